@@ -1,0 +1,140 @@
+#include "core/Executor.h"
+
+#include <cstdio>
+
+#include "core/Runtime.h"
+#include "platform/Text.h"
+#include "startup/ProgramEnd.h"
+#include "values/Substitution.h"
+
+namespace brenko {
+
+namespace {
+
+void trace(Runtime& rt, LineNo line, int id, const QString& arg, bool handled) {
+    QByteArray out = QByteArray::number(line) + '\t' + QByteArray::number(id) + '\t' + arg.toUtf8();
+    if (!handled) out += "\t(no handler)";
+    out += '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+}
+
+void replaceBreaks(QString& s) {
+    if (s.contains(QChar(kPilcrow))) s.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+QString prepareArgument(Runtime& rt, int id, const QString& stored) {
+    switch (rt.commands.prep(id)) {
+    case ArgPrep::Raw: return stored;
+    case ArgPrep::SubstituteKeep: {
+        QString s = stored;
+        DoSubst(rt, s);
+        return s;
+    }
+    case ArgPrep::Substitute: break;
+    }
+    QString s = stored;
+    DoSubst(rt, s);
+    replaceBreaks(s);
+    return s;
+}
+
+void ScanLabels(Runtime& rt) {
+    rt.run.wildcardLabels = false;
+    rt.run.objectProperties = false;
+    for (int i = 0; i < rt.lines.count(); ++i) {
+        const ScriptLine& l = rt.lines.at(i);
+        if (l.id != 19 || l.disabled()) continue;
+        qsizetype bar = l.arg.indexOf(u'|');
+        QString name = bar < 0 ? l.arg : l.arg.left(bar);
+        if (name.contains(u'*') || name.contains(u'?')) rt.run.wildcardLabels = true;
+        if (upper(name).startsWith(u"OBJEKT(")) rt.run.objectProperties = true;
+    }
+}
+
+void RunReset(Runtime& rt) {
+    RunState& run = rt.run;
+    run.runtimeActive = true;
+    run.stop = false;
+    run.noMessagePump = false;
+    run.lastAnswer = 6;
+    run.endReason = kEndNone;
+    rt.calls.clear();
+    rt.error.clear();
+    rt.header.errorLabel = QStringLiteral("Laufzeitfehler");
+    for (auto& hook : rt.runResetHooks) hook(rt);
+    ScanLabels(rt);
+}
+
+void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
+    RunState& run = rt.run;
+    if (rt.lines.empty() || run.ended) return;
+
+    Invocation inv;
+    inv.mode = &mode;
+    inv.outer = rt.frame;
+    rt.frame = &inv;
+    struct Restore {
+        Runtime& rt;
+        Invocation* outer;
+        ~Restore() { rt.frame = outer; }
+    } restore{rt, inv.outer};
+
+    if (mode == kModeStart) {
+        RunReset(rt);
+        run.inHandler = false;
+        run.loopReentry = false;
+    } else if (mode == kModeHandler) {
+        run.inHandler = true;
+    }
+    run.current = start;
+    run.endLine = LineNo(rt.lines.count() - 1);
+    EventPump& pump = EventPump::instance();
+
+    while (run.current <= run.endLine) {
+        if (!rt.lines.valid(run.current)) {
+            run.stop = true;
+            break;
+        }
+        // Copies: a handler may append lines (macros) and so move the table.
+        const int id = rt.lines.at(run.current).id;
+        if (id != 1 && id != 0 && !rt.lines.at(run.current).disabled()) {
+            const QString stored = rt.lines.at(run.current).arg;
+            const QString arg = prepareArgument(rt, id, stored);
+            rt.error.clear();
+            if (id > kLastBuiltinId) {
+                if (rt.options.trace) trace(rt, run.current, id, arg, bool(rt.pluginCommand));
+                if (rt.pluginCommand) rt.pluginCommand(rt, id, arg);
+            } else if (Handler h = rt.commands.handler(id)) {
+                if (rt.options.trace) trace(rt, run.current, id, arg, true);
+                h(rt, arg);
+            } else if (rt.options.trace) {
+                trace(rt, run.current, id, arg, false);
+            }
+            run.elementBusy = false;
+            if (!run.noMessagePump && !run.ended) pump.maybePump();
+            if (inv.suspend) return;
+            if (run.stop || inv.leave) break;
+        }
+        // Advance; running off the last line ends the program.
+        if (run.current == rt.lines.count() - 1) {
+            run.endReason = kEndRanOff;
+            EndProgram(rt, 0);
+            break;
+        }
+        ++run.current;
+    }
+
+    // Stop path.
+    if (mode <= kModeHandler) {
+        // Even modes below -1 are event handlers (with their calls), odd ones macros.
+        if (mode % 2 == 0) run.inHandler = false;
+        return;
+    }
+    if (run.ended) return;
+    if (run.current == rt.lines.count()) run.endReason = kEndRanOff;
+    EndProgram(rt, 0);
+}
+
+}  // namespace brenko

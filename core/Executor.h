@@ -1,0 +1,32 @@
+// The executor: steps through the line table and dispatches every line to its
+// command handler.
+#pragma once
+#include <cstdint>
+
+#include "core/LineTable.h"
+
+namespace brenko {
+
+struct Runtime;
+
+// One invocation of RunLines. Handlers reach the innermost one through
+// Runtime::frame to end it (a handler's return) or to suspend it (a wait).
+struct Invocation {
+    int16_t* mode = nullptr;
+    bool leave = false;     // take the stop path after the current command
+    bool suspend = false;   // return at once, without the stop path
+    Invocation* outer = nullptr;
+};
+
+// Runs lines from start. mode is changed by calls and returns while the
+// invocation runs (see RunMode).
+void RunLines(Runtime& rt, LineNo start, int16_t& mode);
+void RunReset(Runtime& rt);
+
+// Scans the label lines for the wildcard and object-property switches.
+void ScanLabels(Runtime& rt);
+
+// The argument text as the executor hands it to a handler of this id.
+QString prepareArgument(Runtime& rt, int id, const QString& stored);
+
+}  // namespace brenko

@@ -1,0 +1,58 @@
+// The script line table: what the loader filled, indexed by signed 16-bit
+// line numbers; -1 is "no line".
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace brenko {
+
+using LineNo = int16_t;
+inline constexpr LineNo kNoLine = -1;
+inline constexpr int kMaxLines = 32001;   // indices 0..32,000
+
+struct ScriptLine {
+    int32_t id = 0;        // command id; 0 = no operation
+    QString arg;           // argument text as stored in the file
+    uint16_t flags = 0;    // bit 0: disabled
+    bool disabled() const { return flags & 1; }
+};
+
+class LineTable {
+public:
+    LineNo count() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    bool valid(int index) const { return index >= 0 && index < count_; }
+    const ScriptLine& at(int index) const { return lines_[size_t(index)]; }
+    ScriptLine& at(int index) { return lines_[size_t(index)]; }
+
+    void clear() { lines_.clear(); count_ = 0; }
+    // Room for index i (the loader stores, then sets the count at the end).
+    ScriptLine& slot(int index) {
+        if (size_t(index) >= lines_.size()) lines_.resize(size_t(index) + 1);
+        return lines_[size_t(index)];
+    }
+    void setCount(int n) {
+        count_ = LineNo(n);
+        lines_.resize(size_t(n));
+    }
+    // Appends a line after the last one; false (and nothing appended) when the
+    // table is full, so the 16-bit count can never wrap.
+    bool append(const ScriptLine& line) {
+        if (count_ >= kMaxLines) return false;
+        lines_.resize(size_t(count_));
+        lines_.push_back(line);
+        ++count_;
+        return true;
+    }
+    // Drops lines from index n on (macros remove what they appended).
+    void truncate(int n) {
+        if (n >= 0 && n < count_) setCount(n);
+    }
+
+private:
+    std::vector<ScriptLine> lines_;
+    LineNo count_ = 0;
+};
+
+}  // namespace brenko

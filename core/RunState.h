@@ -1,0 +1,44 @@
+// The executor's run state: one instance for the program, shared by every
+// nested invocation (event handlers, macros, continuations).
+#pragma once
+#include <cstdint>
+
+#include "core/LineTable.h"
+
+namespace brenko {
+
+// Why the program ends; the process exit status is this number.
+enum EndReason : int16_t {
+    kEndNone = 0,
+    kEndUserAbort = 1,
+    kEndScript = 2,
+    kEndRanOff = 7,
+    kEndDde = 8,
+};
+
+// Modes of RunLines.
+enum RunMode : int16_t {
+    kModeStart = 1,
+    kModeContinue = -1,
+    kModeHandler = -2,
+    kModeMacro = -3,
+};
+
+struct RunState {
+    LineNo current = 0;
+    LineNo endLine = -1;
+    bool inHandler = false;
+    bool loopReentry = false;
+    bool stop = false;
+    bool elementBusy = false;
+    bool noMessagePump = false;
+    int16_t endReason = kEndNone;
+    int16_t lastAnswer = 6;
+    bool runtimeActive = false;
+    // The program has ended: every invocation unwinds, nothing runs again.
+    bool ended = false;
+    bool wildcardLabels = false;
+    bool objectProperties = false;
+};
+
+}  // namespace brenko

@@ -1,0 +1,101 @@
+// The one context every handler receives. It holds the shared state of the
+// runtime in a few named parts instead of loose globals:
+//   header   - what the loader read (Script header)
+//   lines    - the script line table
+//   run      - the executor's run state
+//   calls    - the subroutine call stack
+//   vars     - the variable store
+//   services - the doors to the operating system (platform/)
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/CallStack.h"
+#include "core/Commands.h"
+#include "core/Errors.h"
+#include "core/Executor.h"
+#include "core/LineTable.h"
+#include "core/RunState.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "startup/ScriptHeader.h"
+#include "values/VariableStore.h"
+
+namespace brenko {
+
+// Clean-up steps of the program end, run in this order. Each subsystem
+// registers what it has to release under its step.
+enum CleanupStep {
+    kCleanTray = 2,
+    kCleanSerial = 5,
+    kCleanPlugins = 6,
+    kCleanWindows = 7,
+    kCleanSound = 8,
+    kCleanVideo = 9,
+    kCleanResources = 11,
+    kCleanObjects = 12,
+    kCleanFinal = 14,
+    kCleanFlush = 15,   // files that buffer writes (INI, registry) are flushed last
+};
+
+struct Services {
+    PathLayer paths;
+    DirListing listing;                  // the one running directory listing
+    std::unique_ptr<DialogService> dialogs;
+    std::unique_ptr<Clock> clock = std::make_unique<Clock>();
+    QString runtimeDir;                  // Windows form of the runtime's own folder, with "\"
+    QString runtimeFile;                 // native path of the runtime's executable
+};
+
+struct Options {
+    bool batch = false;
+    bool trace = false;
+    // What ends the process after the program-end path; tests replace it so
+    // that the executor unwinds instead.
+    std::function<void(int status)> terminate;
+};
+
+// Extracted resources and the private temporary directory of this run.
+struct Resources {
+    QStringList extracted{QString()};    // 1-based, parallel to header.resourceNames
+    QString privateDir;                  // native, mode 0700; created on first use
+};
+
+struct Runtime {
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    ScriptHeader header;
+    LineTable lines;
+    RunState run;
+    CallStack calls;
+    VariableStore vars;
+    Resources resources;
+    Services services;
+    Options options;
+    CommandTable commands;
+    ErrorRecord error;                    // the pending error of the command in progress
+    Invocation* frame = nullptr;          // innermost RunLines invocation
+    // Subsystems reset their own run state here at every run reset.
+    std::vector<std::function<void(Runtime&)>> runResetHooks;
+
+    QString noHook;                       // option /M (non-empty = set)
+    bool noMessageHook = false;           // "/++" anywhere on the command line
+
+    // Plugin commands (ids 57 and above); empty until plugins exist.
+    std::function<void(Runtime&, int id, const QString& arg)> pluginCommand;
+
+    void addCleanup(int step, std::function<void()> fn) { cleanups.emplace(step, std::move(fn)); }
+    std::multimap<int, std::function<void()>> cleanups;
+
+    DialogService& dialogs() { return *services.dialogs; }
+    PathLayer& paths() { return services.paths; }
+};
+
+}  // namespace brenko

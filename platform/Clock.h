@@ -1,0 +1,42 @@
+// Time for the runtime: a monotonic clock for waits and timers (never fooled
+// by midnight or a changed system clock) and the wall clock for dates.
+#pragma once
+#include <QDateTime>
+#include <cstdint>
+
+namespace brenko {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int64_t monotonicMs() const;
+    virtual QDateTime now() const;
+    // Seconds since midnight, as the classic Timer function counts them.
+    double secondsSinceMidnight() const;
+};
+
+// Lets window messages be processed between script lines without paying for
+// a pass through the event loop on every line: a pass happens when someone
+// asked for one, or when a short interval has passed since the last.
+class EventPump {
+public:
+    static EventPump& instance();
+    // Cheap; call after every script line.
+    void maybePump() {
+        if (wanted_ || (++ticks_ & 63u) == 0) pumpIfDue();
+    }
+    // Process pending messages now.
+    void pump();
+    // Ask for a pass at the next line (posting an event, changing a window).
+    void want() { wanted_ = true; }
+    void setIntervalMs(int ms) { intervalMs_ = ms; }
+
+private:
+    void pumpIfDue();
+    bool wanted_ = false;
+    unsigned ticks_ = 0;
+    int64_t lastNs_ = 0;
+    int intervalMs_ = 2;
+};
+
+}  // namespace brenko

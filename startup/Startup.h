@@ -1,0 +1,35 @@
+// Start-up: finds the script (appended to the runtime's own file, named on
+// the command line, or an autorun file), loads it and starts the run.
+#pragma once
+#include <QString>
+
+namespace brenko {
+
+struct Runtime;
+
+// Exit statuses of our own (the end reasons are 0..8).
+inline constexpr int kExitNoScript = 10;
+inline constexpr int kExitUsage = 64;
+
+struct StartInfo {
+    QString commandLine;     // the script's command line text
+    QString executable;      // native path of the runtime's own file
+};
+
+// Appended-script trailer: 32-bit little-endian offset and "VKT".
+struct Trailer {
+    bool present = false;    // the letters are "VKT"
+    int64_t offset = 0;
+    int64_t fileSize = 0;
+};
+Trailer ReadTrailer(const QString& nativePath);
+
+// The native path of a file carrying an appended script, or empty: B.SCR
+// beside the runtime first, then the runtime's own file.
+QString FindAppendedScript(const QString& executable);
+
+// Runs start-up. Returns the exit status when the program ended before or
+// during the first run, -1 when the script waits for events.
+int StartRuntime(Runtime& rt, const StartInfo& info);
+
+}  // namespace brenko

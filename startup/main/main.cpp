@@ -1,0 +1,96 @@
+// brenko: runs one script. See README for the command line.
+#include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "core/Runtime.h"
+#include "startup/CommandLine.h"
+#include "startup/Startup.h"
+
+using namespace brenko;
+
+namespace {
+
+const char* kUsage =
+    "Usage: brenko [--batch] [--answer LIST] [--trace] [SCRIPT] [PARAMETERS...]\n"
+    "       brenko --help | --version\n"
+    "\n"
+    "  --batch         show no dialogs; write each as a JSON line and answer it at once\n"
+    "  --answer LIST   answers for the dialogs, in order: 1..7, text:..., cancel\n"
+    "  --trace         write every executed line to standard error\n"
+    "\n"
+    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_TRACE=1, BRENKO_PREFIX.\n";
+
+bool envOn(const char* name) {
+    QByteArray v = qgetenv(name);
+    return !v.isEmpty() && v != "0";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const QString executable = QFileInfo(QString::fromLocal8Bit("/proc/self/exe")).canonicalFilePath();
+
+    // A copy of the runtime with an appended script: the whole command line
+    // belongs to the script, so our own options come only from the environment.
+    const QString carrier = FindAppendedScript(executable);
+    const bool appended = !carrier.isEmpty() && ReadTrailer(carrier).present;
+    LaunchOptions opts = ParseLaunchOptions(args, !appended);
+    if (!opts.error.isEmpty()) {
+        std::fprintf(stderr, "brenko: %s\n%s", opts.error.toLocal8Bit().constData(), kUsage);
+        return kExitUsage;
+    }
+    if (opts.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (opts.version) {
+        std::printf("brenko %s\n", BRENKO_VERSION);
+        return 0;
+    }
+    if (envOn("BRENKO_BATCH")) opts.batch = true;
+    if (envOn("BRENKO_TRACE")) opts.trace = true;
+    if (!qEnvironmentVariableIsEmpty("BRENKO_ANSWER")) {
+        auto more = parseAnswerList(qEnvironmentVariable("BRENKO_ANSWER"));
+        if (!more) {
+            std::fprintf(stderr, "brenko: BRENKO_ANSWER: bad list\n");
+            return kExitUsage;
+        }
+        opts.answers.insert(opts.answers.begin(), more->begin(), more->end());
+    }
+    // Without a display nobody could answer a dialog: run unattended.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        opts.batch = true;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);   // the program ends through EndProgram only
+
+    Runtime rt;
+    rt.options.batch = opts.batch;
+    rt.options.trace = opts.trace;
+    rt.services.runtimeFile = executable;
+    rt.services.runtimeDir = rt.paths().toWindows(QFileInfo(executable).absolutePath());
+    if (!rt.services.runtimeDir.endsWith(u'\\')) rt.services.runtimeDir += u'\\';
+    rt.paths().loadDriveSettings();
+    if (opts.batch) rt.services.dialogs = std::make_unique<BatchDialogs>(std::move(opts.answers));
+    else rt.services.dialogs = makeQtDialogs();
+    rt.options.terminate = [](int status) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    };
+
+    const QString commandLine = appended ? JoinArguments(args) : opts.scriptCommandLine;
+    int status = StartRuntime(rt, StartInfo{commandLine, executable});
+    if (status >= 0) {
+        std::fflush(nullptr);
+        return status;
+    }
+    // The script waits for events; the program ends through EndProgram.
+    return app.exec();
+}
