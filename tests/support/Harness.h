@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/Runtime.h"
+#include "tests/support/Printers.h"
 
 namespace brenko::test {
 
