@@ -1,7 +1,9 @@
 // Test support: run a listing through brenkoc's builder, the real loader and
 // the executor, in-process with the unattended dialogs, or as a process.
 #pragma once
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
