@@ -39,6 +39,11 @@ struct RunState {
     bool ended = false;
     bool wildcardLabels = false;
     bool objectProperties = false;
+    // Command 25 option R: values that substitution inserts are not scanned
+    // again for placeholders.
+    bool rawSubstitution = false;
+    // On while a quiet substitution runs: error reports are suppressed.
+    bool reportingSuppressed = false;
 };
 
 }  // namespace brenko
