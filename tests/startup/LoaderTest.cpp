@@ -145,6 +145,28 @@ TEST_F(LoaderTest, AtMost32001LinesAreRead) {
     EXPECT_EQ(rt->lines.at(32000).arg, QStringLiteral("L32000"));
 }
 
+TEST_F(LoaderTest, AppendingLinesNeverPassesTheLimit) {
+    QString big = QStringLiteral(".title T\n");
+    for (int i = 0; i < 31999; ++i) big += QStringLiteral("label L%1\n").arg(i);
+    bool ok = false;
+    auto rt = load(big, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(rt->lines.count(), 31999);
+    const QString lib = build(QStringLiteral(".title Lib\nset A=1\nset A=2\n"), QStringLiteral("lib.vkt"));
+    LoadRequest req{lib};
+    req.append = true;
+    EXPECT_FALSE(LoadScript(*rt, req));
+    EXPECT_EQ(rt->lines.count(), 31999);
+    ASSERT_EQ(dialogs(*rt).size(), 1);
+    EXPECT_TRUE(dialogs(*rt)[0].contains(u"Zu viele Skriptzeilen!"));
+    // Two lines fit exactly.
+    const QString small = build(QStringLiteral(".title Lib\nset A=1\n"), QStringLiteral("small.vkt"));
+    req.path = small;
+    EXPECT_TRUE(LoadScript(*rt, req));
+    EXPECT_EQ(rt->lines.count(), 32000);
+    EXPECT_EQ(rt->header.title, QStringLiteral("T"));   // appending leaves the header alone
+}
+
 TEST_F(LoaderTest, ScrambledLinesAreUnscrambled) {
     const QString body = QStringLiteral("set A=Grüße ¶ [X] 'q' | ~\nlabel Ende\n");
     for (const char* variant : {"A", "B"}) {

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "core/Runtime.h"
+#include "startup/Loader.h"
+#include "startup/Startup.h"
 #include "tests/support/Printers.h"
 
 namespace brenko::test {

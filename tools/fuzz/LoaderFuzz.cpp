@@ -1,0 +1,31 @@
+// libFuzzer target: any bytes as a script file, loaded the way start-up loads
+// them (resources extracted), and dumped as a listing.
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
+
+#include "core/Runtime.h"
+#include "startup/Loader.h"
+#include "startup/ProgramEnd.h"
+#include "tools/Listing.h"
+
+using namespace brenko;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir dir;
+    static const QString file = dir.filePath(QStringLiteral("fuzz.vkt"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    Runtime rt;
+    rt.services.paths = PathLayer(dir.filePath(QStringLiteral("prefix")));
+    rt.services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
+    LoadScript(rt, LoadRequest{file});
+    EndProgram(rt, 0);   // removes what was extracted
+    DumpScript(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), dir.filePath(QStringLiteral("res")),
+               dir.path());
+    return 0;
+}
