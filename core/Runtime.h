@@ -27,6 +27,8 @@
 
 namespace brenko {
 
+struct RegistryState;   // system/Registry.h
+
 // Clean-up steps of the program end, run in this order. Each subsystem
 // registers what it has to release under its step.
 enum CleanupStep {
@@ -49,6 +51,7 @@ struct Services {
     std::unique_ptr<Clock> clock = std::make_unique<Clock>();
     QString runtimeDir;                  // Windows form of the runtime's own folder, with "\"
     QString runtimeFile;                 // native path of the runtime's executable
+    std::shared_ptr<RegistryState> registry;   // opened on first use (system/Registry.h)
 };
 
 struct Options {
