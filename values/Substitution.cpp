@@ -1,31 +1,217 @@
 #include "values/Substitution.h"
 
+#include <QProcessEnvironment>
+#include <functional>
+
 #include "core/Runtime.h"
+#include "platform/Format.h"
 #include "platform/Text.h"
+#include "values/Arguments.h"
+#include "values/Evaluator.h"
+#include "values/NumberText.h"
+#include "values/SpecialNames.h"
 
 namespace brenko {
 
+namespace {
+
+using names::Stage;
+
+// Characters moved by replacements in one run before it gives up: a value
+// that holds several copies of its own placeholder grows the text quickly,
+// and every replacement rebuilds it.
+constexpr qint64 kMaxWork = qint64(1) << 30;
+
+// One pass; the replacements hold no "^", so the order of the three
+// escapes does not matter.
+void replaceEscapes(QString& text) {
+    qsizetype at = text.indexOf(u'^');
+    if (at < 0) return;
+    QString out;
+    qsizetype from = 0;
+    while (at >= 0 && at + 1 < text.size()) {
+        QStringView rep;
+        switch (text[at + 1].unicode()) {
+        case u'M': rep = u"\r\n"; break;
+        case u'T': rep = u"\t"; break;
+        case u'E': rep = u"\x1b"; break;
+        default: break;
+        }
+        if (rep.isNull()) {
+            at = text.indexOf(u'^', at + 1);
+            continue;
+        }
+        if (out.isNull()) out.reserve(text.size());
+        out += QStringView(text).mid(from, at - from);
+        out += rep;
+        from = at + 2;
+        at = text.indexOf(u'^', from);
+    }
+    if (from == 0) return;
+    out += QStringView(text).mid(from);
+    text = std::move(out);
+}
+
+bool callReader(const names::Entry* e, Runtime& rt, const PlaceholderCall& c, QString& v) {
+    if (!e) return false;
+    if (e->reader) {
+        try {
+            e->reader(rt, c, v);
+        } catch (...) {
+            // A failing reader leaves the value as it stood.
+        }
+    }
+    return true;
+}
+
+// Environment names are case-sensitive here but not where scripts come
+// from: an exact (upper-case) name wins, else any spelling.
+QString environmentValue(const QString& name) {
+    if (name.isEmpty()) return QString();
+    const QByteArray key = name.toLocal8Bit();
+    if (qEnvironmentVariableIsSet(key.constData())) return qEnvironmentVariable(key.constData());
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : env.keys())
+        if (equalsNoCase(k, name)) return env.value(k);
+    return QString();
+}
+
+struct Resolved {
+    QString value;
+    bool rawName = false;
+    std::function<void()> restoreView;
+};
+
+void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
+    const qsizetype sec = content.indexOf(QChar(kSection));
+    const QString namePart = sec < 0 ? content : content.left(sec);
+    PlaceholderCall c;
+    c.noUI = noUI;
+    c.full = upper(namePart);
+    const qsizetype blank = c.full.indexOf(u' ');
+    if (blank >= 0) {
+        c.name = c.full.left(blank);
+        c.arg = c.full.mid(blank + 1);
+        c.argOrig = namePart.mid(blank + 1);
+    } else {
+        c.name = c.full;
+    }
+    if (c.name.startsWith(u"QV.")) c.name.remove(0, 3);
+
+    QString& v = out.value;
+    if (const names::Entry* e = names::find(Stage::ReaderGroup, c.name)) {
+        // These readers answer every name of their group; one they do not
+        // know shows itself.
+        v = c.name;
+        callReader(e, rt, c, v);
+    } else {
+        if (c.name.startsWith(u"ANZEIGE.")) {
+            c.name.remove(0, 7);
+        } else if (c.name.startsWith(u"ANZEIGE(")) {
+            const qsizetype close = c.name.indexOf(u").", 8);
+            if (close >= 0) {
+                const QString window = TrimBlanks(c.name.mid(8, close - 8));
+                if (const ViewSelector& select = names::viewSelector()) {
+                    try {
+                        out.restoreView = select(rt, window);
+                    } catch (...) {
+                    }
+                }
+                c.name.remove(0, close + 1);
+            }
+        }
+        if (c.name.startsWith(u'.')) callReader(names::find(Stage::Window, c.name), rt, c, v);
+        if (v.isEmpty() && !callReader(names::find(Stage::Fixed, c.name), rt, c, v)) {
+            if (const PluginValues& plugins = names::pluginValues()) {
+                try {
+                    v = plugins(rt, c.name, c.argOrig, noUI);
+                } catch (...) {
+                }
+            }
+            if (v.isEmpty()) {
+                if (c.name.size() >= 2 && c.name.startsWith(u'%') && c.name.endsWith(u'%')) {
+                    v = environmentValue(c.name.mid(1, c.name.size() - 2));
+                } else {
+                    if (const ObjectPropertyReader& property = names::objectPropertyReader()) {
+                        try {
+                            property(rt, c.name, c.argOrig, v);
+                        } catch (...) {
+                        }
+                    }
+                    if (v.isEmpty()) v = rt.vars.get(c.full);
+                }
+            }
+        }
+    }
+    out.rawName = c.name.endsWith(u'$');
+
+    if (sec >= 0 && sec + 1 < content.size()) {
+        const QString picture = content.mid(sec + 1);
+        try {
+            if (picture.front() == QChar(kSection)) v = FormatValue(v, picture.mid(1));
+            else v = FormatValue(NumberToText(ReadNumber(v)), picture);
+        } catch (...) {
+        }
+    }
+}
+
+// The quiet flag lasts while the run does; a nested run gives the outer
+// one's flag back when it ends.
+struct QuietScope {
+    RunState& run;
+    bool before;
+    QuietScope(RunState& r, bool noUI) : run(r), before(r.reportingSuppressed) { run.reportingSuppressed = noUI; }
+    ~QuietScope() { run.reportingSuppressed = before; }
+};
+
+}  // namespace
+
+QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool* rawName) {
+    QuietScope quiet(rt.run, noUI);
+    Resolved r;
+    resolve(rt, content, noUI, r);
+    if (r.restoreView) r.restoreView();
+    if (rawName) *rawName = r.rawName;
+    return r.value;
+}
+
 void DoSubst(Runtime& rt, QString& text, bool noUI) {
-    // Texts without a bracket hold no placeholder: the common case stays cheap.
-    if (text.isEmpty() || !text.contains(u'[')) return;
-    // Innermost first: every "]" closes the nearest "[" before it.
-    int budget = 4096;
-    qsizetype close = text.indexOf(u']');
-    while (close >= 0 && budget-- > 0) {
+    if (text.isEmpty()) return;
+    replaceEscapes(text);
+    if (!text.contains(u']')) return;
+
+    QuietScope quiet(rt.run, noUI);
+    // Scan state, in character counts as positions from 1: the next "]" is
+    // searched after scanEnd; characters protStart..scanEnd were inserted
+    // raw and are never scanned again.
+    qsizetype scanEnd = 0;
+    qsizetype protStart = 1;
+    int replacements = 0;
+    qint64 work = 0;
+    for (;;) {
+        const qsizetype close = text.indexOf(u']', scanEnd);
+        if (close < 0) break;
         qsizetype open = text.lastIndexOf(u'[', close);
-        if (open < 0) {
-            close = text.indexOf(u']', close + 1);
-            continue;
+        if (open >= 0 && protStart <= open + 1 && open + 1 <= scanEnd) {
+            // A "[" of a raw value pairs with nothing: look before the value.
+            open = protStart >= 2 ? text.lastIndexOf(u'[', protStart - 2) : -1;
+            protStart = 1;
         }
-        const QString name = upper(text.mid(open + 1, close - open - 1));
-        const int row = rt.vars.find(name);
-        if (row < 0) {
-            close = text.indexOf(u']', close + 1);
-            continue;
+        if (open < 0) break;
+        if (++replacements > kMaxReplacements || work > kMaxWork) break;
+
+        Resolved r;
+        resolve(rt, text.mid(open + 1, close - open - 1), noUI, r);
+        const bool protect = rt.run.rawSubstitution || r.rawName || text[close - 1] == u'$';
+        if (protect) {
+            protStart = open + 1;
+            scanEnd = open + r.value.size();
+        } else if (open + 1 < scanEnd) {
+            scanEnd = open + r.value.size();
         }
-        const QString value = rt.vars.rows()[size_t(row)].value;
-        text.replace(open, close - open + 1, value);
-        close = text.indexOf(u']', open + value.size());
+        text.replace(open, close - open + 1, r.value);
+        work += text.size();
+        if (r.restoreView) r.restoreView();
     }
 }
 

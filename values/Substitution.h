@@ -1,4 +1,25 @@
-// Substitution of [NAME] placeholders in argument texts.
+// Substitution of [NAME ARGUMENT§FORMAT] placeholders in argument texts.
+//
+// Before any placeholder: "^M" becomes CR LF, "^T" a tab, "^E" the escape
+// character (upper case only, and only in the text as given). Placeholders
+// are resolved innermost first (every "]" closes the nearest "[" before it),
+// and an inserted value is scanned again unless it is raw: the name ends in
+// "$", the character before "]" is "$", or the raw switch of command 25 is on.
+// A "]" with no "[" before it ends the run; the rest stays as it is.
+//
+// A name is resolved in this order (values/SpecialNames.h holds the tables
+// and hooks): the reader groups DATEI. DRUCKER. FEHLER. BILDSCHIRM. SKRIPT.
+// (an unknown name yields itself), window and element values (".NAME",
+// "ANZEIGE.NAME", "ANZEIGE(WINDOW).NAME"), the fixed names and functions,
+// then plugins, "%ENV%" environment variables, script-defined object
+// properties and finally the script variable named by the whole upper-cased
+// text before "§". "§PICTURE" formats the value as a number, "§§PICTURE"
+// as text.
+//
+// Readers may run script code, so a run can nest inside itself; each run has
+// its own scan state. A run stops after kMaxReplacements replacements (or
+// when rescanning has moved too much text) and keeps the text reached, so a
+// variable that holds its own placeholder cannot hang the runtime.
 #pragma once
 #include <QString>
 
@@ -6,8 +27,15 @@ namespace brenko {
 
 struct Runtime;
 
+inline constexpr int kMaxReplacements = 4096;
+
 // Replaces the placeholders of text in place. Reports nothing; a failing
-// placeholder never stops the run.
+// placeholder never stops the run. noUI: no dialog may be shown and error
+// reports are suppressed while the run lasts.
 void DoSubst(Runtime& rt, QString& text, bool noUI = false);
+
+// The value of one placeholder's content (the text between "[" and "]"),
+// formatted. rawName tells whether the name ends in "$".
+QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool* rawName = nullptr);
 
 }  // namespace brenko

@@ -1,10 +1,20 @@
 // The variable store: one ordered table of upper-case names and text values.
 // Row order is creation order; the first row always has the empty name.
-// An index keeps lookups fast with thousands of names.
+// A hash index from name to row keeps lookups fast with thousands of names;
+// it always points at the first row of a name, so "first match wins" holds
+// even for a restored table that repeats a name.
+//
+// This class knows nothing of special names or substitution: GetVar, SetVar
+// and the other script-level operations live in values/Variables.h. Callers
+// never keep a row reference or index across anything that may run script
+// code (a special assignment, a substitution): rows move when the table
+// grows and vanish when it is cleared.
 #pragma once
 #include <QHash>
 #include <QString>
 #include <vector>
+
+#include "values/ClStack.h"
 
 namespace brenko {
 
@@ -12,6 +22,8 @@ struct VarRow {
     QString name;
     QString value;
 };
+
+using VarRows = std::vector<VarRow>;
 
 class VariableStore {
 public:
@@ -22,6 +34,7 @@ public:
         auto it = index_.constFind(upperName);
         return it == index_.cend() ? -1 : *it;
     }
+    bool contains(const QString& upperName) const { return index_.contains(upperName); }
     QString get(const QString& upperName) const {
         int i = find(upperName);
         return i < 0 ? QString() : rows_[size_t(i)].value;
@@ -36,24 +49,35 @@ public:
         index_.insert(upperName, int(rows_.size()));
         rows_.push_back(VarRow{upperName, value});
     }
+    void setAt(int row, const QString& value) { rows_[size_t(row)].value = value; }
+    // Reduces the table to its blank first row.
     void clear() {
         rows_.assign(1, VarRow{});
         index_.clear();
         index_.insert(QString(), 0);
     }
-    const std::vector<VarRow>& rows() const { return rows_; }
+    int count() const { return int(rows_.size()); }
+    const VarRows& rows() const { return rows_; }
     // Replaces the whole table (restoring a saved copy); rebuilds the index
     // keeping the first row of each name.
-    void assign(std::vector<VarRow> rows) {
+    void assign(VarRows rows) {
         if (rows.empty() || !rows.front().name.isEmpty()) rows.insert(rows.begin(), VarRow{});
         rows_ = std::move(rows);
         index_.clear();
+        index_.reserve(qsizetype(rows_.size()));
         for (size_t i = 0; i < rows_.size(); ++i)
             if (!index_.contains(rows_[i].name)) index_.insert(rows_[i].name, int(i));
     }
 
+    // The saved copy of command 55: empty while nothing is saved; a saved
+    // table always holds at least its blank first row.
+    VarRows saved;
+    // Sets of (name, value) pairs saved by PushVars around object-property
+    // routines, most recent last.
+    clStack<VarRows> saveStack;
+
 private:
-    std::vector<VarRow> rows_;
+    VarRows rows_;
     QHash<QString, int> index_;
 };
 
