@@ -7,8 +7,9 @@
 // substitution tries them (SpecialNames.cpp). A listed name without a reader
 // yields the empty text (or, in the five reader groups, the name itself), so a
 // name such as DATUM never falls through to a script variable even before its
-// reader exists. A subsystem fills in its names by calling, once, from its
-// register function (see registerAllPlaceholderReaders in SpecialNames.cpp):
+// reader exists. A subsystem fills in its names by calling, once per process,
+// from its register function (the one that adds its command rows, or a line
+// in registerAllPlaceholderReaders in SpecialNames.cpp):
 //
 //     registerPlaceholder(u"DATUM", [](Runtime& rt, const PlaceholderCall& c, QString& v) {
 //         v = ...;   // c.name, c.arg (upper case), c.argOrig (as written)
@@ -37,7 +38,10 @@
 //                         former current window
 //   setPluginValues       asks the loaded plugins for a name; first non-empty wins
 //   setObjectPropertyReader  reads a script-defined object property
-//   setSpecialSetter      the special-assignment setter offered every SetVar
+//   setSpecialSetter      the special-assignment setter offered every SetVar.
+//                         There is one: the special-assignment table, which
+//                         owns the order of all special names; a subsystem
+//                         with names of its own adds them to that table
 #pragma once
 #include <QString>
 #include <functional>
