@@ -1,0 +1,626 @@
+#include "system/IniFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/ErrorText.h"
+#include "platform/Text.h"
+
+namespace brenko {
+
+namespace {
+
+bool isBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\r' || u == u'\v' || u == u'\f';
+}
+
+QString trimmed(const QString& s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && isBlank(s[a])) ++a;
+    while (b > a && isBlank(s[b - 1])) --b;
+    return (a == 0 && b == s.size()) ? s : s.mid(a, b - a);
+}
+
+QString joinKey(const QString& upperSection, const QString& upperKey) {
+    return upperSection + QChar(0) + upperKey;
+}
+
+// Line breaks inside a value would add lines to the file; the script's own
+// line-break mark keeps the value in one line and turns back into CR LF when
+// the value is used in a command again.
+QString oneLine(const QString& value) {
+    if (!value.contains(u'\r') && !value.contains(u'\n')) return value;
+    QString out = value;
+    out.replace(QStringLiteral("\r\n"), QString(QChar(kPilcrow)));
+    out.replace(u'\r', QChar(kPilcrow));
+    out.replace(u'\n', QChar(kPilcrow));
+    return out;
+}
+
+}  // namespace
+
+// ---- the document ---------------------------------------------------------
+
+IniFile IniFile::parse(const QByteArray& bytes) {
+    IniFile f;
+    qsizetype pos = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        f.bom_ = true;
+        pos = 3;
+    }
+    const qsizetype n = bytes.size();
+    while (pos < n) {
+        qsizetype lf = bytes.indexOf('\n', pos);
+        Line line;
+        if (lf < 0) {
+            line.raw = bytes.mid(pos);
+            pos = n;
+        } else {
+            qsizetype contentEnd = lf;
+            if (contentEnd > pos && bytes[contentEnd - 1] == '\r') --contentEnd;
+            line.raw = bytes.mid(pos, contentEnd - pos);
+            line.end = bytes.mid(contentEnd, lf + 1 - contentEnd);
+            pos = lf + 1;
+        }
+        classify(line);
+        f.lines_.push_back(std::move(line));
+    }
+    f.reindex();
+    return f;
+}
+
+void IniFile::classify(Line& line) {
+    line.kind = Kind::Other;
+    line.name.clear();
+    line.upperName.clear();
+    const QString text = trimmed(fromAnsi(line.raw));
+    if (text.isEmpty()) return;
+    if (text.startsWith(u';')) {
+        line.kind = Kind::Comment;
+        return;
+    }
+    if (text.startsWith(u'[')) {
+        // A "[" line without "]" is no header; it stays an unknown line.
+        const qsizetype close = text.indexOf(u']');
+        if (close < 0) return;
+        line.kind = Kind::Section;
+        line.name = trimmed(text.mid(1, close - 1));
+    } else {
+        const qsizetype eq = text.indexOf(u'=');
+        line.name = trimmed(eq < 0 ? text : text.left(eq));
+        if (line.name.isEmpty()) return;
+        line.kind = Kind::Key;
+    }
+    line.upperName = upper(line.name);
+}
+
+void IniFile::reindex() {
+    sectionIndex_.clear();
+    keyIndex_.clear();
+    QString current;            // upper-case name of the section being read
+    bool first = false;         // it is the first section of that name
+    for (int i = 0; i < int(lines_.size()); ++i) {
+        const Line& l = lines_[size_t(i)];
+        if (l.kind == Kind::Section) {
+            current = l.upperName;
+            first = !sectionIndex_.contains(current);
+            if (first) sectionIndex_.insert(current, i);
+        } else if (l.kind == Kind::Key && first) {
+            const QString k = joinKey(current, l.upperName);
+            if (!keyIndex_.contains(k)) keyIndex_.insert(k, i);
+        }
+    }
+}
+
+QByteArray IniFile::toBytes() const {
+    QByteArray out;
+    qsizetype size = bom_ ? 3 : 0;
+    for (const Line& l : lines_) size += l.raw.size() + l.end.size();
+    out.reserve(size);
+    if (bom_) out += "\xEF\xBB\xBF";
+    for (const Line& l : lines_) {
+        out += l.raw;
+        out += l.end;
+    }
+    return out;
+}
+
+int IniFile::sectionHeader(const QString& upperName) const { return sectionIndex_.value(upperName, -1); }
+
+int IniFile::sectionEnd(int header) const {
+    int i = header + 1;
+    while (i < int(lines_.size()) && lines_[size_t(i)].kind != Kind::Section) ++i;
+    return i;
+}
+
+int IniFile::findKey(const QString& upperSection, const QString& upperKey) const {
+    return keyIndex_.value(joinKey(upperSection, upperKey), -1);
+}
+
+bool IniFile::hasSection(const QString& section) const { return sectionHeader(upper(trimmed(section))) >= 0; }
+
+std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
+    const int i = findKey(upper(trimmed(section)), upper(trimmed(key)));
+    if (i < 0) return std::nullopt;
+    const QString text = fromAnsi(lines_[size_t(i)].raw);
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq < 0) return QString();
+    QString v = trimmed(text.mid(eq + 1));
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+QStringList IniFile::sections() const {
+    QStringList out;
+    for (const Line& l : lines_)
+        if (l.kind == Kind::Section && sectionIndex_.value(l.upperName) == int(&l - lines_.data()))
+            out << l.name;
+    return out;
+}
+
+QStringList IniFile::keys(const QString& section) const {
+    QStringList out;
+    const QString us = upper(trimmed(section));
+    const int header = sectionHeader(us);
+    if (header < 0) return out;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const Line& l = lines_[size_t(i)];
+        if (l.kind == Kind::Key && findKey(us, l.upperName) == i) out << l.name;
+    }
+    return out;
+}
+
+bool IniFile::validSection(const QString& name) {
+    return !name.contains(u']') && !name.contains(u'\r') && !name.contains(u'\n');
+}
+
+bool IniFile::validKey(const QString& name) {
+    const QString t = trimmed(name);
+    return !t.isEmpty() && !t.contains(u'=') && !t.contains(u'\r') && !t.contains(u'\n') &&
+           !t.startsWith(u';') && !t.startsWith(u'[');
+}
+
+QByteArray IniFile::newLineEnd() const {
+    for (const Line& l : lines_)
+        if (!l.end.isEmpty()) return l.end;
+    return QByteArrayLiteral("\r\n");
+}
+
+void IniFile::ensureEnd(int line) {
+    if (line >= 0 && line < int(lines_.size()) && lines_[size_t(line)].end.isEmpty())
+        lines_[size_t(line)].end = newLineEnd();
+}
+
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+    if (!validSection(section) || !validKey(key)) return false;
+    const QString sec = trimmed(section);
+    const QString k = trimmed(key);
+    const QByteArray v = toAnsi(oneLine(value));
+    const QString us = upper(sec);
+    const QByteArray eol = newLineEnd();
+
+    const int existing = findKey(us, upper(k));
+    if (existing >= 0) {
+        // Keep the line up to the "=" and the blanks after it; only the value changes.
+        Line& l = lines_[size_t(existing)];
+        const QString text = fromAnsi(l.raw);
+        qsizetype eq = text.indexOf(u'=');
+        if (eq < 0) {
+            qsizetype e = text.size();
+            while (e > 0 && isBlank(text[e - 1])) --e;
+            l.raw = l.raw.left(e) + '=' + v;
+        } else {
+            qsizetype keep = eq + 1;
+            while (keep < text.size() && isBlank(text[keep])) ++keep;
+            l.raw = l.raw.left(keep) + v;
+        }
+        return true;
+    }
+
+    Line line;
+    line.raw = toAnsi(k) + '=' + v;
+    line.end = eol;
+    classify(line);
+    const int header = sectionHeader(us);
+    if (header >= 0) {
+        // After the last key of the section, so that comments and blank
+        // lines that lead into the next section stay with it.
+        const int end = sectionEnd(header);
+        int at = header + 1;
+        for (int i = header + 1; i < end; ++i)
+            if (lines_[size_t(i)].kind == Kind::Key) at = i + 1;
+        ensureEnd(at - 1);
+        lines_.insert(lines_.begin() + at, std::move(line));
+    } else {
+        if (!lines_.empty()) {
+            ensureEnd(int(lines_.size()) - 1);
+            if (!trimmed(fromAnsi(lines_.back().raw)).isEmpty()) {
+                Line blank;
+                blank.end = eol;
+                lines_.push_back(std::move(blank));
+            }
+        }
+        Line head;
+        head.raw = '[' + toAnsi(sec) + ']';
+        head.end = eol;
+        classify(head);
+        lines_.push_back(std::move(head));
+        lines_.push_back(std::move(line));
+    }
+    reindex();
+    return true;
+}
+
+bool IniFile::removeKey(const QString& section, const QString& key) {
+    const int header = sectionHeader(upper(trimmed(section)));
+    if (header < 0) return false;
+    const QString uk = upper(trimmed(key));
+    const int end = sectionEnd(header);
+    bool removed = false;
+    // Every occurrence: a duplicate would otherwise surface as the value.
+    for (int i = end - 1; i > header; --i) {
+        const Line& l = lines_[size_t(i)];
+        if (l.kind == Kind::Key && l.upperName == uk) {
+            lines_.erase(lines_.begin() + i);
+            removed = true;
+        }
+    }
+    if (removed) reindex();
+    return removed;
+}
+
+bool IniFile::removeSection(const QString& section) {
+    const QString us = upper(trimmed(section));
+    bool removed = false;
+    for (int header = sectionHeader(us); header >= 0; header = sectionHeader(us)) {
+        lines_.erase(lines_.begin() + header, lines_.begin() + sectionEnd(header));
+        removed = true;
+        reindex();
+    }
+    return removed;
+}
+
+// ---- files on disk --------------------------------------------------------
+
+namespace IniStorage {
+
+namespace {
+
+IniStatus failure(int err) {
+    const ClassicError e = classicErrorFromErrno(err);
+    return IniStatus{false, e.number, e.description};
+}
+
+// What identifies one version of a file: a rename gives a new inode, an
+// edit in place new change times.
+struct Signature {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const Signature& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+Signature signatureOf(const struct stat& st) {
+    return Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct CacheEntry {
+    QString path;
+    Signature sig;
+    std::shared_ptr<const IniFile> file;
+};
+
+struct Cache {
+    std::mutex mutex;
+    std::vector<CacheEntry> entries;   // most recently used last
+    static constexpr size_t kMax = 16;
+
+    std::shared_ptr<const IniFile> find(const QString& path, const Signature& sig) {
+        std::lock_guard lock(mutex);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].path != path) continue;
+            if (!(entries[i].sig == sig)) {
+                entries.erase(entries.begin() + qsizetype(i));
+                return nullptr;
+            }
+            if (i + 1 != entries.size()) std::rotate(entries.begin() + qsizetype(i), entries.begin() + qsizetype(i) + 1, entries.end());
+            return entries.back().file;
+        }
+        return nullptr;
+    }
+    void put(const QString& path, const Signature& sig, std::shared_ptr<const IniFile> file) {
+        std::lock_guard lock(mutex);
+        std::erase_if(entries, [&](const CacheEntry& e) { return e.path == path; });
+        if (entries.size() >= kMax) entries.erase(entries.begin());
+        entries.push_back(CacheEntry{path, sig, std::move(file)});
+    }
+    void drop(const QString& path) {
+        std::lock_guard lock(mutex);
+        std::erase_if(entries, [&](const CacheEntry& e) { return e.path == path; });
+    }
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+const std::shared_ptr<const IniFile>& emptyFile() {
+    static const std::shared_ptr<const IniFile> f = std::make_shared<const IniFile>();
+    return f;
+}
+
+// Reads the whole file behind fd. False with errno set on failure.
+bool readAll(int fd, QByteArray& out, off_t sizeHint) {
+    out.clear();
+    out.reserve(qsizetype(sizeHint));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        out.append(buf, qsizetype(n));
+    }
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+mode_t currentUmask() {
+    // Read without changing it: umask() can only be read by setting it.
+    QByteArray status;
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        readAll(fd, status, 4096);
+        ::close(fd);
+        const qsizetype at = status.indexOf("Umask:");
+        if (at >= 0) {
+            bool ok = false;
+            const mode_t m = mode_t(status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().toUInt(&ok, 8));
+            if (ok) return m;
+        }
+    }
+    return 022;
+}
+
+QByteArray tempName(const QByteArray& name) {
+    return '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+}
+
+// The directory of a file, held open and locked for one read-modify-write
+// cycle. The lock is on the directory because the file itself is replaced
+// by every write.
+class DirLock {
+public:
+    explicit DirLock(const QByteArray& dir) {
+        fd_ = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            err_ = errno == ENOENT ? ENOTDIR : errno;   // a missing directory is a missing path
+            return;
+        }
+        // Other writers hold the lock for one write only; give up after a
+        // while rather than hang the script on a stuck process.
+        for (int waited = 0;; waited += 2) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (waited >= 10000) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        err_ = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    ~DirLock() {
+        if (fd_ >= 0) ::close(fd_);   // closing releases the lock
+    }
+    int fd() const { return fd_; }
+    int error() const { return err_; }
+
+private:
+    int fd_ = -1;
+    int err_ = 0;
+};
+
+struct Target {
+    QByteArray path;   // the file itself (a symbolic link is followed)
+    QByteArray dir;
+    QByteArray name;
+};
+
+Target targetOf(const QString& nativePath) {
+    Target t;
+    t.path = QFile::encodeName(nativePath);
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (::lstat(t.path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(t.path.constData(), resolved))
+        t.path = resolved;
+    const qsizetype slash = t.path.lastIndexOf('/');
+    t.dir = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : t.path.left(slash));
+    t.name = slash < 0 ? t.path : t.path.mid(slash + 1);
+    return t;
+}
+
+// Writes bytes to a new file in the locked directory and renames it over the
+// target. mode < 0: a new file with the default permissions.
+IniStatus replaceFile(const DirLock& lock, const Target& t, const QByteArray& bytes, int mode) {
+    const int dirfd = lock.fd();
+    QByteArray tmp;
+    int fd = -1;
+    // An unnamed file first: if we are killed before it is complete, nothing
+    // is left behind. Some file systems cannot make one; then a named one.
+    fd = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+            tmp = tempName(t.name);
+            fd = ::openat(dirfd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) return failure(errno);
+    }
+    auto fail = [&](int err) {
+        if (fd >= 0) ::close(fd);
+        if (!tmp.isEmpty()) ::unlinkat(dirfd, tmp.constData(), 0);
+        return failure(err);
+    };
+    if (!writeAll(fd, bytes)) return fail(errno);
+    const mode_t perms = mode >= 0 ? mode_t(mode) : (unnamed ? mode_t(-1) : (0666 & ~currentUmask()));
+    if (perms != mode_t(-1) && ::fchmod(fd, perms & 07777) != 0) return fail(errno);
+    if (::fsync(fd) != 0) return fail(errno);
+    if (unnamed) {
+        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+        int err = 0;
+        for (int tries = 0; tries < 100; ++tries) {
+            tmp = tempName(t.name);
+            if (::linkat(AT_FDCWD, proc.constData(), dirfd, tmp.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                err = 0;
+                break;
+            }
+            err = errno;
+            if (err != EEXIST) break;
+        }
+        if (err != 0) {
+            // No /proc, or links not allowed here: start over with a named file.
+            tmp.clear();
+            ::close(fd);
+            fd = -1;
+            for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+                tmp = tempName(t.name);
+                fd = ::openat(dirfd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd < 0 && errno != EEXIST) break;
+            }
+            if (fd < 0) {
+                tmp.clear();
+                return failure(errno);
+            }
+            if (!writeAll(fd, bytes)) return fail(errno);
+            const mode_t p = mode >= 0 ? mode_t(mode) : (0666 & ~currentUmask());
+            if (::fchmod(fd, p & 07777) != 0 || ::fsync(fd) != 0) return fail(errno);
+        }
+    }
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+    if (::renameat(dirfd, tmp.constData(), dirfd, t.name.constData()) != 0) return fail(errno);
+    ::fsync(dirfd);   // make the rename itself durable; the file is whole either way
+    return IniStatus{};
+}
+
+}  // namespace
+
+std::shared_ptr<const IniFile> load(const QString& nativePath, IniStatus* status) {
+    if (status) *status = IniStatus{};
+    const QByteArray path = QFile::encodeName(nativePath);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) {
+        // A missing file reads as an empty one, as the profile functions do.
+        if (errno != ENOENT && errno != ENOTDIR && status) *status = failure(errno);
+        return emptyFile();
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (status) *status = failure(EISDIR);
+        return emptyFile();
+    }
+    if (auto hit = cache().find(nativePath, signatureOf(st))) return hit;
+
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (status && errno != ENOENT) *status = failure(errno);
+        return emptyFile();
+    }
+    QByteArray bytes;
+    const bool ok = ::fstat(fd, &st) == 0 && readAll(fd, bytes, st.st_size);
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+        if (status) *status = failure(err);
+        return emptyFile();
+    }
+    auto file = std::make_shared<const IniFile>(IniFile::parse(bytes));
+    cache().put(nativePath, signatureOf(st), file);
+    return file;
+}
+
+IniStatus modify(const QString& nativePath, const std::function<bool(IniFile&)>& change) {
+    const Target t = targetOf(nativePath);
+    DirLock lock(t.dir);
+    if (lock.fd() < 0) return failure(lock.error());
+
+    // Read again under the lock: another runtime may have written since.
+    QByteArray before;
+    int mode = -1;
+    bool existed = false;
+    const int fd = ::openat(lock.fd(), t.name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        const bool ok = ::fstat(fd, &st) == 0 && readAll(fd, before, st.st_size);
+        const int err = errno;
+        ::close(fd);
+        if (!ok) return failure(err);
+        if (S_ISDIR(st.st_mode)) return failure(EISDIR);
+        mode = int(st.st_mode & 07777);
+        existed = true;
+    } else if (errno != ENOENT) {
+        return failure(errno);
+    }
+
+    IniFile file = IniFile::parse(before);
+    if (!change(file)) return IniStatus{};
+    const QByteArray after = file.toBytes();
+    if (existed && after == before) return IniStatus{};
+    cache().drop(nativePath);
+    return replaceFile(lock, t, after, mode);
+}
+
+IniStatus writeAtomic(const QString& nativePath, const QByteArray& bytes) {
+    const Target t = targetOf(nativePath);
+    DirLock lock(t.dir);
+    if (lock.fd() < 0) return failure(lock.error());
+    struct stat st;
+    const int mode = ::stat(t.path.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    cache().drop(nativePath);
+    return replaceFile(lock, t, bytes, mode);
+}
+
+void clearCache() {
+    std::lock_guard lock(cache().mutex);
+    cache().entries.clear();
+}
+
+}  // namespace IniStorage
+
+}  // namespace brenko
