@@ -1,8 +1,9 @@
 #include "values/SpecialNames.h"
 
-#include <QHash>
 #include <utility>
 #include <vector>
+
+#include "values/NameIndex.h"
 
 namespace brenko {
 
@@ -25,8 +26,10 @@ struct Item {
 
 struct StageTable {
     std::vector<Item> items;
-    QHash<QString, int> exact;
-    std::vector<int> groups;   // groups and ranges, in listed order
+    NameIndex exact;
+    // Groups and ranges, in listed order, with the first character of their
+    // key: most names share none of them and skip the real comparison.
+    std::vector<std::pair<QChar, int>> groups;
 };
 
 // The reader groups are read by the name itself; they are tried first.
@@ -79,8 +82,8 @@ struct Registry {
             it.kind = Kind::Group;
         }
         const int index = int(t.items.size());
-        if (it.kind == Kind::Exact) t.exact.insert(key, index);
-        else t.groups.push_back(index);
+        if (it.kind == Kind::Exact) t.exact.emplace(key, index);
+        else t.groups.emplace_back(key.isEmpty() ? QChar() : key.front(), index);
         t.items.push_back(std::move(it));
         return t.items.back();
     }
@@ -108,7 +111,7 @@ Registry& registry() {
 }
 
 // A group "X." holds every name from "X." to "X.ÿ" in character-code order.
-bool inGroup(const QString& name, const QString& prefix) {
+bool inGroup(QStringView name, const QString& prefix) {
     if (!name.startsWith(prefix)) return false;
     const qsizetype n = prefix.size();
     if (name.size() == n) return true;
@@ -117,11 +120,11 @@ bool inGroup(const QString& name, const QString& prefix) {
     return next == 0xFF && name.size() == n + 1;
 }
 
-bool matches(const Item& it, const QString& name) {
+bool matches(const Item& it, QStringView name) {
     switch (it.kind) {
     case Kind::Exact: return it.entry.key == name;
     case Kind::Group: return inGroup(name, it.entry.key);
-    case Kind::Range: return QString::compare(name, it.low) >= 0 && QString::compare(name, it.high) <= 0;
+    case Kind::Range: return name.compare(it.low) >= 0 && name.compare(it.high) <= 0;
     }
     return false;
 }
@@ -147,12 +150,16 @@ SpecialSetter setSpecialSetter(SpecialSetter fn) { return std::exchange(registry
 
 namespace names {
 
-const Entry* find(Stage stage, const QString& name) {
+const Entry* find(Stage stage, QStringView name) {
     StageTable& t = registry().table(stage);
-    auto hit = t.exact.constFind(name);
-    if (hit != t.exact.cend()) return &t.items[size_t(*hit)].entry;
-    for (int i : t.groups)
-        if (matches(t.items[size_t(i)], name)) return &t.items[size_t(i)].entry;
+    if (!t.exact.empty()) {
+        auto hit = t.exact.find(name);
+        if (hit != t.exact.end()) return &t.items[size_t(hit->second)].entry;
+    }
+    if (name.isEmpty()) return nullptr;
+    const QChar first = name.front();
+    for (const auto& [c, i] : t.groups)
+        if (c == first && matches(t.items[size_t(i)], name)) return &t.items[size_t(i)].entry;
     return nullptr;
 }
 

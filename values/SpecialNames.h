@@ -44,6 +44,7 @@
 //                         with names of its own adds them to that table
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <functional>
 
 namespace brenko {
@@ -92,7 +93,7 @@ struct Entry {
 };
 
 // The entry that decides NAME in that stage, or nullptr.
-const Entry* find(Stage stage, const QString& name);
+const Entry* find(Stage stage, QStringView name);
 const ViewSelector& viewSelector();
 const PluginValues& pluginValues();
 const ObjectPropertyReader& objectPropertyReader();

@@ -1,6 +1,7 @@
 #include "values/Substitution.h"
 
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <functional>
 
 #include "core/Runtime.h"
@@ -186,10 +187,13 @@ void DoSubst(Runtime& rt, QString& text, bool noUI) {
     // raw and are never scanned again.
     qsizetype scanEnd = 0;
     qsizetype protStart = 1;
+    // Where the next search for "]" may start: the text between scanEnd and
+    // the last placeholder's "[" held no "]" and is unchanged.
+    qsizetype searchFrom = 0;
     int replacements = 0;
     qint64 work = 0;
     for (;;) {
-        const qsizetype close = text.indexOf(u']', scanEnd);
+        const qsizetype close = text.indexOf(u']', searchFrom);
         if (close < 0) break;
         qsizetype open = text.lastIndexOf(u'[', close);
         if (open >= 0 && protStart <= open + 1 && open + 1 <= scanEnd) {
@@ -210,6 +214,7 @@ void DoSubst(Runtime& rt, QString& text, bool noUI) {
             scanEnd = open + r.value.size();
         }
         text.replace(open, close - open + 1, r.value);
+        searchFrom = std::max(scanEnd, open);
         work += text.size();
         if (r.restoreView) r.restoreView();
     }

@@ -10,11 +10,12 @@
 // code (a special assignment, a substitution): rows move when the table
 // grows and vanish when it is cleared.
 #pragma once
-#include <QHash>
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 #include "values/ClStack.h"
+#include "values/NameIndex.h"
 
 namespace brenko {
 
@@ -30,12 +31,12 @@ public:
     VariableStore() { clear(); }
 
     // Exact lookup of an already upper-cased name; -1 when missing.
-    int find(const QString& upperName) const {
-        auto it = index_.constFind(upperName);
-        return it == index_.cend() ? -1 : *it;
+    int find(QStringView upperName) const {
+        auto it = index_.find(upperName);
+        return it == index_.end() ? -1 : it->second;
     }
-    bool contains(const QString& upperName) const { return index_.contains(upperName); }
-    QString get(const QString& upperName) const {
+    bool contains(QStringView upperName) const { return find(upperName) >= 0; }
+    QString get(QStringView upperName) const {
         int i = find(upperName);
         return i < 0 ? QString() : rows_[size_t(i)].value;
     }
@@ -46,7 +47,7 @@ public:
             rows_[size_t(i)].value = value;
             return;
         }
-        index_.insert(upperName, int(rows_.size()));
+        index_.emplace(upperName, int(rows_.size()));
         rows_.push_back(VarRow{upperName, value});
     }
     void setAt(int row, const QString& value) { rows_[size_t(row)].value = value; }
@@ -54,7 +55,7 @@ public:
     void clear() {
         rows_.assign(1, VarRow{});
         index_.clear();
-        index_.insert(QString(), 0);
+        index_.emplace(QString(), 0);
     }
     int count() const { return int(rows_.size()); }
     const VarRows& rows() const { return rows_; }
@@ -64,9 +65,9 @@ public:
         if (rows.empty() || !rows.front().name.isEmpty()) rows.insert(rows.begin(), VarRow{});
         rows_ = std::move(rows);
         index_.clear();
-        index_.reserve(qsizetype(rows_.size()));
-        for (size_t i = 0; i < rows_.size(); ++i)
-            if (!index_.contains(rows_[i].name)) index_.insert(rows_[i].name, int(i));
+        index_.reserve(rows_.size());
+        // emplace keeps an existing entry: the first row of a name wins.
+        for (size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].name, int(i));
     }
 
     // The saved copy of command 55: empty while nothing is saved; a saved
@@ -78,7 +79,7 @@ public:
 
 private:
     VarRows rows_;
-    QHash<QString, int> index_;
+    NameIndex index_;
 };
 
 }  // namespace brenko
