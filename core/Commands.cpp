@@ -22,11 +22,13 @@ void CommandTable::add(std::span<const CommandRow> rows) {
 // Each subsystem contributes its rows here.
 void registerCoreCommands(CommandTable& table);
 void registerValueCommands(CommandTable& table);
+void registerTextCommands(CommandTable& table);
 void registerSystemCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table) {
     registerCoreCommands(table);
     registerValueCommands(table);
+    registerTextCommands(table);
     registerSystemCommands(table);
 }
 
