@@ -1,19 +1,36 @@
 // The expression evaluator and conditions.
+//
+// Rechne is a recursive text-splitting calculator: parenthesised groups and
+// three-letter functions are computed first and written back into the text;
+// then the text is split at the last occurrence of the weakest operator of
+// "_&:<>=+-*°\/^!" (xor, and, or, comparisons, + - * remainder, whole-number
+// division, / power, not-equal) and both sides are computed again. Angles are
+// degrees (factor 0.017453292); a trailing "pixel" converts pixels to
+// millimetres. Every level rounds its result to 15 decimals.
 #pragma once
 #include <QString>
+#include <QStringView>
 
 namespace brenko {
 
 struct Runtime;
 
-// The value of an expression (0 for an empty or blank text).
+// The value of an expression (0 for an empty or blank text). A division by
+// zero is reported ("Fehler beim Rechnen") and gives 0 for its level; every
+// other failure gives 0 (operators) or leaves the argument (functions). The
+// caller's pending error is left as it was.
 double Rechne(Runtime& rt, const QString& text);
-// def for an empty text; a text comparison for a text that begins with '"';
-// otherwise Rechne. Non-zero is true.
+// def for an empty (blank) text; a text comparison for a text that begins
+// with '"' (CompareTexts of the rest); otherwise Rechne. Non-zero is true.
 double EvalCondition(Runtime& rt, const QString& text, double def);
-// -1 when the text comparison holds, else 0.
+// -1 when the text comparison holds, else 0: "=", "<", ">", "<=", ">=",
+// "<>" and "#" (pattern match), both sides trimmed, upper-cased and
+// stripped of one pair of double quotes.
 double CompareTexts(Runtime& rt, const QString& text);
-// The number a literal text denotes (0 when none).
+// The number a literal text denotes (0 when none): "'" marks thousands, of
+// "." and "," the one that comes first groups thousands and the other is
+// the decimal point, blanks are skipped, "&H" and "&O" are read.
 double ReadNumber(const QString& text);
+double ReadNumber(QStringView text);
 
 }  // namespace brenko

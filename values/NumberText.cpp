@@ -1,26 +1,14 @@
 #include "values/NumberText.h"
 
-#include <QLocale>
+#include "platform/Format.h"
 
 namespace brenko {
 
-// Interim form; the locale profile replaces the fixed "," separator.
-QString NumberToText(double v) {
-    QString s = QString::number(v, 'g', 15);
-    return s.replace(u'.', u',');
-}
+// One implementation for the whole runtime: the format service's general form.
+QString NumberToText(double v) { return GeneralNumberText(v, 15); }
 
-QString SingleToText(float v) {
-    QString s = QString::number(double(v), 'g', 7);
-    return s.replace(u'.', u',');
-}
+QString SingleToText(float v) { return GeneralNumberText(double(v), 7); }
 
-bool TextToNumber(const QString& text, double& out) {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    out = t.toDouble(&ok);
-    return ok;
-}
+bool TextToNumber(QStringView text, double& out) { return ReadLocaleNumber(text, out); }
 
 }  // namespace brenko

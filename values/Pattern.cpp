@@ -1,23 +1,21 @@
 #include "values/Pattern.h"
 
-#include <vector>
-
 namespace brenko {
 
 namespace {
 
-// Matches one bracket list starting at p[pi] == '['; sets end to the index
-// after ']'. Returns -1 for a malformed list (no closing bracket).
-int matchList(const QString& p, qsizetype pi, QChar c, qsizetype& end) {
-    qsizetype i = pi + 1;
+enum ListResult { kNoMatch, kMatch, kMalformed };
+
+// The bracket list at p[at] == '['; end becomes the index after its "]".
+ListResult matchList(QStringView p, qsizetype at, QChar c, qsizetype& end) {
+    qsizetype i = at + 1;
     bool negate = false;
-    if (i < p.size() && p[i] == u'!') { negate = true; ++i; }
+    if (i < p.size() && p[i] == u'!') {
+        negate = true;
+        ++i;
+    }
     bool hit = false;
-    bool first = true;
-    for (; i < p.size(); ++i) {
-        if (p[i] == u']' && !first) break;
-        first = false;
-        if (p[i] == u']') break;
+    for (; i < p.size() && p[i] != u']'; ++i) {
         if (i + 2 < p.size() && p[i + 1] == u'-' && p[i + 2] != u']') {
             if (c >= p[i] && c <= p[i + 2]) hit = true;
             i += 2;
@@ -25,21 +23,26 @@ int matchList(const QString& p, qsizetype pi, QChar c, qsizetype& end) {
             hit = true;
         }
     }
-    if (i >= p.size()) return -1;
+    if (i >= p.size()) return kMalformed;
     end = i + 1;
-    return (hit != negate) ? 1 : 0;
+    return hit != negate ? kMatch : kNoMatch;
 }
 
 }  // namespace
 
-bool MatchPattern(const QString& text, const QString& pattern) {
-    // Iterative match with one backtrack point per "*": linear in practice,
-    // never recursive, so long texts cannot exhaust the stack.
+bool MatchPattern(QStringView text, QStringView pattern) {
+    // Every element but "*" takes exactly one character, so one backtrack
+    // point (the last "*") is enough: no recursion, and at most
+    // text x pattern steps however the stars are placed.
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
     const qsizetype tn = text.size(), pn = pattern.size();
+    auto skipEmptyLists = [&] {
+        while (p + 1 < pn && pattern[p] == u'[' && pattern[p + 1] == u']') p += 2;
+    };
     while (t < tn) {
+        skipEmptyLists();
         if (p < pn) {
-            QChar pc = pattern[p];
+            const QChar pc = pattern[p];
             if (pc == u'*') {
                 starP = ++p;
                 starT = t;
@@ -47,13 +50,17 @@ bool MatchPattern(const QString& text, const QString& pattern) {
             }
             bool ok = false;
             qsizetype next = p + 1;
-            if (pc == u'?') ok = true;
-            else if (pc == u'#') ok = text[t].isDigit() && text[t].unicode() < 128;
-            else if (pc == u'[') {
-                int r = matchList(pattern, p, text[t], next);
-                if (r < 0) ok = false;
-                else ok = r == 1;
-            } else ok = pc == text[t];
+            if (pc == u'?') {
+                ok = true;
+            } else if (pc == u'#') {
+                ok = text[t] >= u'0' && text[t] <= u'9';
+            } else if (pc == u'[') {
+                const ListResult r = matchList(pattern, p, text[t], next);
+                if (r == kMalformed) return false;
+                ok = r == kMatch;
+            } else {
+                ok = pc == text[t];
+            }
             if (ok) {
                 p = next;
                 ++t;
@@ -64,7 +71,11 @@ bool MatchPattern(const QString& text, const QString& pattern) {
         p = starP;
         t = ++starT;
     }
-    while (p < pn && pattern[p] == u'*') ++p;
+    for (;;) {
+        skipEmptyLists();
+        if (p < pn && pattern[p] == u'*') ++p;
+        else break;
+    }
     return p == pn;
 }
 
