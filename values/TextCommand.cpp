@@ -225,33 +225,65 @@ QString fromHexCodes(const QString& text, const QString& separator) {
     return out;
 }
 
-// F'S' and F'N'. The pieces are sorted stably, so equal keys keep their
-// order and the result does not depend on the sort's internals; no
-// recursion, whatever the number of lines.
+// Exact order by character code (UTF-16 units), inline: short lines make
+// the call into the library's general comparison the main cost of a sort.
+bool lessByCode(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+        if (pa[i] != pb[i]) return pa[i] < pb[i];
+    return a.size() < b.size();
+}
+
+// F'S' and F'N'. The pieces are views into the outcome. The order is
+// complete (ties broken by position), so the result does not depend on the
+// sort's internals; std::sort keeps its depth logarithmic, whatever the
+// number of lines.
 void sortLines(TextState& st, bool numeric) {
     const QString delim = st.delimiter.isEmpty() ? QStringLiteral("\r\n") : st.delimiter;
-    QStringList pieces = st.outcome.split(delim, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    const QStringView all(st.outcome);
+    std::vector<QStringView> pieces;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = all.indexOf(delim, from);
+        if (at < 0) {
+            pieces.push_back(all.mid(from));
+            break;
+        }
+        pieces.push_back(all.mid(from, at - from));
+        from = at + delim.size();
+    }
     if (!numeric) {
-        std::stable_sort(pieces.begin(), pieces.end(),
-                         [](const QString& a, const QString& b) { return QString::compare(a, b) < 0; });
+        // Pieces that compare equal are equal, so no order among them shows.
+        std::sort(pieces.begin(), pieces.end(), lessByCode);
     } else {
+        // The original index breaks ties: equal numbers keep their order.
         struct Keyed {
             double value;
-            qsizetype index;
+            uint32_t index;
         };
         std::vector<Keyed> keys;
-        keys.reserve(size_t(pieces.size()));
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
+        keys.reserve(pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
             const double v = ReadNumber(pieces[i]);
-            keys.push_back({std::isnan(v) ? 0.0 : v, i});
+            keys.push_back({std::isnan(v) ? 0.0 : v, uint32_t(i)});
         }
-        std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) { return a.value < b.value; });
-        QStringList sorted;
+        std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+            return a.value < b.value || (a.value == b.value && a.index < b.index);
+        });
+        std::vector<QStringView> sorted;
         sorted.reserve(pieces.size());
-        for (const Keyed& k : keys) sorted.append(std::move(pieces[k.index]));
+        for (const Keyed& k : keys) sorted.push_back(pieces[k.index]);
         pieces = std::move(sorted);
     }
-    st.outcome = pieces.join(delim);
+    // Same pieces, same separators: the result has the outcome's length.
+    QString out(st.outcome.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) d = std::copy(delim.cbegin(), delim.cend(), d);
+        d = std::copy(pieces[i].begin(), pieces[i].end(), d);
+    }
+    st.outcome = std::move(out);
 }
 
 void trimQuotes(QString& text) {
