@@ -21,12 +21,18 @@ void CommandTable::add(std::span<const CommandRow> rows) {
 
 // Each subsystem contributes its rows here.
 void registerCoreCommands(CommandTable& table);
+void registerJumpCommands(CommandTable& table);
+void registerBlockCommands(CommandTable& table);
+void registerErrorCommands(CommandTable& table);
 void registerValueCommands(CommandTable& table);
 void registerTextCommands(CommandTable& table);
 void registerSystemCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table) {
     registerCoreCommands(table);
+    registerJumpCommands(table);
+    registerBlockCommands(table);
+    registerErrorCommands(table);
     registerValueCommands(table);
     registerTextCommands(table);
     registerSystemCommands(table);

@@ -2,21 +2,94 @@
 
 #include "core/Labels.h"
 #include "core/Runtime.h"
+#include "core/ServiceForm.h"
+#include "platform/Text.h"
 
 namespace brenko {
 
-bool RaiseEvent(Runtime& rt, const QString& name, EventKind kind) {
-    if (!rt.run.runtimeActive || rt.run.ended) return false;
-    LineNo label = FindLabel(rt, name);
-    if (label == kNoLine) return false;
-    if (rt.run.inHandler && kind != EventKind::Immediate) return true;
-    // The handler shares the current line with the interrupted code.
-    const LineNo saved = rt.run.current;
-    const bool savedInHandler = rt.run.inHandler;
+namespace {
+
+bool pushPending(Runtime& rt, const QString& name) {
+    auto& stack = rt.events.pending;
+    if (int(stack.size()) >= EventState::kPendingLimit) {
+        rt.dialogs().message(
+            MessageRequest{QStringLiteral("IR-Stapel-Überlauf!"), QStringLiteral("Fehler!"), Icon::Error, Buttons::Ok});
+        rt.run.stop = true;
+        return false;
+    }
+    stack.push_back(name);
+    return true;
+}
+
+}  // namespace
+
+void RunHandler(Runtime& rt, LineNo line) {
+    RunState& run = rt.run;
+    // A nested handler may change these; the interrupted code must find them
+    // as it left them (an outer wait, a loop between its end and its start).
+    const bool savedRunning = rt.events.handlerRunning;
+    const bool savedInHandler = run.inHandler;
+    const bool savedLoopReentry = run.loopReentry;
+    const bool savedStop = run.stop;
+    rt.events.handlerRunning = true;
+
+    const int depth = rt.calls.depth();
+    const bool pushed = !rt.calls.full();
+    if (pushed) rt.calls.push(run.current);
     int16_t mode = kModeHandler;
-    RunLines(rt, LineNo(label + 1), mode);
-    rt.run.current = saved;
-    rt.run.inHandler = savedInHandler;
+    RunLines(rt, line, mode);
+    // A handler that left calls behind (a wait inside a subroutine) must not
+    // leave entries that a later return would take.
+    if (pushed) {
+        rt.calls.cutTo(depth + 1);
+        LineNo back = rt.calls.pop();
+        if (back != kNoLine) run.current = back;
+    } else {
+        rt.calls.cutTo(depth);
+    }
+
+    rt.events.handlerRunning = savedRunning;
+    run.inHandler = savedInHandler;
+    run.loopReentry = savedLoopReentry;
+    // A stop inside a handler ends that handler only; the end of the program
+    // keeps it set.
+    if (!run.ended) run.stop = savedStop;
+}
+
+bool RaiseEvent(Runtime& rt, const QString& nameIn, EventKind kind, bool noGuard) {
+    RunState& run = rt.run;
+    if (run.elementBusy || !run.runtimeActive || run.ended) return false;
+    if (rt.events.handlerRunning) {
+        if (kind == EventKind::Optional) return false;
+        if (kind == EventKind::Queued) {
+            if (FindLabel(rt, nameIn) != kNoLine) pushPending(rt, nameIn);
+            return false;
+        }
+    }
+    QString name = nameIn;
+    bool ran = false;
+    for (;;) {
+        const LineNo label = FindLabel(rt, name);
+        if (label == kNoLine) return ran;
+        const bool guarded = kind == EventKind::Immediate && !noGuard;
+        QString savedGuard = rt.events.guard;
+        if (guarded) {
+            if (upper(name) == rt.events.guard) return ran;
+            rt.events.guard = upper(name);
+        }
+        RunHandler(rt, LineNo(label + 1));
+        ran = true;
+        if (guarded) rt.events.guard = savedGuard;
+        if (rt.events.handlerRunning || run.ended) return true;
+        if (rt.events.pending.empty()) return true;
+        name = rt.events.pending.back();
+        rt.events.pending.pop_back();
+    }
+}
+
+bool PostEvent(Runtime& rt, const QString& name, int delayMs) {
+    if (FindLabel(rt, name) == kNoLine) return false;
+    ServiceForm(rt).postDelayed(name, delayMs);
     return true;
 }
 

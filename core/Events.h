@@ -1,19 +1,40 @@
 // Script events: an event name is a label name; raising it runs the script
-// from that label as a nested handler.
+// from that label as a nested handler. What happens while another handler
+// runs depends on the event's kind.
 #pragma once
 #include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "core/LineTable.h"
 
 namespace brenko {
 
 struct Runtime;
 
-enum class EventKind {
-    Immediate,   // runs now, nested in a running handler
-    Queued,      // waits for the running handler to end
-    Optional,    // dropped while a handler runs
+enum class EventKind : int16_t {
+    Immediate = 1,   // runs now, nested in a running handler; not twice in itself
+    Queued = -1,     // waits on the pending-event stack until the running handler returns
+    Optional = 0,    // dropped while a handler runs
 };
 
-// Returns true when a label of that name exists (whether it ran now or not).
-bool RaiseEvent(Runtime& rt, const QString& name, EventKind kind);
+struct EventState {
+    static constexpr int kPendingLimit = 601;
+    bool handlerRunning = false;
+    QString guard;                     // the immediate event whose handler runs
+    std::vector<QString> pending;      // last in, first out
+};
+
+// True when at least one handler ran; false when the label does not exist or
+// the event was dropped or queued (callers then try a more general name).
+bool RaiseEvent(Runtime& rt, const QString& name, EventKind kind, bool noGuard = false);
+
+// Runs the script from line as an event handler and returns when it has
+// returned (or stopped, or waits with a timer).
+void RunHandler(Runtime& rt, LineNo line);
+
+// Raises the event as a queued event after delayMs from the message loop; a
+// later post replaces an earlier one. False when there is no such label.
+bool PostEvent(Runtime& rt, const QString& name, int delayMs);
 
 }  // namespace brenko

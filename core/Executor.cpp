@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Runtime.h"
+#include "core/ServiceForm.h"
 #include "platform/Text.h"
 #include "startup/ProgramEnd.h"
 #include "values/Substitution.h"
@@ -62,7 +63,11 @@ void RunReset(Runtime& rt) {
     run.endReason = kEndNone;
     rt.calls.clear();
     rt.error.clear();
+    rt.errorSettings = ErrorSettings();
+    rt.run.rawSubstitution = false;
+    rt.events.guard.clear();
     rt.header.errorLabel = QStringLiteral("Laufzeitfehler");
+    ServiceForm(rt);
     for (auto& hook : rt.runResetHooks) hook(rt);
     ScanLabels(rt);
 }

@@ -1,5 +1,7 @@
 #include "core/Runtime.h"
 
+#include "core/ServiceForm.h"
+
 namespace brenko {
 
 Runtime::Runtime() { registerAllCommands(commands); }

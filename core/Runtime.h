@@ -15,7 +15,9 @@
 
 #include "core/CallStack.h"
 #include "core/Commands.h"
+#include "core/ErrorReport.h"
 #include "core/Errors.h"
+#include "core/Events.h"
 #include "core/Executor.h"
 #include "core/LineTable.h"
 #include "core/RunState.h"
@@ -68,6 +70,8 @@ struct Resources {
     QString privateDir;                  // native, mode 0700; created on first use
 };
 
+class F_WSSonst;
+
 struct Runtime {
     Runtime();
     ~Runtime();
@@ -84,6 +88,16 @@ struct Runtime {
     Options options;
     CommandTable commands;
     ErrorRecord error;                    // the pending error of the command in progress
+    ErrorSettings errorSettings;          // messages switch and the last-error record
+    EventState events;                    // handler-running flag, re-entry guard, pending events
+    std::unique_ptr<F_WSSonst> service;   // the hidden service form with the timers
+    QString periodicCheck;                // stored argument of the jump or call that installed it
+    int periodicIntervalMs = 1000;
+    // Enumeration sources of the loop command that other subsystems provide
+    // (registry keys and values, windows of other programs): the next item
+    // or empty at the end.
+    std::function<QString(Runtime&, int mode, const QString& source, bool first)> registryEnumerator;
+    std::function<QString(Runtime&, const QString& pattern, bool first)> windowEnumerator;
     Invocation* frame = nullptr;          // innermost RunLines invocation
     // Subsystems reset their own run state here at every run reset.
     std::vector<std::function<void(Runtime&)>> runResetHooks;

@@ -1,12 +1,17 @@
 // brenko: runs one script. See README for the command line.
 #include <QApplication>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Runtime.h"
 #include "startup/CommandLine.h"
+#include "startup/ProgramEnd.h"
 #include "startup/Startup.h"
 
 using namespace brenko;
@@ -22,6 +27,33 @@ const char* kUsage =
     "  --trace         write every executed line to standard error\n"
     "\n"
     "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_TRACE=1, BRENKO_PREFIX.\n";
+
+int gSignalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+    const char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
+}
+
+// SIGTERM is the system shutting down: the program ends as it does when
+// Windows closes the last window (end reason 3, with "Programm_Abbruch").
+void watchTermination(Runtime& rt) {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&rt] {
+        char b;
+        while (::read(gSignalPipe[0], &b, 1) > 0) {
+        }
+        if (rt.run.ended) return;
+        rt.run.endReason = 3;
+        EndProgram(rt, 1);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
 
 bool envOn(const char* name) {
     QByteArray v = qgetenv(name);
@@ -68,6 +100,17 @@ int main(int argc, char** argv) {
         opts.batch = true;
     }
 
+    // Qt wants a private runtime directory; make the one it would pick, quietly.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray dir = "/tmp/runtime-" + QByteArray::number(::getuid());
+        ::mkdir(dir.constData(), 0700);
+        struct stat st;
+        if (::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+            ::chmod(dir.constData(), 0700);
+            qputenv("XDG_RUNTIME_DIR", dir);
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);   // the program ends through EndProgram only
 
@@ -85,6 +128,7 @@ int main(int argc, char** argv) {
         std::_Exit(status);
     };
 
+    watchTermination(rt);
     const QString commandLine = appended ? JoinArguments(args) : opts.scriptCommandLine;
     int status = StartRuntime(rt, StartInfo{commandLine, executable});
     if (status >= 0) {

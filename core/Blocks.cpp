@@ -1,0 +1,243 @@
+// Condition blocks (29 if, 17 else, 18 end), loops (33 start, 34 end) and the
+// conditional exit (5). They scan the flat line table for their partners;
+// nesting is counted by command id and disabled lines are ignored.
+#include "core/Events.h"
+#include "core/Flow.h"
+#include "core/Runtime.h"
+#include "startup/ProgramEnd.h"
+#include "values/Arguments.h"
+#include "values/Evaluator.h"
+#include "values/NumberText.h"
+#include "values/Substitution.h"
+#include "values/Variables.h"
+
+namespace brenko {
+
+namespace {
+
+bool isLine(const Runtime& rt, int i, int id) {
+    const ScriptLine& l = rt.lines.at(i);
+    return l.id == id && !l.disabled();
+}
+
+void endScript(Runtime& rt) {
+    rt.run.endReason = kEndScript;
+    EndProgram(rt, 0);
+}
+
+// 29: if, with its else-ifs.
+int cmdIf(Runtime& rt, const QString& arg) {
+    QString condition = arg;
+    for (;;) {
+        const Condition c = TestCondition(rt, condition);
+        if (rt.run.stop) {
+            endScript(rt);
+            return 0;
+        }
+        if (c != Condition::False) return 0;   // the then-part (or the else part) runs
+        const LineNo end = SkipToBlockEnd(rt, rt.run.current, true);
+        if (end == rt.run.current) {
+            // No else and no end: nothing can follow the block, so the run ends.
+            rt.run.current = LineNo(rt.lines.count() - 1);
+            return 0;
+        }
+        rt.run.current = end;
+        if (rt.lines.at(end).id == 18) return 0;
+        condition = rt.lines.at(end).arg;
+        DoSubst(rt, condition);
+        condition.replace(QChar(u'\u00B6'), QStringLiteral("\r\n"));
+    }
+}
+
+// 17: else reached by running through the then-part.
+int cmdElse(Runtime& rt, const QString&) {
+    rt.run.current = SkipToBlockEnd(rt, rt.run.current, false);
+    return 0;
+}
+
+int cmdEndIf(Runtime&, const QString&) { return 0; }
+
+// Per-invocation enumeration cursors would live with the registry loops;
+// the name listing is the runtime's single running listing.
+QString nextItem(Runtime& rt, int mode, const QString& source, bool first) {
+    switch (mode) {
+    case 1:
+    case 2:
+    case 3: {
+        if (first && !rt.services.listing.start(rt.paths(), source, mode == 1 ? 6 : 22)) return QString();
+        DirEntry e;
+        return rt.services.listing.next(e) ? e.name : QString();
+    }
+    case 4:
+    case 5:
+        if (rt.registryEnumerator) return rt.registryEnumerator(rt, mode, source, first);
+        return QString();
+    case 6:
+        if (rt.windowEnumerator) return rt.windowEnumerator(rt, source, first);
+        return QString();
+    default:
+        return QString();
+    }
+}
+
+// 33: loop start.
+int cmdLoop(Runtime& rt, const QString& arg) {
+    const qsizetype bar = LastBarOutsideQuotes(arg);
+    const QString condition = bar < 0 ? arg : arg.left(bar);
+    const QString options = bar < 0 ? QString() : arg.mid(bar + 1);
+    const bool reentry = rt.run.loopReentry;
+    QString counter;
+    double start = 0, end = 0, step = 0;
+    bool haveStart = false;
+    int mode = 0;
+    QString source;
+    qsizetype pos = 0;
+    QChar letter;
+    QString value;
+    while (GetNextOption(options, pos, letter, value)) {
+        switch (letter.unicode()) {
+        case 'Z':
+            counter = value.trimmed();
+            if (counter.startsWith(u'[') && counter.endsWith(u']')) counter = counter.mid(1, counter.size() - 2);
+            step = 1;
+            break;
+        case 'S':
+            if (!reentry) {
+                start = Rechne(rt, value);
+                haveStart = true;
+                if (!counter.isEmpty()) SetVar(rt, counter, start);
+            }
+            break;
+        case 'E': end = Rechne(rt, value); break;
+        case 'W': step = Rechne(rt, value); break;
+        case 'X': mode = int(Rechne(rt, value)); break;
+        case 'P':
+            source = value;
+            DoSubst(rt, source);
+            break;
+        default: break;
+        }
+    }
+    bool ends = false;
+    if (!counter.isEmpty() && mode != 0) {
+        const QString item = nextItem(rt, mode, source, !reentry);
+        if (item.isEmpty()) ends = true;
+        else SetVar(rt, counter, item);
+    }
+    const bool counting = !counter.isEmpty() && step != 0;
+    if (!ends && counting) {
+        double value = start;
+        if (reentry) {
+            // An enumerated item that is no number counts as its leading number.
+            if (AddToVar(rt, counter, step)) {
+                if (!TextToNumber(GetVar(rt, counter), value)) value = 0;
+            } else {
+                value = ReadNumber(GetVar(rt, counter)) + step;
+                SetVar(rt, counter, value);
+            }
+        } else if (!haveStart) {
+            value = 0;
+        }
+        if (step > 0 ? value > end : end > value) ends = true;
+    }
+    if (!ends && !condition.isEmpty() && !PlainCondition(rt, condition)) ends = true;
+    if (ends) {
+        SkipToLoopEnd(rt);
+        return 0;
+    }
+    rt.run.loopReentry = false;
+    return 0;
+}
+
+// 34: loop end.
+int cmdLoopEnd(Runtime& rt, const QString& arg) {
+    if (!arg.isEmpty() && PlainCondition(rt, arg)) return 0;
+    int depth = 0;
+    for (int i = rt.run.current - 1; i >= 0; --i) {
+        if (isLine(rt, i, 34)) ++depth;
+        else if (isLine(rt, i, 33)) {
+            if (depth == 0) {
+                rt.run.loopReentry = true;
+                rt.run.current = LineNo(i - 1);
+                return 0;
+            }
+            --depth;
+        }
+    }
+    return 0;
+}
+
+// 5: conditional exit.
+int cmdExit(Runtime& rt, const QString& arg) {
+    bool outcome = true;
+    bool textCompare = false;
+    qsizetype pos = 0;
+    QChar letter;
+    QString value;
+    while (GetNextOption(arg, pos, letter, value))
+        if (letter == u'T') textCompare = true;
+    pos = 0;
+    while (GetNextOption(arg, pos, letter, value)) {
+        switch (letter.unicode()) {
+        case 'B':
+            if (value.isEmpty()) outcome = false;
+            else outcome = (textCompare ? CompareTexts(rt, value) : Rechne(rt, value)) != 0;
+            if (!outcome) return 0;
+            break;
+        case 'M':
+            rt.dialogs().message(MessageRequest{value, QStringLiteral("Abbruch"), Icon::Warning, Buttons::Ok});
+            break;
+        case 'S':
+            if (outcome) SkipToLoopEnd(rt);
+            return 0;
+        case 'L':
+            if (outcome) rt.run.current = SkipToBlockEnd(rt, rt.run.current, false);
+            return 0;
+        case 'C':
+            if (outcome) endScript(rt);
+            return 0;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+constexpr CommandRow kRows[] = {
+    {5, cmdExit, ArgPrep::Substitute},     // conditional exit
+    {17, cmdElse, ArgPrep::Substitute},    // else
+    {18, cmdEndIf, ArgPrep::Substitute},   // end of a condition block
+    {29, cmdIf, ArgPrep::Substitute},      // if
+    {33, cmdLoop, ArgPrep::Substitute},    // loop start
+    {34, cmdLoopEnd, ArgPrep::Substitute}, // loop end
+};
+
+}  // namespace
+
+LineNo SkipToBlockEnd(const Runtime& rt, LineNo line, bool elsesCount) {
+    int depth = 1;
+    for (int i = line + 1; i < rt.lines.count(); ++i) {
+        if (isLine(rt, i, 29)) ++depth;
+        else if (isLine(rt, i, 18)) {
+            if (--depth == 0) return LineNo(i);
+        } else if (elsesCount && depth == 1 && isLine(rt, i, 17)) {
+            return LineNo(i);
+        }
+    }
+    return line;
+}
+
+void SkipToLoopEnd(Runtime& rt) {
+    int depth = 0;
+    for (int i = rt.run.current + 1; i < rt.lines.count(); ++i) {
+        if (isLine(rt, i, 33)) ++depth;
+        else if (isLine(rt, i, 34) && --depth < 0) {
+            rt.run.current = LineNo(i);
+            break;
+        }
+    }
+    rt.run.loopReentry = false;
+}
+
+void registerBlockCommands(CommandTable& table) { table.add(kRows); }
+
+}  // namespace brenko

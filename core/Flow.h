@@ -1,0 +1,29 @@
+// Jumps, calls, conditions and the blocks and loops built from them.
+#pragma once
+#include <QString>
+
+#include "core/LineTable.h"
+
+namespace brenko {
+
+struct Runtime;
+
+enum class Condition { False, True, PeriodicCheck };
+
+// A condition text with flags after its last "|" outside single quotes
+// (E file exists, J/N question, T empty text, I periodic check, F invert).
+Condition TestCondition(Runtime& rt, const QString& text);
+// A plain condition without flags: empty is true, a leading '"' compares
+// texts, anything else is a numeric expression.
+bool PlainCondition(Runtime& rt, const QString& text);
+
+// The line that closes the block containing line (its 18, or with elses
+// counting the first 17 of the same level); line itself when there is none.
+LineNo SkipToBlockEnd(const Runtime& rt, LineNo line, bool elsesCount);
+// Moves the current line to the matching loop end, if there is one.
+void SkipToLoopEnd(Runtime& rt);
+
+// Splits at the last "|" that is not inside single quotes; -1 when none.
+qsizetype LastBarOutsideQuotes(const QString& text);
+
+}  // namespace brenko

@@ -1,0 +1,116 @@
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "core/ErrorReport.h"
+#include "core/Events.h"
+#include "core/Labels.h"
+#include "tests/support/Harness.h"
+
+namespace brenko::test {
+namespace {
+
+// Test command 9 "KIND NAME": raises an event (i immediate, q queued, o optional,
+// p posted after 20 ms), or "e N" leaves error N pending and reports it.
+int raiseCommand(Runtime& rt, const QString& arg) {
+    const QString kind = arg.section(u' ', 0, 0), name = arg.section(u' ', 1);
+    if (kind == u"i") RaiseEvent(rt, name, EventKind::Immediate);
+    else if (kind == u"q") RaiseEvent(rt, name, EventKind::Queued);
+    else if (kind == u"o") RaiseEvent(rt, name, EventKind::Optional);
+    else if (kind == u"p") PostEvent(rt, name, 20);
+    else if (kind == u"e") {
+        SetError(rt, name.toInt());
+        ReportError(rt, QStringLiteral("Testfehler"), QStringLiteral("Fehler"));
+    }
+    return 0;
+}
+
+class EventsTest : public ScriptTest {
+protected:
+    ScriptResult runWithRaise(const QString& listing, const QString& answers = QString()) {
+        const QString file = build(listing);
+        ScriptResult r;
+        r.rt = makeRuntime(answers);
+        const CommandRow row{9, raiseCommand, ArgPrep::Substitute};
+        r.rt->commands.add(std::span(&row, 1));
+        r.status = StartRuntime(*r.rt, StartInfo{file, QString()});
+        r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+        return r;
+    }
+};
+
+TEST_F(EventsTest, KindsWhileAHandlerRuns) {
+    auto r = runWithRaise(QStringLiteral(
+        ".title T\nset L=\n9 q Aussen\nmsg [L]\nexit C\n"
+        "label Aussen\nset L=[L]A(\n9 q Eins\n9 q Zwei\n9 o Weg\n9 i Sofort\nset L=[L])\nreturn\n"
+        "label Eins\nset L=[L]1\nreturn\nlabel Zwei\nset L=[L]2\nreturn\nlabel Weg\nset L=[L]W\nreturn\n"
+        "label Sofort\nset L=[L]S\n9 i Sofort\nreturn\n"));
+    // Queued events run after the handler, most recent first; the optional one is lost;
+    // the immediate one runs nested but not inside itself.
+    EXPECT_EQ(r.messages(), QStringList{"A(S)21"});
+}
+
+TEST_F(EventsTest, HandlerReturnsToTheInterruptedLine) {
+    auto r = runWithRaise(QStringLiteral(".title T\nset L=\n9 q H\nset L=[L]b\nmsg [L]\nexit C\n"
+                                         "label H\nset L=[L]a\ncall Sub\nreturn\nlabel Sub\nset L=[L]s\nreturn\n"));
+    EXPECT_EQ(r.messages(), QStringList{"asb"});
+    EXPECT_EQ(r.rt->calls.depth(), 0);
+}
+
+TEST_F(EventsTest, AStoppedHandlerLeavesNoCallsBehind) {
+    // The handler stops inside a subroutine (a missing label); the stale entry
+    // must not turn the main flow's stray return into a jump.
+    auto r = runWithRaise(QStringLiteral(".title T\n9 q H\nmsg weiter\nreturn\nmsg nie\n"
+                                         "label H\ncall Sub\nreturn\nlabel Sub\njump Fehlt\n"));
+    EXPECT_EQ(r.messages(), (QStringList{"Sprungmarke\r\nFehlt\r\nMarke nicht gefunden!", "weiter",
+                                         "'Zurück' ohne Aufruf!"}));
+}
+
+TEST_F(EventsTest, PostedEventsRunFromTheMessageLoopAndTheLaterWins) {
+    auto r = runWithRaise(QStringLiteral(".title T\nset L=\n9 p Erst\n9 p 2Zweit\nset N=0\nlabel Warte\nset N=[N]+1|C\n"
+                                         "jump Warte|\"[L]=\nmsg [L]\nexit C\n"
+                                         "label Erst\nset L=[L]e\nreturn\nlabel 2Zweit\nset L=[L]z\nreturn\n"));
+    EXPECT_EQ(r.messages(), QStringList{"z"});
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(EventsTest, ErrorLabelRunsBeforeTheBoxAndAnswersAct) {
+    const QString script = QStringLiteral(
+        ".title T\nset L=\n9 e 53\nset L=[L]-weiter\nmsg [L]\nexit C\n"
+        "label Laufzeitfehler\nset L=[L]L\n9 e 70\nreturn\n"
+        "label Programm_Abbruch\nset L=[L]-abbruch\nmsg [L]\nreturn\n");
+    // Ignore: the run goes on; the failing error label is not entered again.
+    auto ignored = runWithRaise(script, QStringLiteral("5,5"));
+    ASSERT_EQ(ignored.messages().size(), 3);
+    EXPECT_EQ(ignored.messages()[0], QStringLiteral("Testfehler\r\nZugriff verweigert"));
+    EXPECT_EQ(ignored.messages()[1], QStringLiteral("Testfehler\r\nDatei nicht gefunden"));
+    EXPECT_EQ(ignored.messages()[2], QStringLiteral("L-weiter"));
+    // Abort (inner box ignored, outer aborted) ends the program through "Programm_Abbruch".
+    auto aborted = runWithRaise(script, QStringLiteral("5,3"));
+    EXPECT_EQ(aborted.messages().last(), QStringLiteral("L-abbruch"));
+    EXPECT_EQ(aborted.status, 1);
+}
+
+TEST_F(EventsTest, ErrorSettings) {
+    auto quiet = runWithRaise(QStringLiteral(".title T\nerrors N\n9 e 61\nmsg weiter\n"));
+    EXPECT_EQ(quiet.messages(), QStringList{"weiter"});
+    EXPECT_EQ(quiet.rt->errorSettings.last.answer, 5);
+    EXPECT_EQ(quiet.rt->errorSettings.last.number, 61);
+    auto silent = runWithRaise(QStringLiteral(".title T\nerrors S\n9 e 61\nmsg weiter\n"));
+    EXPECT_EQ(silent.messages(), QStringList{"weiter"});
+    EXPECT_EQ(silent.rt->errorSettings.last.answer, -1);
+    auto label = runWithRaise(QStringLiteral(".title T\nerrors NL'Mein'\n9 e 5\nmsg [L]\nexit C\nlabel Mein\nset L=eigen\nreturn\n"));
+    EXPECT_EQ(label.messages(), QStringList{"eigen"});
+    // Retry runs the failing line again.
+    auto retry = runWithRaise(QStringLiteral(".title T\nset N=0\nset N=[N]+1|C\n9 e 57\nmsg [N]\n"), QStringLiteral("4,5"));
+    EXPECT_EQ(retry.messages().last(), QStringLiteral("1"));
+    EXPECT_EQ(retry.messages().size(), 3);
+}
+
+TEST_F(EventsTest, ProgramEndRaisesAbortEventOnlyInTheUserAbortForm) {
+    auto ended = run(QStringLiteral(".title T\nset A=1\nexit C\nlabel Programm_Abbruch\nmsg abbruch\nreturn\n"));
+    EXPECT_TRUE(ended.messages().isEmpty());
+    EXPECT_EQ(ended.status, 2);
+}
+
+}  // namespace
+}  // namespace brenko::test
