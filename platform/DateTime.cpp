@@ -53,11 +53,15 @@ bool tokenize(const QString& text, std::vector<Token>& out) {
     return true;
 }
 
+const LocaleProfile& english() {
+    static const LocaleProfile en = LocaleForName(QStringLiteral("en_US"));
+    return en;
+}
+
 // 1..12 for a month name of the profile or English, else 0.
 int monthOfWord(const QString& w) {
     const LocaleProfile& loc = CurrentLocale();
-    const LocaleProfile en = LocaleForName(QStringLiteral("en_US"));
-    for (const LocaleProfile* p : {&loc, &en})
+    for (const LocaleProfile* p : {&loc, &english()})
         for (int m = 0; m < 12; ++m)
             if (w == upper(p->months[m]) || w == upper(p->monthsShort[m])) return m + 1;
     // "Mär" and "Mar" besides the profile's own "Mrz".
@@ -67,8 +71,7 @@ int monthOfWord(const QString& w) {
 
 bool isWeekday(const QString& w) {
     const LocaleProfile& loc = CurrentLocale();
-    const LocaleProfile en = LocaleForName(QStringLiteral("en_US"));
-    for (const LocaleProfile* p : {&loc, &en})
+    for (const LocaleProfile* p : {&loc, &english()})
         for (int d = 0; d < 7; ++d)
             if (w == upper(p->days[d]) || w == upper(p->daysShort[d])) return true;
     return false;

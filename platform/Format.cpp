@@ -170,8 +170,13 @@ QString FormatText(const QString& text, const QString& picture) {
     }
     double v = 0;
     if (ReadLocaleNumber(text, v)) return FormatNumber(v, picture);
+    // Only date pictures read the text as a date: "1.5" through "0.00" stays
+    // as it is rather than becoming the number of 1 May.
+    QString named;
+    const bool numberPicture = formatNamedNumber(0, picture, named) ||
+                               (kindOf(sections[0]) == PictureKind::Number && !formatNamedDate(0, picture, named));
     DateReading date;
-    if (ReadDateTime(text, date)) return FormatNumber(date.serial, picture);
+    if (!numberPicture && ReadDateTime(text, date)) return FormatNumber(date.serial, picture);
     return text;
 }
 

@@ -50,6 +50,11 @@ QString GeneralNumberText(double value, int significant);
 // False for anything else, the empty text included.
 bool ReadLocaleNumber(QStringView text, double& out);
 
+// The same as FormatNumber with the picture "0." (leadingZero) or "."
+// followed by `decimals` "#", without taking a picture apart: the
+// evaluator writes every intermediate value this way.
+QString FormatDecimals(double v, int decimals, bool leadingZero);
+
 // What v becomes when it is formatted with 0 and `decimals` "#" after the
 // point and read back: at most 15 significant digits and `decimals`
 // decimals.

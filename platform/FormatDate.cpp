@@ -43,6 +43,14 @@ bool formatDateSection(double serial, QStringView s, QString& out) {
     SerialParts t;
     if (!SplitSerial(serial, t)) return false;
     const LocaleProfile& loc = CurrentLocale();
+    // ddddd, dddddd, ttttt and c write through the profile's own patterns;
+    // a profile whose pattern names itself must not recurse for ever.
+    static int nesting = 0;
+    struct Nest {
+        Nest() { ++nesting; }
+        ~Nest() { --nesting; }
+    } nest;
+    const bool expand = nesting <= 2;
 
     // Twelve hours when the picture holds an AM/PM marker anywhere.
     bool twelve = false;
@@ -91,7 +99,7 @@ bool formatDateSection(double serial, QStringView s, QString& out) {
             else if (n == 2) r += two(t.date.day());
             else if (n == 3) r += loc.daysShort[size_t(t.dayOfWeek() - 1)];
             else if (n == 4) r += loc.days[size_t(t.dayOfWeek() - 1)];
-            else {
+            else if (expand) {
                 QString part;
                 formatDateSection(serial, n == 5 ? QStringView(loc.shortDate) : QStringView(loc.longDate), part);
                 r += part;
@@ -126,12 +134,12 @@ bool formatDateSection(double serial, QStringView s, QString& out) {
             r += QString::number((t.date.month() - 1) / 3 + 1);
         } else if (lc == u't' && n >= 5) {
             QString part;
-            formatDateSection(serial, loc.longTime, part);
+            if (expand) formatDateSection(serial, loc.longTime, part);
             r += part;
             i += 5;
             continue;
         } else if (lc == u'c') {
-            r += generalDate(serial, t);
+            if (expand) r += generalDate(serial, t);
             i += 1;
             continue;
         } else if (c == u'/') {

@@ -393,6 +393,24 @@ bool ReadLocaleNumber(QStringView text, double& out) {
     return true;
 }
 
+QString FormatDecimals(double v, int decimals, bool leadingZero) {
+    const QChar point = CurrentLocale().decimal;
+    Decimal d = format::toDecimal(v, 15);
+    format::roundToDecimals(d, decimals);
+    QString out;
+    out.reserve(24);
+    if (d.negative && !d.zero()) out += u'-';
+    if (d.exp > 0) {
+        for (int i = 0; i < d.exp; ++i) out += i < int(d.digits.size()) ? QChar(d.digits[size_t(i)]) : QChar(u'0');
+    } else if (leadingZero) {
+        out += u'0';
+    }
+    out += point;
+    if (d.exp < 0 && !d.zero()) out += QString(-d.exp, u'0');
+    for (int i = std::max(d.exp, 0); i < int(d.digits.size()); ++i) out += QChar(d.digits[size_t(i)]);
+    return out;
+}
+
 double RoundAsFormatted(double v, int decimals) {
     if (!std::isfinite(v)) return v;
     if (v == std::trunc(v) && std::fabs(v) < 1e15) return v == 0 ? 0.0 : v;

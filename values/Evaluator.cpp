@@ -87,8 +87,7 @@ QString intermediateText(double v) {
         QString s = v == 0 ? QString() : QString::number(qint64(v));
         return s + CurrentLocale().decimal;
     }
-    static const QString picture = QStringLiteral(".###############");
-    return FormatNumber(v, picture);
+    return FormatDecimals(v, 15, false);
 }
 
 enum class Fn {
@@ -151,7 +150,8 @@ double Evaluator::eval(QStringView text) {
 double Evaluator::evalLevel(QStringView text) {
     if (isBlankText(text)) return 0;
     bool pixel = false;
-    if (text.size() >= 5 && text.right(5).compare(u"pixel", Qt::CaseInsensitive) == 0) {
+    if (text.size() >= 5 && (text.back() == u'l' || text.back() == u'L') &&
+        text.right(5).compare(u"pixel", Qt::CaseInsensitive) == 0) {
         pixel = true;
         text.chop(5);
     }

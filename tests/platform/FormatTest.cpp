@@ -88,6 +88,11 @@ TEST_F(FormatTest, NamedDateForms) {
         {0.5, "General Date", "12:00:00"}, {38383, "Long Date", "Montag, 31. Januar 2005"},
         {38383, "Medium Date", "31-Jan-05"}, {38383.75, "Short Time", "18:00"}, {38383.75, "Medium Time", "06:00"},
     });
+    // A profile whose pattern names itself (a settings file's mistake) ends.
+    LocaleProfile odd = LocaleForName(QStringLiteral("de_DE"));
+    odd.shortDate = QStringLiteral("ddddd c");
+    SetCurrentLocale(odd);
+    EXPECT_FALSE(FormatNumber(38383, q("Short Date")).isEmpty());
     SetCurrentLocale(LocaleForName(QStringLiteral("en_US")));
     expectNumbers({
         {38383, "Short Date", "1/31/2005"}, {38383.75, "Long Time", "6:00:00 PM"},
@@ -108,7 +113,8 @@ TEST_F(FormatTest, TextPictures) {
         {"ab", ">@@@", " AB"},
         // Texts that read as numbers or dates take those pictures.
         {"3,5", "0.00", "3,50"}, {"-1234,5", "#,##0.0", "-1.234,5"}, {"38383", "dd.mm.yyyy", "31.01.2005"},
-        {"31.01.2005", "yyyy-mm-dd", "2005-01-31"}, {"abc", "0.00", "abc"}, {"", "0.00", ""}, {"abc", "", "abc"},
+        {"31.01.2005", "yyyy-mm-dd", "2005-01-31"}, {"31.01.2005 12:00", "Long Time", "12:00:00"},
+        {"abc", "0.00", "abc"}, {"", "0.00", ""}, {"abc", "", "abc"}, {"1.5", "0.00", "1.5"}, {"1.5", "Fixed", "1.5"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatText(q(c.text), q(c.picture)), q(c.expected)) << c.text << " / " << c.picture;
     EXPECT_EQ(FormatNumber(5, q("@@@")), q("  5"));
@@ -123,6 +129,11 @@ TEST_F(FormatTest, GeneralNumberTextAndRounding) {
     EXPECT_EQ(RoundAsFormatted(6e-16, 15), 1e-15);
     EXPECT_EQ(RoundAsFormatted(123456789.123456789, 15), 123456789.123457);
     EXPECT_EQ(RoundAsFormatted(-2.5, 15), -2.5);
+    for (double v : {0.0, 0.5, -0.5, 3.0, -3.0, 1.0 / 3, -2.0 / 3, 1e-16, 6e-16, 1234.000001, 1e20, 123456789.123456789,
+                     0.000012345, -1e-15}) {
+        EXPECT_EQ(FormatDecimals(v, 15, false), FormatNumber(v, q(".###############"))) << v;
+        EXPECT_EQ(FormatDecimals(v, 15, true), FormatNumber(v, q("0.###############"))) << v;
+    }
 }
 
 TEST_F(FormatTest, LocaleProfilesComeFromTheEnvironment) {
