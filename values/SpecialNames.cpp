@@ -9,7 +9,9 @@ namespace brenko {
 
 // Each subsystem that answers system names adds its register call here,
 // like the command tables in core/Commands.cpp.
-static void registerAllPlaceholderReaders() {}
+void registerCoreNames();
+
+static void registerAllPlaceholderReaders() { registerCoreNames(); }
 
 namespace {
 
