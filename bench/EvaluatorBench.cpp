@@ -33,6 +33,12 @@ BENCHMARK(Rechne_Sine);
 BENCHMARK(Rechne_Comparison);
 BENCHMARK(Rechne_Mixed);
 
+// Bad input: nesting far beyond the evaluator's depth bound must stay cheap.
+void Rechne_DeepNesting(benchmark::State& s) {
+    RechneText(s, QString(10000, u'(') + u'1' + QString(10000, u')'));
+}
+BENCHMARK(Rechne_DeepNesting)->Unit(benchmark::kMillisecond);
+
 // The store writes every computed number as text.
 void NumberToText_Whole(benchmark::State& state) {
     double v = 0;

@@ -49,6 +49,14 @@ int operatorIndex(QChar c) {
     }
 }
 
+// A plain loop: the texts are short, and the library's search costs more
+// in setting up than in searching.
+bool hasChar(QStringView s, char16_t c) {
+    for (QChar x : s)
+        if (x == c) return true;
+    return false;
+}
+
 bool isBlankText(QStringView s) {
     for (QChar c : s)
         if (c != u' ') return false;
@@ -73,10 +81,16 @@ QStringView dropLeadingBlanks(QStringView s) {
 // gives a new number on every call, even within one clock tick.
 double randomFraction() {
     static std::mt19937_64 gen([] {
-        std::random_device rd;
-        return uint64_t(rd()) ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        try {
+            seed ^= uint64_t(std::random_device()()) << 32;
+        } catch (...) {
+            // No entropy source: the clock alone seeds.
+        }
+        return seed;
     }());
-    return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+    // 53 random bits: never 1.0.
+    return double(gen() >> 11) * 0x1.0p-53;
 }
 
 // A group's value as it is written back into the expression: at most 15
@@ -156,12 +170,12 @@ double Evaluator::evalLevel(QStringView text) {
         text.chop(5);
     }
     QString resolved;
-    if (text.contains(u'(')) {
+    if (hasChar(text, u'(')) {
         resolved = resolveGroups(text);
         text = resolved;
     }
     text = trimBlanks(text);
-    if (text.startsWith(u"--")) text = text.mid(2);
+    if (text.size() >= 2 && text[0] == u'-' && text[1] == u'-') text = text.mid(2);
 
     // The last occurrence of each operator that is one: "+" and "-" after
     // another operator or at the start are signs, "&H" starts a hex literal.
@@ -506,9 +520,10 @@ double CompareTexts(Runtime& rt, const QString& text) {
 }
 
 double ReadNumber(QStringView text) {
-    const bool apostrophe = text.contains(u'\'');
-    const bool comma = text.contains(u',');
-    if (!apostrophe && !comma) return Val(text);
+    bool plain = true;
+    for (QChar c : text)
+        if (c == u'\'' || c == u',') plain = false;
+    if (plain) return Val(text);
     QString t = text.toString();
     t.remove(u'\'');
     const qsizetype dot = t.indexOf(u'.'), com = t.indexOf(u',');

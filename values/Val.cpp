@@ -35,6 +35,16 @@ double radix(const std::string& s, int base) {
 }  // namespace
 
 double Val(QStringView text) {
+    // Whole numbers of up to 15 digits, the common case, are exact without
+    // the general reading.
+    if (!text.isEmpty() && text.size() <= 16) {
+        qsizetype i = text[0] == u'-' ? 1 : 0;
+        int64_t v = 0;
+        if (i < text.size()) {
+            for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) v = v * 10 + (text[i].unicode() - '0');
+            if (i == text.size()) return text[0] == u'-' ? -double(v) : double(v);
+        }
+    }
     // Only the characters a number can hold are collected; the reading stops
     // at the first other one (the C library is not asked: it would read the
     // process locale's separator).

@@ -1,5 +1,4 @@
 // The expression evaluator, conditions and text comparisons.
-#include <QElapsedTimer>
 #include <cmath>
 
 #include "platform/Locale.h"
@@ -149,8 +148,6 @@ TEST_F(EvaluatorTest, BadExpressionsGiveZeroWithoutCrashing) {
         {"1E400", 0}, {"1E200*1E200", 0}, {"(0-8)^0,5", 0}, {"0^-1", 0}, {"3000000000:1", 0},
         {"-2147483648\\-1", 0}, {"-2147483648\u00B0-1", 0},
     });
-    QElapsedTimer timer;
-    timer.start();
     const QString deep = QString(100000, u'(') + u'1' + QString(100000, u')');
     EXPECT_TRUE(std::isfinite(Rechne(*rt_, deep)));
     QString chain = QStringLiteral("1");
@@ -160,7 +157,6 @@ TEST_F(EvaluatorTest, BadExpressionsGiveZeroWithoutCrashing) {
     for (int i = 0; i < 500; ++i) shallow += QStringLiteral("+1");
     EXPECT_EQ(Rechne(*rt_, shallow), 501);
     EXPECT_EQ(Rechne(*rt_, QString(300, u'(') + u'7' + QString(300, u')')), 7);
-    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(reports().isEmpty());
 }
 

@@ -1,7 +1,6 @@
 // The pattern language used for label, variable and text matching.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 
 #include "values/Pattern.h"
 
@@ -34,13 +33,11 @@ TEST(PatternTest, MatchesTheElementsOfThePatternLanguage) {
             << c.text << " / " << c.pattern;
 }
 
-TEST(PatternTest, ManyStarsOnALongTextStayFast) {
-    QElapsedTimer timer;
-    timer.start();
+// Backtracking over many stars must not explode (the test would time out).
+TEST(PatternTest, ManyStarsOnALongText) {
     const QString text = QString(20000, u'A') + u'B';
     EXPECT_FALSE(MatchPattern(text, QStringLiteral("*A*A*A*A*C")));
     EXPECT_TRUE(MatchPattern(text, QStringLiteral("*A*A*A*A*B")));
-    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 }  // namespace
