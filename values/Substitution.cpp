@@ -182,9 +182,6 @@ void DoSubst(Runtime& rt, QString& text, bool noUI) {
     if (!text.contains(u']')) return;
 
     QuietScope quiet(rt.run, noUI);
-    // Values are mostly longer than their placeholders: one allocation up
-    // front instead of one per growing replacement.
-    text.reserve(text.size() + text.size() / 2 + 32);
     // Scan state, in character counts as positions from 1: the next "]" is
     // searched after scanEnd; characters protStart..scanEnd were inserted
     // raw and are never scanned again.
@@ -206,6 +203,9 @@ void DoSubst(Runtime& rt, QString& text, bool noUI) {
         }
         if (open < 0) break;
         if (++replacements > kMaxReplacements || work > kMaxWork) break;
+        // Values are mostly longer than their placeholders: one allocation
+        // up front instead of one per growing replacement.
+        if (replacements == 1) text.reserve(text.size() + text.size() / 2 + 32);
 
         Resolved r;
         resolve(rt, text.mid(open + 1, close - open - 1), noUI, r);
