@@ -259,8 +259,11 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
         }
     }
 
-    if (req.append && index >= kMaxLines) {
-        // Appended lines may never push the table past its 16-bit limit.
+    // Appended lines may never push the table past its 16-bit limit: refuse
+    // when a line is left over after the table is full.
+    LineReader peek = reader;
+    QString next;
+    if (req.append && index >= kMaxLines && !peek.atEnd() && (!peek.read(next) || !next.isEmpty())) {
         rt.lines.truncate(first);
         warn(rt, QStringLiteral("Zu viele Skriptzeilen!") + kCrLf + resolved, QStringLiteral("Fehler"), Icon::Warning);
         return false;

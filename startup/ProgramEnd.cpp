@@ -5,6 +5,7 @@
 
 #include "core/Events.h"
 #include "core/Runtime.h"
+#include "core/ServiceForm.h"
 #include "startup/Resources.h"
 
 namespace brenko {
@@ -13,17 +14,23 @@ void EndProgram(Runtime& rt, int form) {
     RunState& run = rt.run;
     if (run.ended) return;
     if (form == 1) RaiseEvent(rt, QStringLiteral("Programm_Abbruch"), EventKind::Queued);
+    auto runSteps = [&](int from, int to) {
+        for (auto it = rt.cleanups.lower_bound(from); it != rt.cleanups.end() && it->first <= to; ++it) {
+            try {
+                it->second();
+            } catch (...) {
+                // a failing step is skipped; the process ends in any case
+            }
+        }
+    };
+    runSteps(kCleanTray, kCleanTray);
     run.runtimeActive = false;
     run.stop = true;
     run.ended = true;
-    // Clean-up steps in their order; a failing step is skipped.
-    for (auto& [step, fn] : rt.cleanups) {
-        try {
-            fn();
-        } catch (...) {
-        }
-    }
+    UnloadServiceForm(rt);
+    runSteps(kCleanSerial, kCleanVideo);
     RemoveExtractedResources(rt);
+    runSteps(kCleanResources, kCleanFlush);
     if (rt.options.terminate) rt.options.terminate(run.endReason);
 }
 

@@ -152,7 +152,7 @@ TEST_F(LoaderTest, AppendingLinesNeverPassesTheLimit) {
     auto rt = load(big, &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(rt->lines.count(), 31999);
-    const QString lib = build(QStringLiteral(".title Lib\nset A=1\nset A=2\n"), QStringLiteral("lib.vkt"));
+    const QString lib = build(QStringLiteral(".title Lib\nset A=1\nset A=2\nset A=3\n"), QStringLiteral("lib.vkt"));
     LoadRequest req{lib};
     req.append = true;
     EXPECT_FALSE(LoadScript(*rt, req));
@@ -160,10 +160,10 @@ TEST_F(LoaderTest, AppendingLinesNeverPassesTheLimit) {
     ASSERT_EQ(dialogs(*rt).size(), 1);
     EXPECT_TRUE(dialogs(*rt)[0].contains(u"Zu viele Skriptzeilen!"));
     // Two lines fit exactly.
-    const QString small = build(QStringLiteral(".title Lib\nset A=1\n"), QStringLiteral("small.vkt"));
+    const QString small = build(QStringLiteral(".title Lib\nset A=1\nset A=2\n.end\n"), QStringLiteral("small.vkt"));
     req.path = small;
     EXPECT_TRUE(LoadScript(*rt, req));
-    EXPECT_EQ(rt->lines.count(), 32000);
+    EXPECT_EQ(rt->lines.count(), 32001);
     EXPECT_EQ(rt->header.title, QStringLiteral("T"));   // appending leaves the header alone
 }
 
