@@ -108,7 +108,7 @@ TEST_F(FlowTest, IfElseBlocks) {
 TEST_F(FlowTest, CountingLoops) {
     auto up = run(QStringLiteral(".title T\nset L=\nloop |Z'I'S'1'E'3'\nset L=[L][I]\nendloop\nmsg [L] [I]\n"));
     EXPECT_EQ(up.messages(), QStringList{"123 4"});
-    auto down = run(QStringLiteral(".title T\nset L=\nloop |Z'[I]'S'10'E'4'W'-3'\nset L=[L],[I]\nendloop\nmsg [L]\n"));
+    auto down = run(QStringLiteral(".title T\nset L=\nloop |Z'I'S'10'E'4'W'-3'\nset L=[L],[I]\nendloop\nmsg [L]\n"));
     EXPECT_EQ(down.messages(), QStringList{",10,7,4"});
     // Only a condition: the loop end's condition ends it.
     auto cond = run(QStringLiteral(".title T\nset N=0\nloop\nset N=[N]+1|C\nendloop [N]>=5\nmsg [N]\n"));

@@ -49,7 +49,7 @@ TEST_F(ProcessTest, TwoRuntimesExchangeAMessage) {
                                                   "msg erhalten [EXTERNEMELDUNG]\nexit C\n"
                                                   "label ExterneMeldungEmpfangen\nset GOT=1\nreturn\n"),
                                    QStringLiteral("r.vkt"));
-    const QString sender = build(QStringLiteral(".title S\nset ExterneMeldung=40+2\nmsg gesendet [EXTERNEMELDUNG]\n"
+    const QString sender = build(QStringLiteral(".title S\nset ExterneMeldung=40+2\nmsg gesendet [EXTERNEMELDUNG]\nexit C\n"
                                                 "label ExterneMeldungEmpfangen\nmsg selbst\nreturn\n"),
                                  QStringLiteral("s.vkt"));
     std::unique_ptr<QProcess> r(start(receiver, dir_.path()));
