@@ -1,0 +1,134 @@
+// Commands 27 and 28 end to end, on the test's drive C:.
+#include <QDir>
+#include <QFile>
+
+#include "platform/Text.h"
+#include "system/IniFile.h"
+#include "tests/support/Harness.h"
+
+namespace brenko::test {
+namespace {
+
+class IniCommandsTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        IniStorage::clearCache();
+    }
+    // A file in C:\WINDOWS\ of this test.
+    QString windowsFile(const QString& name) const { return prefix() + QStringLiteral("/drive_c/WINDOWS/") + name; }
+    QByteArray readWindowsFile(const QString& name) const {
+        QFile f(windowsFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeWindowsFile(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(prefix() + QStringLiteral("/drive_c/WINDOWS"));
+        QFile f(windowsFile(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+};
+
+TEST_F(IniCommandsTest, DefaultsForFileAndSectionAndTheListings) {
+    auto r = run(QStringLiteral(".title T\n"
+                                "iniwrite ||Farbe|Blau|\n"
+                                "iniwrite |Fenster|Breite|100|\n"
+                                "iniwrite |Leer|x|1|\n"
+                                "iniwrite |Leer|x||E\n"
+                                "iniwrite meine|Abschnitt|Größe|weiß|\n"
+                                "iniread A=||Farbe|nix\n"
+                                "iniread B=Brenko.INI|||\n"
+                                "iniread C=brenko.ini|FENSTER||\n"
+                                "iniread D=meine||Größe|x\n"
+                                "iniread E=meine.ini|abschnitt|GRÖSSE|fehlt\n"
+                                "iniread F=MEINE.INI|ABSCHNITT|größe|\n"
+                                "iniread G=||Fehlt|Vorgabe\n"
+                                "iniread H=|Leer||\n"
+                                "iniread I=C:\\WINDOWS\\Brenko|Fenster|Breite|\n"
+                                "iniread J=gibtsnicht.ini|||\n"));
+    EXPECT_EQ(r.status, 7);
+    const std::pair<const char*, const char*> want[] = {
+        {"A", "Blau"},  {"B", "Einstellungen,Fenster,Leer"}, {"C", "Breite"}, {"D", "x"}, {"E", "fehlt"},
+        {"F", "weiß"},  {"G", "Vorgabe"}, {"H", ""}, {"I", "100"}, {"J", ""},
+    };
+    for (auto [name, value] : want) EXPECT_EQ(r.var(QString::fromUtf8(name)), QString::fromUtf8(value)) << name;
+    EXPECT_EQ(readWindowsFile(QStringLiteral("Brenko.INI")),
+              QByteArray("[Einstellungen]\r\nFarbe=Blau\r\n\r\n[Fenster]\r\nBreite=100\r\n\r\n[Leer]\r\n"));
+    EXPECT_EQ(readWindowsFile(QStringLiteral("meine.INI")), QByteArray("[Abschnitt]\r\nGr\xF6\xDF" "e=wei\xDF\r\n"));
+    EXPECT_TRUE(r.messages().isEmpty());
+}
+
+TEST_F(IniCommandsTest, DeletesKeysAndSectionsAndKeepsEveryOtherByte) {
+    const QByteArray before =
+        "; Einstellungen von Hand\n"
+        "[Einstellungen]\n"
+        "  Farbe = \"Rot\"   ; kein Kommentar, Teil des Werts\n"
+        "Zahl=1\n"
+        "\n"
+        "[Weg]\r\n"
+        "a=1\r\n"
+        "b=2\r\n"
+        "[Bleibt]\r\n"
+        "c=3";
+    writeWindowsFile(QStringLiteral("Brenko.INI"), before);
+    auto r = run(QStringLiteral(".title T\n"
+                                "iniread A=||Farbe|\n"
+                                "iniwrite ||Zahl|2|\n"
+                                "iniwrite |Weg|a||E\n"
+                                "iniread B=Brenko.INI|Weg||\n"
+                                "iniwrite |weg|b||AE\n"
+                                "iniwrite |Bleibt|fehlt||E\n"
+                                "iniwrite |Bleibt|d|4|\n"
+                                "iniread C=Brenko.INI|||\n"));
+    EXPECT_EQ(r.var(QStringLiteral("A")), QStringLiteral("\"Rot\"   ; kein Kommentar, Teil des Werts"));
+    EXPECT_EQ(r.var(QStringLiteral("B")), QStringLiteral("b"));
+    EXPECT_EQ(r.var(QStringLiteral("C")), QStringLiteral("Einstellungen,Bleibt"));
+    EXPECT_EQ(readWindowsFile(QStringLiteral("Brenko.INI")),
+              QByteArray("; Einstellungen von Hand\n"
+                         "[Einstellungen]\n"
+                         "  Farbe = \"Rot\"   ; kein Kommentar, Teil des Werts\n"
+                         "Zahl=2\n"
+                         "\n"
+                         "[Bleibt]\r\n"
+                         "c=3\n"
+                         "d=4\n"));
+}
+
+TEST_F(IniCommandsTest, SubstitutedValuesCannotChangeWhatTheWriteDoes) {
+    // Bars inside a value, or inside a placeholder, never add parts: the
+    // first line would otherwise delete the section, the second its key.
+    auto r = run(QStringLiteral(".title T\n"
+                                "set V=böse|A|\n"
+                                "set W=x|E|\n"
+                                "iniwrite |S|K1|[V]|\n"
+                                "iniwrite |S|K2|[W]|\n"
+                                "iniwrite |S|K3|vor [V] nach|\n"
+                                "iniread A=|S|K1|\n"
+                                "iniread B=|S|K2|\n"
+                                "iniread C=|S||\n"
+                                "iniread D=|S|K3|\n"));
+    EXPECT_EQ(r.var(QStringLiteral("A")), QStringLiteral("böse|A"));
+    EXPECT_EQ(r.var(QStringLiteral("B")), QStringLiteral("x|E"));
+    EXPECT_EQ(r.var(QStringLiteral("C")), QStringLiteral("K1,K2,K3"));
+    EXPECT_EQ(r.var(QStringLiteral("D")), QStringLiteral("vor böse|A nach"));
+}
+
+TEST_F(IniCommandsTest, AFailedWriteIsReportedAndBadNamesAreRefused) {
+    writeWindowsFile(QStringLiteral("Brenko.INI"), "[A]\r\nx=1\r\n");
+    auto r = run(QStringLiteral(".title T\n"
+                                "iniwrite C:\\Fehlt\\datei.ini|A|x|1|\n"
+                                "iniwrite |A||1|\n"
+                                "iniwrite |A]|k|1|\n"
+                                "set DONE=1\n"),
+                 QStringLiteral("5,5,5"));
+    EXPECT_EQ(r.var(QStringLiteral("DONE")), QStringLiteral("1"));
+    const QStringList m = r.messages();
+    ASSERT_EQ(m.size(), 3);
+    EXPECT_EQ(m[0], QStringLiteral("Die INI-Datei kann nicht geschrieben werden: C:\\Fehlt\\datei.ini\r\nPfad nicht gefunden"));
+    EXPECT_TRUE(m[1].startsWith(QStringLiteral("Ungültiger Abschnitt oder Schlüssel"))) << m[1].toStdString();
+    EXPECT_TRUE(m[2].startsWith(QStringLiteral("Ungültiger Abschnitt oder Schlüssel"))) << m[2].toStdString();
+    EXPECT_EQ(readWindowsFile(QStringLiteral("Brenko.INI")), QByteArray("[A]\r\nx=1\r\n"));
+}
+
+}  // namespace
+}  // namespace brenko::test
