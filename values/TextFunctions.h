@@ -58,11 +58,11 @@ QString BinaryText(int32_t value, int width);
 // 0 when that is no digit.
 int WidthOfName(const QString& name);
 
-// Largest result of ZEICHENKETTE, in characters. The count is a script
-// number, so [ZEICHENKETTE 2000000000,x] must fail rather than try to
-// allocate gigabytes; 64 Mi characters (64 MiB as ANSI text) is far beyond
-// any text a script handles and still fits in memory.
-inline constexpr qsizetype kMaxRepeatResult = qsizetype(64) * 1024 * 1024;
+// Largest result of ZEICHENKETTE: 64 MiB as the runtime holds texts (two
+// bytes a character), so 32 Mi characters. The count is a script number, so
+// [ZEICHENKETTE 2000000000,x] must fail (empty text) rather than exhaust
+// memory; no script text comes near this size.
+inline constexpr qsizetype kMaxRepeatResult = qsizetype(64) * 1024 * 1024 / 2;
 // The text repeated count times; empty for count <= 0 and for results
 // longer than kMaxRepeatResult.
 QString RepeatText(const QString& text, int64_t count);

@@ -82,6 +82,7 @@ TEST_F(TextFunctionsTest, RepeatHasAnUpperBound) {
     expectAll({
         {"[ZEICHENKETTE 2000000000,ab]", ""},
         {"[ZEICHENKETTE 1e12,x]", ""},
+        {"[LEN [ZEICHENKETTE 16777217,ab]]", "0"},   // one character over the bound
         {"[LEN [ZEICHENKETTE 1000,abc]]", "3000"},
     });
     EXPECT_EQ(RepeatText(QStringLiteral("x"), kMaxRepeatResult).size(), kMaxRepeatResult);
