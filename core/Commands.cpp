@@ -27,6 +27,10 @@ void registerErrorCommands(CommandTable& table);
 void registerValueCommands(CommandTable& table);
 void registerTextCommands(CommandTable& table);
 void registerSystemCommands(CommandTable& table);
+void registerTextFileCommands(CommandTable& table);
+void registerSerialCommands(CommandTable& table);
+void registerMessageCommands(CommandTable& table);
+void registerWaitCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table) {
     registerCoreCommands(table);
@@ -36,6 +40,10 @@ void registerAllCommands(CommandTable& table) {
     registerValueCommands(table);
     registerTextCommands(table);
     registerSystemCommands(table);
+    registerTextFileCommands(table);
+    registerSerialCommands(table);
+    registerMessageCommands(table);
+    registerWaitCommands(table);
 }
 
 }  // namespace brenko

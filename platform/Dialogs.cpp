@@ -1,12 +1,15 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "platform/Text.h"
+#include "ui/F_Eingabe.h"
 
 namespace brenko {
 
@@ -189,6 +192,10 @@ public:
     }
 
     TextAnswer input(const InputRequest& req) override {
+        if (req.kind == u"input") {
+            F_Eingabe form;
+            return form.ask(req.title, req.prompt, req.defaultText, req.password);
+        }
         QInputDialog dlg;
         dlg.setWindowTitle(req.title);
         dlg.setLabelText(req.prompt);
@@ -202,6 +209,16 @@ public:
 };
 
 }  // namespace
+
+DefaultPointer::DefaultPointer() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    set_ = true;
+}
+
+DefaultPointer::~DefaultPointer() {
+    if (set_ && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QGuiApplication::restoreOverrideCursor();
+}
 
 std::unique_ptr<DialogService> makeQtDialogs() { return std::make_unique<QtDialogs>(); }
 

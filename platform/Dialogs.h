@@ -35,7 +35,20 @@ struct InputRequest {
     QString title;
     QString prompt;
     QString defaultText;
-    bool password = false;
+    bool password = false;                   // every character shows as "*"
+};
+
+// Shows the default arrow pointer while a box or dialog is open and the
+// previous pointer again afterwards (nothing without a GUI application).
+class DefaultPointer {
+public:
+    DefaultPointer();
+    ~DefaultPointer();
+    DefaultPointer(const DefaultPointer&) = delete;
+    DefaultPointer& operator=(const DefaultPointer&) = delete;
+
+private:
+    bool set_ = false;
 };
 
 class DialogService {

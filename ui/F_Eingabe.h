@@ -1,0 +1,31 @@
+// The input dialog: a prompt of up to three lines, one input field, OK and
+// Cancel. Fixed size, centred on the screen, kept out of the task bar.
+#pragma once
+#include <QDialog>
+
+#include "platform/Dialogs.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace brenko {
+
+class F_Eingabe : public QDialog {
+public:
+    explicit F_Eingabe(QWidget* parent = nullptr);
+
+    // Shows the form modally. Confirmed only through B_OK; B_Abbruch,
+    // Escape and closing the window leave it unconfirmed.
+    TextAnswer ask(const QString& caption, const QString& prompt, const QString& text, bool masked);
+
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QPushButton* B_OK;
+    QPushButton* B_Abbruch;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace brenko
