@@ -62,6 +62,8 @@ private:
     bool exact_ = false;
 };
 
+// A search text, replacement or delimiter counts as set when it is not
+// empty: D'' and E'' switch them off again.
 struct TextState {
     QString outcome;
     QString search;        // D

@@ -42,6 +42,7 @@ TEST_F(TextCommandTest, SearchReplaceAndCount) {
         {"Abcb", "D'b'E'y'", "Aycy"},
         {"Abcb", "G D'B'E'y'", "Abcb"},
         {"Abcb", "E'y'", "Abcb"},           // no search text: SOURCE
+        {"a-b-c", "D'-'E''", "abc"},        // an empty replacement removes
         {"xäyÄ", "D'Ä'", "2"},              // umlauts compare without case too
         {"xäyÄ", "GD'Ä'", "4"},
         {"Maß und Maße", "D'MASS'", "0"},    // "ß" is not "SS"
