@@ -167,6 +167,7 @@ QString formatNumberSection(double v, QStringView section, bool withMinus) {
     double x = std::fabs(v);
     for (int i = 0; i < p.percents; ++i) x *= 100;
     for (int i = 0; i < p.scale; ++i) x /= 1000;
+    if (!std::isfinite(x)) return GeneralNumberText(v, 15);   // "%" beyond the largest double
 
     Decimal d = toDecimal(x, 15);
     QString intDigits, fracDigits, expText;

@@ -121,6 +121,26 @@ TEST_F(FormatTest, TextPictures) {
     EXPECT_EQ(FormatValue(q("abc"), q(">")), q("ABC"));
 }
 
+// Random pictures: every value comes out as some text, without a crash.
+TEST_F(FormatTest, RandomPicturesNeverBreakTheService) {
+    const QString alphabet = q("0#.,%E+-;\\\"@&<>!dmyhnswqctAMP/: x");
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const double values[] = {0, -1.5, 38383.75, 1e300, -1e-300, 123456.789, 1e10};
+    for (int i = 0; i < 2000; ++i) {
+        QString picture;
+        const uint32_t len = next(16);
+        for (uint32_t j = 0; j < len; ++j) picture += alphabet[next(uint32_t(alphabet.size()))];
+        for (double v : values) FormatNumber(v, picture);
+        FormatText(q("31.01.2005"), picture);
+        FormatText(q("3,5"), picture);
+    }
+    SUCCEED();
+}
+
 TEST_F(FormatTest, GeneralNumberTextAndRounding) {
     EXPECT_EQ(GeneralNumberText(1.0 / 3, 15), q("0,333333333333333"));
     EXPECT_EQ(GeneralNumberText(1.0 / 3, 7), q("0,3333333"));

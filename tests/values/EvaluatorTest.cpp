@@ -160,6 +160,26 @@ TEST_F(EvaluatorTest, BadExpressionsGiveZeroWithoutCrashing) {
     EXPECT_TRUE(reports().isEmpty());
 }
 
+// Random texts from the evaluator's alphabet: every one gives a finite value.
+TEST_F(EvaluatorTest, RandomTextsNeverBreakTheEvaluator) {
+    rt_->run.reportingSuppressed = true;   // divisions by zero are expected
+    const QString alphabet = q("0123456789.,'&H()_:<>=+-*\u00B0\\/^!\" ESINRGBLMXpixel");
+    const QStringList functions = {q("SIN("), q("RGB("), q("MIN("), q("BIN("), q("DAT("), q("ASN("), q("INT("), q("NOT(")};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const uint32_t len = next(24);
+        for (uint32_t j = 0; j < len; ++j)
+            text += next(6) == 0 ? functions[qsizetype(next(uint32_t(functions.size())))] : QString(alphabet[next(uint32_t(alphabet.size()))]);
+        EXPECT_TRUE(std::isfinite(Rechne(*rt_, text))) << text.toStdString();
+    }
+    EXPECT_TRUE(reports().isEmpty());
+}
+
 TEST_F(EvaluatorTest, DivisionByZeroIsReportedAndGivesZeroForItsLevel) {
     rt_ = makeRuntime(q("5,5,5"));   // Ignore each time
     rt_->run.runtimeActive = true;
