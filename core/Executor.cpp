@@ -23,6 +23,14 @@ void replaceBreaks(QString& s) {
     if (s.contains(QChar(kPilcrow))) s.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
 }
 
+// Commands 8 and 47 leave a failure pending for the executor to report; the
+// handler names the file in the error's source.
+void reportFileFailure(Runtime& rt, int id) {
+    const QString text = id == 8 ? QStringLiteral("Fehlschlag beim Schreiben in Datei")
+                                 : QStringLiteral("Fehlschlag beim Lesen aus Datei");
+    ReportError(rt, text + QStringLiteral("\r\n") + rt.error.source, QStringLiteral("Fehler"), false, true);
+}
+
 }  // namespace
 
 QString prepareArgument(Runtime& rt, int id, const QString& stored) {
@@ -65,6 +73,7 @@ void RunReset(Runtime& rt) {
     rt.error.clear();
     rt.errorSettings = ErrorSettings();
     rt.run.rawSubstitution = false;
+    rt.run.fileEnd = 0;
     rt.events.guard.clear();
     rt.header.errorLabel = QStringLiteral("Laufzeitfehler");
     ServiceForm(rt);
@@ -114,6 +123,7 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
             } else if (Handler h = rt.commands.handler(id)) {
                 if (rt.options.trace) trace(rt, run.current, id, arg, true);
                 h(rt, arg);
+                if ((id == 8 || id == 47) && rt.error.pending()) reportFileFailure(rt, id);
             } else if (rt.options.trace) {
                 trace(rt, run.current, id, arg, false);
             }

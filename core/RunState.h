@@ -44,6 +44,8 @@ struct RunState {
     bool rawSubstitution = false;
     // On while a quiet substitution runs: error reports are suppressed.
     bool reportingSuppressed = false;
+    // End-of-file state of the last text file read (command 47): 0 or -1.
+    int16_t fileEnd = 0;
 };
 
 }  // namespace brenko

@@ -30,6 +30,7 @@
 namespace brenko {
 
 struct RegistryState;   // system/Registry.h
+struct SerialState;     // system/SerialPort.h
 
 // Clean-up steps of the program end, run in this order. Each subsystem
 // registers what it has to release under its step.
@@ -54,6 +55,7 @@ struct Services {
     QString runtimeDir;                  // Windows form of the runtime's own folder, with "\"
     QString runtimeFile;                 // native path of the runtime's executable
     std::shared_ptr<RegistryState> registry;   // opened on first use (system/Registry.h)
+    std::shared_ptr<SerialState> serial;       // COM ports open in command 46 (system/SerialPort.h)
 };
 
 struct Options {

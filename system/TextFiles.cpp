@@ -1,0 +1,525 @@
+#include "system/TextFiles.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Text.h"
+#include "values/Pattern.h"
+
+namespace brenko {
+
+namespace {
+
+constexpr qsizetype kChunk = 64 * 1024;
+const QByteArray kCrLf("\r\n");
+
+bool writeAll(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const char* data, qsizetype size, off_t at) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+        at += n;
+    }
+    return true;
+}
+
+// Reads up to size bytes from at; fewer only at the end of the file.
+bool preadAll(int fd, QByteArray& out, qsizetype size, off_t at) {
+    out.resize(size);
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out.data() + got, size_t(size - got), at + got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.truncate(got);
+            return false;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    out.truncate(got);
+    return true;
+}
+
+// A file descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports a failing close (a delayed write error).
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+QByteArray encoded(const QString& nativePath) { return QFile::encodeName(nativePath); }
+
+// Lines of a file, read in chunks. The views a call hands out stay valid
+// until the next call.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    // The next line without its end (CR LF, LF, or nothing for a last line
+    // without a break). False at the end of the file or after a read error.
+    bool next(QByteArrayView& content, QByteArrayView& end) {
+        for (;;) {
+            const char* start = buf_.constData() + pos_;
+            const qsizetype avail = buf_.size() - pos_;
+            if (const void* lf = avail > 0 ? std::memchr(start, '\n', size_t(avail)) : nullptr) {
+                const qsizetype n = static_cast<const char*>(lf) - start;
+                const qsizetype len = (n > 0 && start[n - 1] == '\r') ? n - 1 : n;
+                content = QByteArrayView(start, len);
+                end = QByteArrayView(start + len, n + 1 - len);
+                pos_ += n + 1;
+                return true;
+            }
+            if (eof_) {
+                if (avail == 0) return false;
+                content = QByteArrayView(start, avail);
+                end = QByteArrayView();
+                pos_ = buf_.size();
+                return true;
+            }
+            fill();
+        }
+    }
+
+    // True when nothing is left to read.
+    bool atEnd() {
+        while (pos_ == buf_.size() && !eof_) fill();
+        return pos_ == buf_.size();
+    }
+
+    // Hands the unread rest of the file to sink in chunks.
+    template <typename Sink>
+    bool copyRest(Sink&& sink) {
+        for (;;) {
+            if (pos_ < buf_.size() && !sink(QByteArrayView(buf_.constData() + pos_, buf_.size() - pos_))) return false;
+            pos_ = buf_.size();
+            if (eof_) return err_ == 0;
+            fill();
+        }
+    }
+
+    int error() const { return err_; }
+
+private:
+    void fill() {
+        buf_.remove(0, pos_);
+        pos_ = 0;
+        const qsizetype had = buf_.size();
+        buf_.resize(had + kChunk);
+        ssize_t n;
+        do {
+            n = ::read(fd_, buf_.data() + had, size_t(kChunk));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) err_ = errno;
+        if (n <= 0) eof_ = true;
+        buf_.resize(had + std::max<ssize_t>(n, 0));
+    }
+
+    int fd_;
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+    bool eof_ = false;
+    int err_ = 0;
+};
+
+// Names for the temporary file beside the original: its extension replaced
+// by "TMP", then "T01" to "T99".
+QByteArray tempCandidate(const QByteArray& name, int i) {
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray base = dot > 0 ? name.left(dot) : name;
+    if (i == 0) return base + ".TMP";
+    return base + ".T" + QByteArray::number(i).rightJustified(2, '0');
+}
+constexpr int kTempCandidates = 100;
+
+// The new content of a file, written beside it and put in its place only
+// when complete, so that a failure or a killed process leaves either the old
+// file or the new one, never a mixture. Where the system allows, the file
+// has no name until it is complete, so an interrupted write leaves nothing
+// behind.
+class ReplacementFile {
+public:
+    ~ReplacementFile() { discard(); }
+
+    // err: errno of the failure.
+    bool open(const QString& nativePath, int& err) {
+        QByteArray path = encoded(nativePath);
+        // Replace the file a symbolic link points to, not the link.
+        struct stat st;
+        char resolved[PATH_MAX];
+        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.constData(), resolved))
+            path = resolved;
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray dir = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : path.left(slash));
+        name_ = slash < 0 ? path : path.mid(slash + 1);
+        dirfd_ = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirfd_ < 0) {
+            err = errno == ENOENT ? ENOTDIR : errno;   // a missing folder is a missing path
+            return false;
+        }
+        const bool existed = ::fstatat(dirfd_, name_.constData(), &st, 0) == 0;
+        if (::access("/proc/self/fd", X_OK) == 0)
+            fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        unnamed_ = fd_ >= 0;
+        for (int i = 0; fd_ < 0 && i < kTempCandidates; ++i) {
+            tmp_ = tempCandidate(name_, i);
+            fd_ = ::openat(dirfd_, tmp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+        if (fd_ < 0) {
+            err = errno;
+            tmp_.clear();
+            return false;
+        }
+        if (existed) {
+            // The new file keeps the old one's permissions and, where we may, its owner.
+            if (::fchmod(fd_, st.st_mode & 07777) != 0) {
+                err = errno;
+                return false;
+            }
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd_, st.st_uid, st.st_gid);
+        }
+        return true;
+    }
+
+    bool write(QByteArrayView bytes) {
+        out_.append(bytes);
+        return out_.size() < kChunk * 4 || flush();
+    }
+
+    // Syncs the new file and renames it over the original.
+    bool commit(int& err) {
+        auto failed = [&] {
+            err = errno;
+            discard();
+            return false;
+        };
+        if (!flush() || ::fsync(fd_) != 0) return failed();
+        if (unnamed_) {
+            // Give the complete file its temporary name, then the real one.
+            const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd_);
+            int e = EEXIST;
+            for (int i = 0; i < kTempCandidates && e == EEXIST; ++i) {
+                const QByteArray candidate = tempCandidate(name_, i);
+                e = ::linkat(AT_FDCWD, proc.constData(), dirfd_, candidate.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+                if (e == 0) tmp_ = candidate;
+            }
+            if (e != 0) {
+                errno = e;
+                return failed();
+            }
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return failed();
+        if (::renameat(dirfd_, tmp_.constData(), dirfd_, name_.constData()) != 0) return failed();
+        tmp_.clear();
+        ::fsync(dirfd_);   // makes the rename durable; the file is whole either way
+        return true;
+    }
+
+    // Drops the new content; the original stays as it was.
+    void discard() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!tmp_.isEmpty() && dirfd_ >= 0) ::unlinkat(dirfd_, tmp_.constData(), 0);
+        tmp_.clear();
+        if (dirfd_ >= 0) ::close(dirfd_);
+        dirfd_ = -1;
+    }
+
+private:
+    bool flush() {
+        if (out_.isEmpty()) return true;
+        const bool ok = writeAll(fd_, out_.constData(), out_.size());
+        out_.clear();
+        return ok;
+    }
+
+    int dirfd_ = -1;
+    int fd_ = -1;
+    bool unnamed_ = false;
+    QByteArray name_;
+    QByteArray tmp_;
+    QByteArray out_;
+};
+
+bool isRegularOrMissing(const QByteArray& path, int& err) {
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) return true;
+    if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+        return false;
+    }
+    return S_ISREG(st.st_mode);
+}
+
+bool matchesLine(QByteArrayView content, const QString& pattern) {
+    return MatchPattern(upper(fromAnsi(content.data(), content.size())), pattern);
+}
+
+}  // namespace
+
+bool TextFileExists(const QString& nativePath) {
+    struct stat st;
+    return !nativePath.isEmpty() && ::stat(encoded(nativePath).constData(), &st) == 0;
+}
+
+TextFileStatus WriteWholeFile(const QString& nativePath, const QByteArray& bytes) {
+    const QByteArray path = encoded(nativePath);
+    int err = 0;
+    if (!isRegularOrMissing(path, err)) {
+        if (err) return {err};
+        // A device or a pipe cannot be replaced; it is written as it is.
+        Fd fd(::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (fd.get() < 0 || !writeAll(fd.get(), bytes.constData(), bytes.size()) || !fd.close()) return {errno};
+        return {};
+    }
+    ReplacementFile file;
+    if (!file.open(nativePath, err)) return {err};
+    if (!file.write(bytes)) return {errno};
+    if (!file.commit(err)) return {err};
+    return {};
+}
+
+TextFileStatus AppendToFile(const QString& nativePath, const QByteArray& bytes) {
+    Fd fd(::open(encoded(nativePath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {errno};
+    if (S_ISDIR(st.st_mode)) return {EISDIR};
+    if (!writeAll(fd.get(), bytes.constData(), bytes.size())) {
+        const int err = errno;
+        // Whatever part of the text did get out is taken back.
+        if (S_ISREG(st.st_mode)) (void)::ftruncate(fd.get(), st.st_size);
+        return {err};
+    }
+    if (!fd.close()) return {errno};
+    return {};
+}
+
+TextFileStatus WriteBytesAt(const QString& nativePath, int64_t position, const QByteArray& bytes) {
+    Fd fd(::open(encoded(nativePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {errno};
+    if (!S_ISREG(st.st_mode)) return {S_ISDIR(st.st_mode) ? EISDIR : ESPIPE};
+    if (bytes.isEmpty()) return {};
+    const off_t at = position > 0 ? off_t(position - 1) : st.st_size;
+    QByteArray before;
+    if (!preadAll(fd.get(), before, bytes.size(), at)) return {errno};
+    if (!pwriteAll(fd.get(), bytes.constData(), bytes.size(), at)) {
+        const int err = errno;
+        // Put back the bytes that were there and the old length.
+        (void)pwriteAll(fd.get(), before.constData(), before.size(), at);
+        if (at + bytes.size() > st.st_size) (void)::ftruncate(fd.get(), st.st_size);
+        return {err};
+    }
+    if (!fd.close()) return {errno};
+    return {};
+}
+
+LineEditResult EditLines(const QString& nativePath, const LineEdit& edit) {
+    LineEditResult r;
+    const QByteArray path = encoded(nativePath);
+    int err = 0;
+    if (!isRegularOrMissing(path, err)) {
+        r.status.errnum = err ? err : ESPIPE;   // only a regular file can be edited in place of itself
+        return r;
+    }
+    Fd in(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        r.status.errnum = errno;
+        return r;
+    }
+    ReplacementFile out;
+    if (!out.open(nativePath, err)) {
+        r.status.errnum = err;
+        return r;
+    }
+    const QByteArray textBreak = edit.noBreak ? QByteArray() : kCrLf;
+    LineReader reader(in.get());
+    QByteArrayView content, end;
+    int64_t count = 0;
+    bool lastHadBreak = true;
+    int writeErr = 0;
+    auto put = [&](QByteArrayView bytes) {
+        if (writeErr == 0 && !bytes.isEmpty() && !out.write(bytes)) writeErr = errno ? errno : EIO;
+        return writeErr == 0;
+    };
+
+    while (count < kMaxTextLines && reader.next(content, end)) {
+        ++count;
+        lastHadBreak = !end.isEmpty();
+        const bool target = !r.changed && (edit.hasPattern ? count >= edit.line && matchesLine(content, edit.pattern)
+                                                           : edit.line > 0 && count == edit.line);
+        if (!target) {
+            put(content);
+            put(end);
+            continue;
+        }
+        r.changed = true;
+        switch (edit.mode) {
+        case LineEdit::Mode::Before:
+            put(edit.text);
+            put(textBreak);
+            put(content);
+            put(end);
+            break;
+        case LineEdit::Mode::After:
+            put(content);
+            put(textBreak);
+            put(edit.text);
+            put(end);
+            break;
+        case LineEdit::Mode::Replace:
+            if (!edit.text.isEmpty()) {
+                put(edit.text);
+                put(end);
+            } else {
+                // The next line moves into the deleted one's place; after the
+                // last line an empty line takes it.
+                const QByteArray ownEnd = end.toByteArray();
+                if (reader.next(content, end)) {
+                    ++count;
+                    lastHadBreak = !end.isEmpty();
+                    put(content);
+                    put(end);
+                } else {
+                    put(ownEnd);
+                }
+            }
+            break;
+        }
+    }
+    // Lines past the limit stay as they are.
+    const bool beyondLimit = !reader.atEnd();
+    if (beyondLimit) reader.copyRest([&](QByteArrayView chunk) { return put(chunk); });
+    if (reader.error()) {
+        r.status.errnum = reader.error();
+        r.changed = false;
+        return r;
+    }
+
+    if (!r.changed && !edit.hasPattern && edit.line > 0 && !edit.text.isEmpty()) {
+        if (edit.line == count + 1 && !beyondLimit) {
+            if (!lastHadBreak) put(kCrLf);
+            put(edit.text);
+            put(textBreak);
+            r.changed = true;
+        } else if (edit.line > count) {
+            r.lineTooHigh = true;
+        }
+    }
+    if (writeErr) {
+        r.status.errnum = writeErr;
+        r.changed = false;
+        return r;
+    }
+    // An unchanged file is not rewritten.
+    if (!r.changed) return r;
+    in.close();
+    if (!out.commit(err)) {
+        r.status.errnum = err;
+        r.changed = false;
+    }
+    return r;
+}
+
+ReadResult ReadLine(const QString& nativePath, const LineRead& request) {
+    ReadResult r;
+    Fd in(::open(encoded(nativePath).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        r.status.errnum = errno;
+        return r;
+    }
+    LineReader reader(in.get());
+    QByteArrayView content, end;
+    int64_t count = 0;
+    while (count < kMaxTextLines && reader.next(content, end)) {
+        ++count;
+        if (request.hasPattern) {
+            if (count >= request.line && matchesLine(content, request.pattern)) {
+                r.text = content.toByteArray();
+                r.foundLine = count;
+                break;
+            }
+        } else if (request.line > 0 && count == request.line) {
+            r.text = content.toByteArray();
+            break;
+        }
+    }
+    r.readError = reader.error();
+    r.atEnd = r.readError != 0 || reader.atEnd();
+    return r;
+}
+
+ReadResult ReadBytes(const QString& nativePath, int64_t position, int64_t length) {
+    ReadResult r;
+    Fd in(::open(encoded(nativePath).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
+        r.status.errnum = errno;
+        return r;
+    }
+    const off_t at = off_t(std::max<int64_t>(position, 1) - 1);
+    const int64_t rest = std::max<int64_t>(st.st_size - at, 0);
+    const int64_t want = length < 0 ? rest : std::min(length, rest);
+    if (want > int64_t(INT_MAX)) {
+        r.status.errnum = ENOMEM;
+        return r;
+    }
+    if (!preadAll(in.get(), r.text, qsizetype(want), at)) r.readError = errno;
+    r.atEnd = at + r.text.size() >= st.st_size;
+    return r;
+}
+
+int64_t FileLength(const QString& nativePath, int* errnum) {
+    struct stat st;
+    if (::stat(encoded(nativePath).constData(), &st) != 0) {
+        if (errnum) *errnum = errno;
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (errnum) *errnum = EISDIR;
+        return -1;
+    }
+    return int64_t(st.st_size);
+}
+
+}  // namespace brenko
