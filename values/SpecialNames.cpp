@@ -10,8 +10,12 @@ namespace brenko {
 // Each subsystem that answers system names adds its register call here,
 // like the command tables in core/Commands.cpp.
 void registerCoreNames();
+void registerTextFunctions();
 
-static void registerAllPlaceholderReaders() { registerCoreNames(); }
+static void registerAllPlaceholderReaders() {
+    registerCoreNames();
+    registerTextFunctions();
+}
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The text tool (command 7) and the text functions of placeholders.
 #include "core/Commands.h"
 #include "values/TextCommand.h"
-#include "values/TextFunctions.h"
 
 namespace brenko {
 
@@ -13,13 +12,6 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-void registerTextCommands(CommandTable& table) {
-    table.add(kRows);
-    // The functions join the placeholder registry with the command: both
-    // belong to this family, and every runtime fills its command table once
-    // before the first line runs. Registering again only replaces the same
-    // readers.
-    registerTextFunctions();
-}
+void registerTextCommands(CommandTable& table) { table.add(kRows); }
 
 }  // namespace brenko
