@@ -398,15 +398,15 @@ double Evaluator::numberFunction(Fn fn, double x) {
     }
     case Fn::Atn: r = std::atan(x) / kRadPerDegree; break;
     case Fn::Asn:
-        // At exactly 1 and -1 the formula divides by zero; its limit is the
-        // right angle (in this evaluator's degrees).
+        // At exactly 1 and -1 the formula divides by zero; the answer there is
+        // the right angle itself.
         if (std::fabs(x) > 1) return x;
-        r = std::fabs(x) == 1 ? std::copysign(2 * std::atan(1.0), x) / kRadPerDegree
+        r = std::fabs(x) == 1 ? std::copysign(90.0, x)
                               : std::atan(x / std::sqrt(1 - x * x)) / kRadPerDegree;
         break;
     case Fn::Acs:
         if (std::fabs(x) > 1) return x;
-        r = std::fabs(x) == 1 ? (x > 0 ? 0.0 : 4 * std::atan(1.0) / kRadPerDegree)
+        r = std::fabs(x) == 1 ? (x > 0 ? 0.0 : 180.0)
                               : (std::atan(-x / std::sqrt(1 - x * x)) + 2 * std::atan(1.0)) / kRadPerDegree;
         break;
     case Fn::Hsn: r = (std::exp(x) - std::exp(-x)) / 2; break;
