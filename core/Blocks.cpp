@@ -13,6 +13,8 @@
 
 namespace brenko {
 
+QString RegistryLoopItem(Runtime& rt, int mode, const QString& source, bool first);
+
 namespace {
 
 bool isLine(const Runtime& rt, int i, int id) {
@@ -70,8 +72,7 @@ QString nextItem(Runtime& rt, int mode, const QString& source, bool first) {
     }
     case 4:
     case 5:
-        if (rt.registryEnumerator) return rt.registryEnumerator(rt, mode, source, first);
-        return QString();
+        return RegistryLoopItem(rt, mode, source, first);
     case 6:
         if (rt.windowEnumerator) return rt.windowEnumerator(rt, source, first);
         return QString();

@@ -2,6 +2,7 @@
 // command handler.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/LineTable.h"
 
@@ -16,6 +17,8 @@ struct Invocation {
     bool leave = false;     // take the stop path after the current command
     bool suspend = false;   // return at once, without the stop path
     Invocation* outer = nullptr;
+    // Enumeration cursors of the loops running in this invocation (registry keys and values).
+    std::shared_ptr<void> enumeration;
 };
 
 // Runs lines from start. mode is changed by calls and returns while the

@@ -95,10 +95,8 @@ struct Runtime {
     std::unique_ptr<F_WSSonst> service;   // the hidden service form with the timers
     QString periodicCheck;                // stored argument of the jump or call that installed it
     int periodicIntervalMs = 1000;
-    // Enumeration sources of the loop command that other subsystems provide
-    // (registry keys and values, windows of other programs): the next item
-    // or empty at the end.
-    std::function<QString(Runtime&, int mode, const QString& source, bool first)> registryEnumerator;
+    // The windows of other programs for the loop command: the next title or
+    // empty at the end (filled in by the foreign-windows step).
     std::function<QString(Runtime&, const QString& pattern, bool first)> windowEnumerator;
     Invocation* frame = nullptr;          // innermost RunLines invocation
     // Subsystems reset their own run state here at every run reset.

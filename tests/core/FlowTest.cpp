@@ -145,5 +145,15 @@ TEST_F(FlowTest, FileEnumerationLoops) {
     EXPECT_EQ(once.messages(), QStringList{".h.txt; 1"});
 }
 
+TEST_F(FlowTest, RegistryEnumerationLoops) {
+    auto r = run(QStringLiteral(
+        ".title T\nregwrite HCU\\Software\\Firma\\Beta|Wert|1|U\nregwrite HCU\\Software\\Firma\\Alpha|Wert|2|U\n"
+        "regwrite HCU\\Software\\Firma|Erster|x|U\nregwrite HCU\\Software\\Firma|Zweiter|y|U\n"
+        "set K=\nloop |Z'S'W'0'X'4'P'HCU\\Software\\Firma'\nset K=[K][S];\nendloop\n"
+        "set V=\nloop |Z'S'W'0'X'5'P'HCU\\Software\\Firma'\nset V=[V][S];\nendloop\nmsg [K] [V]\n"
+        "loop |Z'S'W'0'X'4'P'HCU\\Fehlt'\nmsg nie\nendloop\n"));
+    EXPECT_EQ(r.messages(), QStringList{"Alpha;Beta; Erster;Zweiter;"});
+}
+
 }  // namespace
 }  // namespace brenko::test
