@@ -210,6 +210,7 @@ int cmdReadFile(Runtime& rt, const QString& arg) {
     // text so far.
     rt.run.fileEnd = r.atEnd ? -1 : 0;
     SetVar(rt, nv.name, fromAnsi(r.text));
+    if (rt.error.pending() && rt.error.source.isEmpty()) rt.error.source = located;   // a special name refused it
     return 0;
 }
 

@@ -179,6 +179,31 @@ TEST_F(TextFileCommandsTest, FailedWriteKeepsTheOriginal) {
     for (const QString& f : driveFiles()) EXPECT_TRUE(f.endsWith(u".txt")) << f.toStdString();
 }
 
+// The line loops stop after a million lines; an edit keeps the lines
+// beyond, and nothing beyond is found.
+TEST_F(TextFileCommandsTest, LinesBeyondTheLimitStay) {
+    QByteArray lines;
+    for (int i = 1; i <= 1000005; ++i) lines += i == 1000003 ? "ziel\r\n" : "x\r\n";
+    writeDriveFile(QStringLiteral("lang.txt"), lines);
+    auto r = run(QStringLiteral(".title T\n"
+                                "write C:\\lang.txt|neu|RZ'2'\n"
+                                "write C:\\lang.txt|neu|RT'ZIEL'\n"
+                                "write C:\\lang.txt|neu|Z'1000001'\n"
+                                "set A=alt\n"
+                                "read A=C:\\lang.txt|Z'1000003'\n"
+                                "read B=C:\\lang.txt|T'ziel'\n"),
+                 QStringLiteral("5"));
+    EXPECT_EQ(r.status, 7);
+    ASSERT_EQ(r.messages().size(), 1);
+    EXPECT_TRUE(r.messages()[0].startsWith(u"Zeilennummer zu hoch"));
+    QByteArray want = lines;
+    want.replace(3, 1, "neu");
+    EXPECT_TRUE(readDriveFile(QStringLiteral("lang.txt")) == want);
+    EXPECT_EQ(r.var(QStringLiteral("A")), QString());
+    EXPECT_EQ(r.var(QStringLiteral("B")), QString());
+    EXPECT_EQ(r.var(QStringLiteral("DateiSucheZeile")), QStringLiteral("0"));
+}
+
 TEST_F(TextFileCommandsTest, ReadsByNumberPatternAndBytes) {
     const QByteArray content = "eins\r\nzwei\nDrei \xE4\x80\xDF\r\nvier";
     writeDriveFile(QStringLiteral("r.txt"), content);
