@@ -18,9 +18,23 @@ QStringList ScriptResult::messages() const {
     for (const QString& l : dialogs) {
         if (!l.startsWith(u"{\"kind\":\"message\"")) continue;
         auto m = re.match(l);
-        QString t = m.captured(1);
-        t.replace(QStringLiteral("\\r"), QStringLiteral("\r")).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        t.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        // One pass over the escapes, so that "\\n" stays a backslash and an n.
+        const QString raw = m.captured(1);
+        QString t;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] != u'\\' || i + 1 >= raw.size()) {
+                t += raw[i];
+                continue;
+            }
+            const QChar e = raw[++i];
+            if (e == u'r') t += u'\r';
+            else if (e == u'n') t += u'\n';
+            else if (e == u't') t += u'\t';
+            else if (e == u'u' && i + 4 < raw.size()) {
+                t += QChar(char16_t(raw.mid(i + 1, 4).toUShort(nullptr, 16)));
+                i += 4;
+            } else t += e;
+        }
         out << t;
     }
     return out;
