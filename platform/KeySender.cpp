@@ -152,8 +152,13 @@ bool bind(void* lib, const char* name, F& fn) {
     return fn != nullptr;
 }
 
-// The display, opened once; nullptr where there is none.
+// The display, opened once; nullptr where there is none. A runtime on a
+// headless Qt platform never reaches out to a desktop, even with DISPLAY set.
 XApi* x11() {
+    if (guiPresent()) {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == u"offscreen" || platform == u"minimal") return nullptr;
+    }
     static XApi* api = [] () -> XApi* {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) return nullptr;
@@ -292,7 +297,7 @@ SendOutcome SendKeyStrokes(const std::vector<KeyStroke>& keys, bool wait) {
     if (x && x->xtest) return sendX11(*x, keys, wait) ? SendOutcome::System : SendOutcome::NotSent;
     static bool warned = false;
     warnOnce(warned, x ? "keystrokes not sent: the X display has no XTest extension"
-                       : "keystrokes not sent: no window of ours is active and there is no X display");
+                       : "keystrokes not sent: no window of ours is active and there is no X display to send them to");
     return SendOutcome::NotSent;
 }
 
