@@ -65,6 +65,15 @@ TEST_F(WaitTest, TimedPauseContinuesTheMainFlow) {
     EXPECT_EQ(r.messages(), QStringList{"ab"});
     EXPECT_EQ(r.status, 7);
     EXPECT_FALSE(ActiveWait(*r.rt));
+
+    // A wait inside a subroutine of the main flow keeps its call: the return
+    // after the continuation goes back to the caller.
+    auto sub = start(QStringLiteral(".title T\nset L=a\ncall Sub\nset L=[L]c\nmsg [L]\nexit C\n"
+                                    "label Sub\nwait P'0,05'\nset L=[L]b\nreturn\n"));
+    ASSERT_EQ(sub.status, -1);
+    finish(sub);
+    EXPECT_EQ(sub.messages(), QStringList{"abc"});
+    EXPECT_EQ(sub.status, 2);
 }
 
 TEST_F(WaitTest, ConditionWaitEndsAfterAPostedEventSetsTheVariable) {
@@ -137,6 +146,17 @@ TEST_F(WaitTest, AHandlersWaitParksTheMainFlowsWait) {
     finish(r);
     EXPECT_EQ(r.messages(), QStringList{"hw"});
     EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(WaitTest, MainFlowContinuesNestedInAHandlerAndGivesItsLineBack) {
+    // Timer1 fires while a handler blocks; the main flow goes on inside and
+    // waits again; the handler must then go on at its own next line.
+    auto r = start(QStringLiteral(".title T\nset L=\nwait P'0,05'\nset L=[L]m\nwait E\nmsg nie\nexit C\n"
+                                  "label H\nwait P'0,3'B\nset L=[L]h\nmsg [L]\nexit C\n"));
+    ASSERT_EQ(r.status, -1);
+    ASSERT_TRUE(PostEvent(*r.rt, QStringLiteral("H"), 1));
+    finish(r);
+    EXPECT_EQ(r.messages(), QStringList{"mh"});
 }
 
 TEST_F(WaitTest, ALaterHandlerWaitReplacesAnEarlierOne) {
