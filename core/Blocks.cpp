@@ -185,9 +185,11 @@ int cmdExit(Runtime& rt, const QString& arg) {
             else outcome = (textCompare ? CompareTexts(rt, value) : Rechne(rt, value)) != 0;
             if (!outcome) return 0;
             break;
-        case 'M':
+        case 'M': {
+            DefaultPointer arrow;
             rt.dialogs().message(MessageRequest{value, QStringLiteral("Abbruch"), Icon::Warning, Buttons::Ok});
             break;
+        }
         case 'S':
             if (outcome) SkipToLoopEnd(rt);
             return 0;

@@ -16,6 +16,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 void errorBox(Runtime& rt, const QString& text, const QString& title) {
+    DefaultPointer arrow;
     rt.dialogs().message(MessageRequest{text, title, Icon::Error, Buttons::Ok});
 }
 
@@ -155,6 +156,7 @@ Condition TestCondition(Runtime& rt, const QString& text) {
     } else if (flags.contains(u'J') || flags.contains(u'N')) {
         if (!condition.isEmpty()) {
             MessageRequest req{condition, QStringLiteral("Frage"), Icon::Question, Buttons::YesNoCancel};
+            DefaultPointer arrow;
             rt.run.lastAnswer = int16_t(rt.dialogs().message(req));
             if (rt.run.lastAnswer == kCancel) {
                 rt.run.stop = true;
