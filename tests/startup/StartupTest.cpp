@@ -18,26 +18,8 @@ protected:
         writeFile(name, bytes);
         QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    ProcessResult runProgram(const QString& name, const QStringList& args, const QProcessEnvironment& env = {}) {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("BRENKO_PREFIX"), prefix());
-        e.remove(QStringLiteral("DISPLAY"));
-        e.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        for (const QString& k : env.keys()) e.insert(k, env.value(k));
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(dir_.path());
-        p.start(path(name), args);
-        ProcessResult r;
-        if (!p.waitForFinished(20000)) {
-            p.kill();
-            ADD_FAILURE() << "program did not end";
-            return r;
-        }
-        r.status = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+    ProcessResult runProgram(const QString& name, const QStringList& args) {
+        return ScriptTest::runProgram(path(name), args);
     }
 };
 

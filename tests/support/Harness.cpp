@@ -80,6 +80,11 @@ ScriptResult ScriptTest::run(const QString& listing, const QString& answers) {
 }
 
 ProcessResult ScriptTest::runProcess(const QStringList& args, const QProcessEnvironment& extraEnv, int timeoutMs) {
+    return runProgram(QStringLiteral(BRENKO_BIN), args, extraEnv, timeoutMs);
+}
+
+ProcessResult ScriptTest::runProgram(const QString& program, const QStringList& args,
+                                     const QProcessEnvironment& extraEnv, int timeoutMs) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BRENKO_PREFIX"), prefix());
@@ -89,12 +94,12 @@ ProcessResult ScriptTest::runProcess(const QStringList& args, const QProcessEnvi
     for (const QString& k : extraEnv.keys()) env.insert(k, extraEnv.value(k));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir_.path());
-    p.start(QStringLiteral(BRENKO_BIN), args);
+    p.start(program, args);
     ProcessResult r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
-        ADD_FAILURE() << "brenko did not end in time";
+        ADD_FAILURE() << program.toStdString() << " did not end in time";
         return r;
     }
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;

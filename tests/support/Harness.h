@@ -49,6 +49,9 @@ protected:
     ScriptResult run(const QString& listing, const QString& answers = QString());
     // Runs build/brenko with arguments.
     ProcessResult runProcess(const QStringList& args, const QProcessEnvironment& extraEnv = {}, int timeoutMs = 20000);
+    // Runs another program (a copy of the runtime) the same way.
+    ProcessResult runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& extraEnv = {},
+                             int timeoutMs = 20000);
 
     QString prefix() const { return dir_.filePath(QStringLiteral("prefix")); }
     QTemporaryDir dir_;
