@@ -6,18 +6,37 @@
 
 namespace brenko {
 
-LineNo FindLabel(const Runtime& rt, const QString& name) {
-    const QString wanted = upper(name);
-    LineNo wildcard = kNoLine;
-    for (int i = rt.lines.count() - 1; i >= 0; --i) {
+namespace {
+
+const LabelIndex& labelIndex(const Runtime& rt) {
+    LabelIndex& index = rt.labels;
+    if (index.version == rt.lines.version()) return index;
+    index.last.clear();
+    index.all.clear();
+    for (int i = 0; i < rt.lines.count(); ++i) {
         const ScriptLine& l = rt.lines.at(i);
         if (l.id != 19 || l.disabled()) continue;
-        qsizetype bar = l.arg.indexOf(u'|');
-        const QString label = upper(bar < 0 ? l.arg : l.arg.left(bar));
-        if (label == wanted) return LineNo(i);
-        if (rt.run.wildcardLabels && MatchPattern(wanted, label)) wildcard = LineNo(i);
+        const qsizetype bar = l.arg.indexOf(u'|');
+        QString label = upper(bar < 0 ? l.arg : l.arg.left(bar));
+        index.last.insert(label, LineNo(i));   // later lines overwrite: the last one wins
+        index.all.emplace_back(std::move(label), LineNo(i));
     }
-    return wildcard;
+    index.version = rt.lines.version();
+    return index;
+}
+
+}  // namespace
+
+LineNo FindLabel(const Runtime& rt, const QString& name) {
+    const QString wanted = upper(name);
+    const LabelIndex& index = labelIndex(rt);
+    auto it = index.last.constFind(wanted);
+    if (it != index.last.cend()) return *it;
+    if (!rt.run.wildcardLabels) return kNoLine;
+    // No exact label: the first label in script order whose pattern matches.
+    for (const auto& [label, line] : index.all)
+        if (MatchPattern(wanted, label)) return line;
+    return kNoLine;
 }
 
 }  // namespace brenko

@@ -24,15 +24,23 @@ public:
     bool empty() const { return count_ == 0; }
     bool valid(int index) const { return index >= 0 && index < count_; }
     const ScriptLine& at(int index) const { return lines_[size_t(index)]; }
-    ScriptLine& at(int index) { return lines_[size_t(index)]; }
+    // Changes with every change of the table, so that indexes built from it
+    // (the labels) know when to rebuild.
+    uint64_t version() const { return version_; }
 
-    void clear() { lines_.clear(); count_ = 0; }
+    void clear() {
+        lines_.clear();
+        count_ = 0;
+        ++version_;
+    }
     // Room for index i (the loader stores, then sets the count at the end).
     ScriptLine& slot(int index) {
+        ++version_;
         if (size_t(index) >= lines_.size()) lines_.resize(size_t(index) + 1);
         return lines_[size_t(index)];
     }
     void setCount(int n) {
+        ++version_;
         count_ = LineNo(n);
         lines_.resize(size_t(n));
     }
@@ -43,6 +51,7 @@ public:
         lines_.resize(size_t(count_));
         lines_.push_back(line);
         ++count_;
+        ++version_;
         return true;
     }
     // Drops lines from index n on (macros remove what they appended).
@@ -53,6 +62,7 @@ public:
 private:
     std::vector<ScriptLine> lines_;
     LineNo count_ = 0;
+    uint64_t version_ = 0;
 };
 
 }  // namespace brenko

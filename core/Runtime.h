@@ -19,6 +19,7 @@
 #include "core/Errors.h"
 #include "core/Events.h"
 #include "core/Executor.h"
+#include "core/Labels.h"
 #include "core/LineTable.h"
 #include "core/RunState.h"
 #include "platform/Clock.h"
@@ -89,6 +90,7 @@ struct Runtime {
     Services services;
     Options options;
     CommandTable commands;
+    mutable LabelIndex labels;            // label lines by name (rebuilt when the table changes)
     ErrorRecord error;                    // the pending error of the command in progress
     ErrorSettings errorSettings;          // messages switch and the last-error record
     EventState events;                    // handler-running flag, re-entry guard, pending events

@@ -72,6 +72,11 @@ TEST_F(ExecutorTest, LabelSearch) {
     EXPECT_EQ(FindLabel(*rt, QStringLiteral("Aus")), kNoLine);
     EXPECT_EQ(FindLabel(*rt, QStringLiteral("Anzeige_Element_OK")), 5);   // exact beats the pattern
     EXPECT_EQ(FindLabel(*rt, QStringLiteral("Anzeige_Klick")), 4);
+    // Lines appended later (macro libraries) are found too.
+    ASSERT_TRUE(rt->lines.append(ScriptLine{19, QStringLiteral("Doppelt|neu")}));
+    EXPECT_EQ(FindLabel(*rt, QStringLiteral("DOPPELT")), 6);
+    rt->lines.truncate(6);
+    EXPECT_EQ(FindLabel(*rt, QStringLiteral("DOPPELT")), 1);
 }
 
 TEST(LineTableTest, AppendingNeverPassesTheLimit) {
