@@ -18,7 +18,7 @@ const LabelIndex& labelIndex(const Runtime& rt) {
         if (l.id != 19 || l.disabled()) continue;
         const qsizetype bar = l.arg.indexOf(u'|');
         QString label = upper(bar < 0 ? l.arg : l.arg.left(bar));
-        index.last.insert(label, LineNo(i));   // later lines overwrite: the last one wins
+        index.last[label] = i;   // later lines overwrite: the last one wins
         index.all.emplace_back(std::move(label), LineNo(i));
     }
     index.version = rt.lines.version();
@@ -30,8 +30,8 @@ const LabelIndex& labelIndex(const Runtime& rt) {
 LineNo FindLabel(const Runtime& rt, const QString& name) {
     const QString wanted = upper(name);
     const LabelIndex& index = labelIndex(rt);
-    auto it = index.last.constFind(wanted);
-    if (it != index.last.cend()) return *it;
+    auto it = index.last.find(QStringView(wanted));
+    if (it != index.last.end()) return LineNo(it->second);
     if (!rt.run.wildcardLabels) return kNoLine;
     // No exact label: the first label in script order whose pattern matches.
     for (const auto& [label, line] : index.all)

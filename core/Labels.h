@@ -1,10 +1,10 @@
 // Label lines (command 19) and the label search every jump, call and event uses.
 #pragma once
-#include <QHash>
 #include <QString>
 #include <vector>
 
 #include "core/LineTable.h"
+#include "values/NameIndex.h"
 
 namespace brenko {
 
@@ -14,7 +14,7 @@ struct Runtime;
 // table changes: a jump then costs one hash lookup, not a scan of the script.
 struct LabelIndex {
     uint64_t version = ~uint64_t(0);
-    QHash<QString, LineNo> last;                 // upper-cased name -> last label line
+    NameIndex last;                              // upper-cased name -> last label line
     std::vector<std::pair<QString, LineNo>> all; // every label in script order
 };
 
