@@ -31,6 +31,20 @@ TEST_F(StartupTest, NoScriptAnywhere) {
                              "eines VKT-Skripts!\",\"icon\":\"error\",\"buttons\":\"ok\",\"answer\":1}")});
 }
 
+TEST_F(StartupTest, SettingsFileFixesTheLocale) {
+    const QString script = build(QStringLiteral(".title T\nset X=1/4|C\nmsg [X]\n"));
+    QProcessEnvironment german;
+    german.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    german.insert(QStringLiteral("LC_ALL"), QString());
+    EXPECT_TRUE(runProcess({script}, german).out.contains(u"\"text\":\"0,25\""));
+    QDir().mkpath(prefix() + QStringLiteral("/drive_c/WINDOWS"));
+    QFile ini(prefix() + QStringLiteral("/drive_c/WINDOWS/Brenko.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Brenko]\r\nLocale=en_US\r\n");
+    ini.close();
+    EXPECT_TRUE(runProcess({script}, german).out.contains(u"\"text\":\"0.25\""));
+}
+
 TEST_F(StartupTest, OwnOptions) {
     EXPECT_EQ(runProcess({"--help"}).status, 0);
     EXPECT_TRUE(runProcess({"--version"}).out.startsWith(u"brenko "));
