@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 #include "platform/Locale.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace brenko {
 namespace {
@@ -13,12 +14,7 @@ QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class FormatTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        before_ = CurrentLocale();
-        SetCurrentLocale(LocaleForName(QStringLiteral("de_DE")));
-    }
-    void TearDown() override { SetCurrentLocale(before_); }
-    LocaleProfile before_;
+    test::ScopedLocale german_;
 };
 
 struct NumberCase {

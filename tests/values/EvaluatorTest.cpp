@@ -4,6 +4,7 @@
 #include "platform/Locale.h"
 #include "platform/Screen.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ScopedLocale.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
 
@@ -16,21 +17,16 @@ class EvaluatorTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        before_ = CurrentLocale();
-        SetCurrentLocale(LocaleForName(QStringLiteral("de_DE")));
         SetTwipsPerPixel(15, 15);   // 96 dots per inch
         rt_ = makeRuntime();
         rt_->run.runtimeActive = true;
     }
-    void TearDown() override {
-        SetCurrentLocale(before_);
-        SetTwipsPerPixel(0, 0);
-    }
+    void TearDown() override { SetTwipsPerPixel(0, 0); }
     double rechne(const char* text) { return Rechne(*rt_, q(text)); }
     QStringList reports() const { return static_cast<BatchDialogs&>(rt_->dialogs()).log(); }
 
 public:
-    LocaleProfile before_;
+    ScopedLocale german_;
     std::unique_ptr<Runtime> rt_;
 };
 
@@ -264,13 +260,7 @@ TEST_F(EvaluatorTest, IntermediateValuesFollowTheLocale) {
 
 class EvaluatorScriptTest : public ScriptTest {
 protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        before_ = CurrentLocale();
-        SetCurrentLocale(LocaleForName(QStringLiteral("de_DE")));
-    }
-    void TearDown() override { SetCurrentLocale(before_); }
-    LocaleProfile before_;
+    ScopedLocale german_;
 };
 
 TEST_F(EvaluatorScriptTest, AssignmentComputesAndReportsDivisionByZero) {

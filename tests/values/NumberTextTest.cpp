@@ -7,18 +7,14 @@
 
 #include "platform/Locale.h"
 #include "values/NumberText.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace brenko {
 namespace {
 
 class NumberTextTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        before_ = CurrentLocale();
-        SetCurrentLocale(LocaleForName(QStringLiteral("de_DE")));
-    }
-    void TearDown() override { SetCurrentLocale(before_); }
-    LocaleProfile before_;
+    test::ScopedLocale german_;
 };
 
 TEST_F(NumberTextTest, DoublesTakeTheShortestFormWithFifteenDigits) {
