@@ -83,7 +83,7 @@ QString nextItem(Runtime& rt, int mode, const QString& source, bool first) {
 
 // 33: loop start.
 int cmdLoop(Runtime& rt, const QString& arg) {
-    const qsizetype bar = LastBarOutsideQuotes(arg);
+    const qsizetype bar = LastTopLevelBar(arg);
     const QString condition = bar < 0 ? arg : arg.left(bar);
     const QString options = bar < 0 ? QString() : arg.mid(bar + 1);
     const bool reentry = rt.run.loopReentry;

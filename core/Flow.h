@@ -23,7 +23,4 @@ LineNo SkipToBlockEnd(const Runtime& rt, LineNo line, bool elsesCount);
 // Moves the current line to the matching loop end, if there is one.
 void SkipToLoopEnd(Runtime& rt);
 
-// Splits at the last "|" that is not inside single quotes; -1 when none.
-qsizetype LastBarOutsideQuotes(const QString& text);
-
 }  // namespace brenko

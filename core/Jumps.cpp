@@ -6,6 +6,7 @@
 #include "core/ServiceForm.h"
 #include "platform/Text.h"
 #include "system/PathHelpers.h"
+#include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/Substitution.h"
 
@@ -31,7 +32,7 @@ Split splitStored(const QString& text) {
     s.label = first < 0 ? text : text.left(first);
     if (first < 0) return s;
     const QString rest = text.mid(first + 1);
-    const qsizetype last = LastBarOutsideQuotes(rest);
+    const qsizetype last = LastTopLevelBar(rest);
     if (last < 0) {
         s.condition = rest;
     } else {
@@ -127,18 +128,6 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-qsizetype LastBarOutsideQuotes(const QString& text) {
-    bool quoted = false;
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\'') quoted = !quoted;
-        else if (text[i] == u'|' && !quoted) last = i;
-    }
-    // A single "|" counts even inside quotes.
-    if (last < 0 && text.count(u'|') == 1) last = text.indexOf(u'|');
-    return last;
-}
-
 bool PlainCondition(Runtime& rt, const QString& text) {
     if (text.isEmpty()) return true;
     if (text.startsWith(u'"')) return CompareTexts(rt, text.mid(1)) != 0;
@@ -147,7 +136,7 @@ bool PlainCondition(Runtime& rt, const QString& text) {
 
 Condition TestCondition(Runtime& rt, const QString& text) {
     if (text.size() < 2) return Condition::True;
-    const qsizetype bar = LastBarOutsideQuotes(text);
+    const qsizetype bar = LastTopLevelBar(text);
     const QString condition = bar < 0 ? text : text.left(bar);
     const QString flags = bar < 0 ? QString() : upper(text.mid(bar + 1));
     bool result;

@@ -72,12 +72,9 @@ QString OptionLetters(const QString& text) {
     return out;
 }
 
-QString SplitLineO(QString& text, bool keepSpaces) {
+qsizetype LastTopLevelBar(QStringView text) {
     const qsizetype first = text.indexOf(u'|');
-    if (first < 0) {
-        trimUnlessKept(text, keepSpaces);
-        return QString();
-    }
+    if (first < 0) return -1;
     qsizetype split = first;
     if (text.lastIndexOf(u'|') != first) {
         // Backwards from the end: the first bar outside a quoted value. An
@@ -92,6 +89,15 @@ QString SplitLineO(QString& text, bool keepSpaces) {
                 break;
             }
         }
+    }
+    return split;
+}
+
+QString SplitLineO(QString& text, bool keepSpaces) {
+    const qsizetype split = LastTopLevelBar(text);
+    if (split < 0) {
+        trimUnlessKept(text, keepSpaces);
+        return QString();
     }
     QString rest = text.mid(split + 1);
     text.truncate(split);

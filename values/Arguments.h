@@ -39,6 +39,9 @@ QString OptionLetters(const QString& text);
 // Splits off and returns the part after the last top-level "|" (untrimmed);
 // text keeps the part before it. Without "|": returns "", text stays whole.
 QString SplitLineO(QString& text, bool keepSpaces = false);
+// Where SplitLineO splits: the last "|" outside quoted values (a single "|"
+// wherever it stands), or -1 when there is none.
+qsizetype LastTopLevelBar(QStringView text);
 // Returns the part after the first separator; text keeps the part before it.
 // Without the separator: returns "" and text is left as it is.
 QString SplitAtFirst(QString& text, const QString& separator, bool keepSpaces = false);
