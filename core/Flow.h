@@ -13,8 +13,8 @@ enum class Condition { False, True, PeriodicCheck };
 // A condition text with flags after its last "|" outside single quotes
 // (E file exists, J/N question, T empty text, I periodic check, F invert).
 Condition TestCondition(Runtime& rt, const QString& text);
-// A plain condition without flags: empty is true, a leading '"' compares
-// texts, anything else is a numeric expression.
+// A plain condition without flags: empty (or blank) is true, a leading '"'
+// compares texts, anything else is a numeric expression.
 bool PlainCondition(Runtime& rt, const QString& text);
 
 // The line that closes the block containing line (its 18, or with elses

@@ -128,11 +128,7 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-bool PlainCondition(Runtime& rt, const QString& text) {
-    if (text.isEmpty()) return true;
-    if (text.startsWith(u'"')) return CompareTexts(rt, text.mid(1)) != 0;
-    return Rechne(rt, text) != 0;
-}
+bool PlainCondition(Runtime& rt, const QString& text) { return EvalCondition(rt, text, -1) != 0; }
 
 Condition TestCondition(Runtime& rt, const QString& text) {
     if (text.size() < 2) return Condition::True;

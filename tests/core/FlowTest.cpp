@@ -49,6 +49,7 @@ TEST_F(FlowTest, Conditions) {
     } cases[] = {
         {"", "", true},
         {"x", "", true},                 // a single character is always true
+        {"   ", "", true},               // a blank condition counts as empty
         {"1=2", "", false},
         {"2>1", "", true},
         {"1=2|F", "", true},
