@@ -105,27 +105,6 @@ void PathLayer::mapDrive(QChar letter, const QString& nativeRoot) {
     drives_[upperAnsi(letter)] = QDir::cleanPath(nativeRoot);
 }
 
-void PathLayer::loadDriveSettings() {
-    // A tiny reader of one section; the full INI layer lives in system/.
-    QFile f(toNative(settingsFile()));
-    if (!f.open(QIODevice::ReadOnly)) return;
-    bool inSection = false;
-    while (!f.atEnd()) {
-        QString line = fromAnsi(f.readLine()).trimmed();
-        if (line.startsWith(u'[')) {
-            inSection = equalsNoCase(line, QStringLiteral("[Drives]"));
-            continue;
-        }
-        if (!inSection) continue;
-        qsizetype eq = line.indexOf(u'=');
-        if (eq != 1) continue;
-        QChar letter = upperAnsi(line[0]);
-        if (letter < u'A' || letter > u'Z' || letter == u'C' || letter == u'Z') continue;
-        QString root = line.mid(2).trimmed();
-        if (root.startsWith(u'/')) mapDrive(letter, root);
-    }
-}
-
 QString PathLayer::resolveFrom(const QString& nativeRoot, const QStringList& parts) const {
     QString cur = nativeRoot;
     bool exists = true;

@@ -3,7 +3,8 @@
 //
 // Drive mapping: C: is $BRENKO_PREFIX/drive_c (default
 // $XDG_DATA_HOME/brenko, i.e. ~/.local/share/brenko); Z: is "/"; further
-// drives come from the [Drives] section of Brenko.INI (D=/mnt/data).
+// drives come from the [Drives] section of Brenko.INI (D=/mnt/data), which
+// start-up applies with mapDrive.
 // A native path ("/home/...") is accepted anywhere and shown as Z:\home\....
 // Names are found without regard to case: an exact match wins, otherwise the
 // first case-insensitive match in sorted order.
@@ -24,8 +25,6 @@ public:
     const QString& prefix() const { return prefix_; }
     QString driveC() const;
     void mapDrive(QChar letter, const QString& nativeRoot);
-    // Reads extra drive letters from the settings file, if it exists.
-    void loadDriveSettings();
 
     // Windows (or native) path -> native path. Relative paths are taken from
     // the current directory. Existing components are matched without regard

@@ -10,9 +10,8 @@
 #include <unistd.h>
 
 #include "core/Runtime.h"
-#include "platform/Locale.h"
 #include "startup/CommandLine.h"
-#include "system/IniFile.h"
+#include "startup/Settings.h"
 #include "startup/ProgramEnd.h"
 #include "startup/Startup.h"
 
@@ -122,12 +121,7 @@ int main(int argc, char** argv) {
     rt.services.runtimeFile = executable;
     rt.services.runtimeDir = rt.paths().toWindows(QFileInfo(executable).absolutePath());
     if (!rt.services.runtimeDir.endsWith(u'\\')) rt.services.runtimeDir += u'\\';
-    rt.paths().loadDriveSettings();
-    // The settings file may fix the number and date format: [Brenko] Locale=de_DE.
-    if (const auto locale = IniStorage::load(rt.paths().toNative(rt.paths().settingsFile()))
-                                ->value(QStringLiteral("Brenko"), QStringLiteral("Locale"));
-        locale && !locale->trimmed().isEmpty())
-        SetCurrentLocale(LocaleForName(locale->trimmed()));
+    ApplyRuntimeSettings(rt);
     if (opts.batch) rt.services.dialogs = std::make_unique<BatchDialogs>(std::move(opts.answers));
     else rt.services.dialogs = makeQtDialogs();
     rt.options.terminate = [](int status) {

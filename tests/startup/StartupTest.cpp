@@ -31,18 +31,26 @@ TEST_F(StartupTest, NoScriptAnywhere) {
                              "eines VKT-Skripts!\",\"icon\":\"error\",\"buttons\":\"ok\",\"answer\":1}")});
 }
 
-TEST_F(StartupTest, SettingsFileFixesTheLocale) {
-    const QString script = build(QStringLiteral(".title T\nset X=1/4|C\nmsg [X]\n"));
+TEST_F(StartupTest, SettingsFileMapsDrivesAndFixesTheLocale) {
+    const QString script = build(QStringLiteral(".title T\nset X=1/4|C\nmsg [X]\njump Ja|Q:\\Daten\\X.TXT|E\n"
+                                                "msg ohne Q\nexit C\nlabel Ja\nmsg mit Q\n"));
     QProcessEnvironment german;
     german.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     german.insert(QStringLiteral("LC_ALL"), QString());
-    EXPECT_TRUE(runProcess({script}, german).out.contains(u"\"text\":\"0,25\""));
+    ProcessResult before = runProcess({script}, german);
+    EXPECT_TRUE(before.out.contains(u"\"text\":\"0,25\""));
+    EXPECT_TRUE(before.out.contains(u"ohne Q"));
+    QDir().mkpath(path(QStringLiteral("q/daten")));
+    writeFile(QStringLiteral("q/daten/x.txt"), "x");
     QDir().mkpath(prefix() + QStringLiteral("/drive_c/WINDOWS"));
     QFile ini(prefix() + QStringLiteral("/drive_c/WINDOWS/Brenko.INI"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Brenko]\r\nLocale=en_US\r\n");
+    ini.write("[Brenko]\r\nLocale=en_US\r\n[Drives]\r\nQ=" + QFile::encodeName(path(QStringLiteral("q"))) +
+              "\r\nC=/tmp\r\n");
     ini.close();
-    EXPECT_TRUE(runProcess({script}, german).out.contains(u"\"text\":\"0.25\""));
+    ProcessResult after = runProcess({script}, german);
+    EXPECT_TRUE(after.out.contains(u"\"text\":\"0.25\""));
+    EXPECT_TRUE(after.out.contains(u"mit Q"));
 }
 
 TEST_F(StartupTest, OwnOptions) {
