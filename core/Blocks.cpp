@@ -45,9 +45,8 @@ int cmdIf(Runtime& rt, const QString& arg) {
         }
         rt.run.current = end;
         if (rt.lines.at(end).id == 18) return 0;
-        condition = rt.lines.at(end).arg;
-        DoSubst(rt, condition);
-        condition.replace(QChar(u'\u00B6'), QStringLiteral("\r\n"));
+        // The else line's own condition, prepared as the executor prepares arguments.
+        condition = prepareArgument(rt, 17, rt.lines.at(end).arg);
     }
 }
 
