@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "startup/Startup.h"
 #include "core/Runtime.h"
 #include "startup/Loader.h"
 #include "tools/Listing.h"
@@ -28,6 +29,7 @@ struct Fixture {
     }
     std::unique_ptr<Runtime> runtime() {
         auto rt = std::make_unique<Runtime>();
+        InstallSubsystems(*rt);
         rt->services.paths = PathLayer(dir.filePath(QStringLiteral("prefix")));
         rt->services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
         return rt;

@@ -3,6 +3,7 @@
 //   Rechne_*            goal: well under 1 us per call for short expressions
 #include <benchmark/benchmark.h>
 
+#include "startup/Startup.h"
 #include "core/Runtime.h"
 #include "platform/Format.h"
 #include "values/Evaluator.h"
@@ -14,6 +15,7 @@ namespace {
 
 void RechneText(benchmark::State& state, const QString& text) {
     Runtime rt;
+    InstallSubsystems(rt);
     rt.services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
     double sum = 0;
     for (auto _ : state) sum += Rechne(rt, text);

@@ -42,6 +42,7 @@ void runScript(benchmark::State& state, const QString& listing, double lines, co
     double seconds = 0;
     for (auto _ : state) {
         Runtime rt;
+        InstallSubsystems(rt);
         rt.services.paths = PathLayer(dir.filePath(QStringLiteral("prefix")));
         rt.services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
         const auto start = std::chrono::steady_clock::now();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "startup/Startup.h"
 #include "core/Runtime.h"
 #include "system/IniFile.h"
 #include "system/Registry.h"
@@ -31,6 +32,7 @@ struct SystemFixture {
 
     SystemFixture() {
         rt = std::make_unique<Runtime>();
+        InstallSubsystems(*rt);
         rt->services.paths = PathLayer(dir.filePath(QStringLiteral("prefix")));
         rt->services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "startup/Startup.h"
 #include "core/Runtime.h"
 #include "values/TextCommand.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 std::unique_ptr<Runtime> textRuntime() {
     auto rt = std::make_unique<Runtime>();
+    InstallSubsystems(*rt);
     rt->services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
     return rt;
 }

@@ -4,6 +4,7 @@
 //   GetVarAmongThousands         lookups stay flat as the table grows
 #include <benchmark/benchmark.h>
 
+#include "startup/Startup.h"
 #include "core/Runtime.h"
 #include "values/Substitution.h"
 #include "values/Variables.h"
@@ -14,6 +15,7 @@ namespace {
 
 std::unique_ptr<Runtime> runtimeWithVariables(int count) {
     auto rt = std::make_unique<Runtime>();
+    InstallSubsystems(*rt);
     for (int i = 0; i < count; ++i)
         SetVar(*rt, QStringLiteral("VARIABLE.NUMMER%1").arg(i), QStringLiteral("Wert %1").arg(i));
     SetVar(*rt, QStringLiteral("KUNDE"), QStringLiteral("Erika Mustermann"));

@@ -4,7 +4,7 @@
 #include "core/Events.h"
 #include "core/Flow.h"
 #include "core/Runtime.h"
-#include "startup/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
@@ -12,8 +12,6 @@
 #include "values/Variables.h"
 
 namespace brenko {
-
-QString RegistryLoopItem(Runtime& rt, int mode, const QString& source, bool first);
 
 namespace {
 
@@ -58,20 +56,27 @@ int cmdElse(Runtime& rt, const QString&) {
 
 int cmdEndIf(Runtime&, const QString&) { return 0; }
 
-// Per-invocation enumeration cursors would live with the registry loops;
-// the name listing is the runtime's single running listing.
+// The next item of an enumerating loop. A file loop keeps its own listing
+// (per loop line and invocation): looking a file up in the body, which
+// starts the runtime's running listing anew, must neither restart the loop
+// nor end it early.
 QString nextItem(Runtime& rt, int mode, const QString& source, bool first) {
     switch (mode) {
     case 1:
     case 2:
     case 3: {
-        if (first && !rt.services.listing.start(rt.paths(), source, mode == 1 ? 6 : 22)) return QString();
+        DirListing& listing = rt.frame ? rt.frame->fileLoops[rt.run.current] : rt.services.listing;
+        if (first && !listing.start(rt.paths(), source, mode == 1 ? 6 : 22)) {
+            listing.clear();
+            return QString();
+        }
         DirEntry e;
-        return rt.services.listing.next(e) ? e.name : QString();
+        return listing.next(e) ? e.name : QString();
     }
     case 4:
     case 5:
-        return RegistryLoopItem(rt, mode, source, first);
+        if (rt.registryEnumerator) return rt.registryEnumerator(rt, mode, source, first);
+        return QString();
     case 6:
         if (rt.windowEnumerator) return rt.windowEnumerator(rt, source, first);
         return QString();
@@ -91,10 +96,7 @@ int cmdLoop(Runtime& rt, const QString& arg) {
     bool haveStart = false;
     int mode = 0;
     QString source;
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(options, pos, letter, value)) {
+    for (const auto& [letter, value] : Options(options)) {
         switch (letter.unicode()) {
         case 'Z':
             counter = value.trimmed();
@@ -140,7 +142,9 @@ int cmdLoop(Runtime& rt, const QString& arg) {
         }
         if (step > 0 ? value > end : end > value) ends = true;
     }
-    if (!ends && !condition.isEmpty() && !PlainCondition(rt, condition)) ends = true;
+    // Without a counter variable the loop never ends at its start: only an
+    // enumeration running dry, its loop end, command 5 or a jump end it.
+    if (!ends && !counter.isEmpty() && !condition.isEmpty() && !PlainCondition(rt, condition)) ends = true;
     if (ends) {
         SkipToLoopEnd(rt);
         return 0;
@@ -171,13 +175,9 @@ int cmdLoopEnd(Runtime& rt, const QString& arg) {
 int cmdExit(Runtime& rt, const QString& arg) {
     bool outcome = true;
     bool textCompare = false;
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(arg, pos, letter, value))
-        if (letter == u'T') textCompare = true;
-    pos = 0;
-    while (GetNextOption(arg, pos, letter, value)) {
+    for (const auto& option : Options(arg))
+        if (option.letter == u'T') textCompare = true;
+    for (const auto& [letter, value] : Options(arg)) {
         switch (letter.unicode()) {
         case 'B':
             if (value.isEmpty()) outcome = false;
@@ -185,7 +185,7 @@ int cmdExit(Runtime& rt, const QString& arg) {
             if (!outcome) return 0;
             break;
         case 'M': {
-            DefaultPointer arrow;
+            DefaultPointer arrow(rt.windowSystem());
             rt.dialogs().message(MessageRequest{value, QStringLiteral("Abbruch"), Icon::Warning, Buttons::Ok});
             break;
         }

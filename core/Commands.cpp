@@ -2,14 +2,9 @@
 
 namespace brenko {
 
-CommandTable::CommandTable() {
-    prep_.fill(ArgPrep::Substitute);
-    // Handlers of these ids take their argument as stored and substitute the
-    // parts they need themselves.
-    for (int id : {3, 7, 8, 15, 22, 39, 51}) prep_[size_t(id)] = ArgPrep::Raw;
-    // The serial port is substituted without turning "¶" into a line break.
-    prep_[46] = ArgPrep::SubstituteKeep;
-}
+// Each row says how its argument is prepared; an id without a row (no
+// handler yet) is substituted for the trace.
+CommandTable::CommandTable() { prep_.fill(ArgPrep::Substitute); }
 
 void CommandTable::add(std::span<const CommandRow> rows) {
     for (const CommandRow& r : rows) {
@@ -19,29 +14,24 @@ void CommandTable::add(std::span<const CommandRow> rows) {
     }
 }
 
-// Each subsystem contributes its rows here.
+// The rows of the values and the interpreter core; the subsystems above
+// add theirs when start-up installs them.
 void registerCoreCommands(CommandTable& table);
 void registerJumpCommands(CommandTable& table);
 void registerBlockCommands(CommandTable& table);
 void registerErrorCommands(CommandTable& table);
 void registerValueCommands(CommandTable& table);
 void registerTextCommands(CommandTable& table);
-void registerSystemCommands(CommandTable& table);
-void registerTextFileCommands(CommandTable& table);
-void registerSerialCommands(CommandTable& table);
 void registerMessageCommands(CommandTable& table);
 void registerWaitCommands(CommandTable& table);
 
-void registerAllCommands(CommandTable& table) {
+void registerKernelCommands(CommandTable& table) {
     registerCoreCommands(table);
     registerJumpCommands(table);
     registerBlockCommands(table);
     registerErrorCommands(table);
     registerValueCommands(table);
     registerTextCommands(table);
-    registerSystemCommands(table);
-    registerTextFileCommands(table);
-    registerSerialCommands(table);
     registerMessageCommands(table);
     registerWaitCommands(table);
 }

@@ -43,7 +43,7 @@ private:
     std::array<ArgPrep, kLastBuiltinId + 1> prep_{};
 };
 
-// Fills the table with the rows of every subsystem.
-void registerAllCommands(CommandTable& table);
+// Fills the table with the rows of the values and the interpreter core.
+void registerKernelCommands(CommandTable& table);
 
 }  // namespace brenko

@@ -27,28 +27,25 @@ void readError(Runtime& rt, const PlaceholderCall& call, QString& value) {
     // any other name keeps the name itself
 }
 
-bool assignSpecial(Runtime& rt, const QString& name, const QString& value) {
-    if (name == u"FEHLER.BEHANDELN") {
-        int16_t code = int16_t(RoundToInt32(ReadNumber(value)));
-        const QString v = upper(value.trimmed());
-        if (v == u"ABBRECHEN") code = 2;
-        else if (v == u"IGNORIEREN") code = 5;
-        else if (v == u"WIEDERHOLEN") code = 4;
-        rt.errorSettings.last.answer = code;
-        return true;
-    }
-    if (name == u"EXTERNEMELDUNG") {
-        SendInstanceMessage(rt, RoundToInt32(Rechne(rt, value)));
-        return true;
-    }
-    return false;
+void assignErrorHandling(Runtime& rt, const AssignCall&, const QString& value) {
+    int16_t code = int16_t(RoundToInt32(ReadNumber(value)));
+    const QString v = upper(value.trimmed());
+    if (v == u"ABBRECHEN") code = 2;
+    else if (v == u"IGNORIEREN") code = 5;
+    else if (v == u"WIEDERHOLEN") code = 4;
+    rt.errorSettings.last.answer = code;
+}
+
+void assignInstanceMessage(Runtime& rt, const AssignCall&, const QString& value) {
+    SendInstanceMessage(rt, RoundToInt32(Rechne(rt, value)));
 }
 
 }  // namespace
 
-void registerCoreNames() {
-    registerPlaceholder(QStringLiteral("FEHLER."), readError);
-    setSpecialSetter(assignSpecial);
+void registerCoreNames(NameTables& names) {
+    names.addReader(QStringLiteral("FEHLER."), readError);
+    names.addSetter(QStringLiteral("FEHLER.BEHANDELN"), assignErrorHandling);
+    names.addSetter(QStringLiteral("EXTERNEMELDUNG"), assignInstanceMessage);
 }
 
 }  // namespace brenko

@@ -4,7 +4,7 @@
 #include "core/Labels.h"
 #include "core/Runtime.h"
 #include "platform/ErrorText.h"
-#include "startup/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 #include "values/Arguments.h"
 
 namespace brenko {

@@ -5,7 +5,7 @@
 #include "core/Runtime.h"
 #include "core/ServiceForm.h"
 #include "platform/Text.h"
-#include "startup/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 #include "values/Substitution.h"
 
 namespace brenko {
@@ -21,14 +21,6 @@ void trace(Runtime& rt, LineNo line, int id, const QString& arg, bool handled) {
 
 void replaceBreaks(QString& s) {
     if (s.contains(QChar(kPilcrow))) s.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
-}
-
-// Commands 8 and 47 leave a failure pending for the executor to report; the
-// handler names the file in the error's source.
-void reportFileFailure(Runtime& rt, int id) {
-    const QString text = id == 8 ? QStringLiteral("Fehlschlag beim Schreiben in Datei")
-                                 : QStringLiteral("Fehlschlag beim Lesen aus Datei");
-    ReportError(rt, text + QStringLiteral("\r\n") + rt.error.source, QStringLiteral("Fehler"), false, true);
 }
 
 }  // namespace
@@ -123,7 +115,6 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
             } else if (Handler h = rt.commands.handler(id)) {
                 if (rt.options.trace) trace(rt, run.current, id, arg, true);
                 h(rt, arg);
-                if ((id == 8 || id == 47) && rt.error.pending()) reportFileFailure(rt, id);
             } else if (rt.options.trace) {
                 trace(rt, run.current, id, arg, false);
             }

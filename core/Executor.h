@@ -2,9 +2,11 @@
 // command handler.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "core/LineTable.h"
+#include "platform/Paths.h"
 
 namespace brenko {
 
@@ -19,6 +21,8 @@ struct Invocation {
     Invocation* outer = nullptr;
     // Enumeration cursors of the loops running in this invocation (registry keys and values).
     std::shared_ptr<void> enumeration;
+    // The name listing of each file loop, by its loop start line.
+    std::map<LineNo, DirListing> fileLoops;
 };
 
 // Runs lines from start. mode is changed by calls and returns while the

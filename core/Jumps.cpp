@@ -5,7 +5,7 @@
 #include "core/Runtime.h"
 #include "core/ServiceForm.h"
 #include "platform/Text.h"
-#include "system/PathHelpers.h"
+#include "core/FileLookup.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/Substitution.h"
@@ -17,7 +17,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 void errorBox(Runtime& rt, const QString& text, const QString& title) {
-    DefaultPointer arrow;
+    DefaultPointer arrow(rt.windowSystem());
     rt.dialogs().message(MessageRequest{text, title, Icon::Error, Buttons::Ok});
 }
 
@@ -141,7 +141,7 @@ Condition TestCondition(Runtime& rt, const QString& text) {
     } else if (flags.contains(u'J') || flags.contains(u'N')) {
         if (!condition.isEmpty()) {
             MessageRequest req{condition, QStringLiteral("Frage"), Icon::Question, Buttons::YesNoCancel};
-            DefaultPointer arrow;
+            DefaultPointer arrow(rt.windowSystem());
             rt.run.lastAnswer = int16_t(rt.dialogs().message(req));
             if (rt.run.lastAnswer == kCancel) {
                 rt.run.stop = true;

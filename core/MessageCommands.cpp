@@ -4,7 +4,7 @@
 #include "core/Runtime.h"
 #include "core/SendKeys.h"
 #include "platform/Text.h"
-#include "startup/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 #include "values/Arguments.h"
 #include "values/Substitution.h"
 #include "values/Variables.h"
@@ -98,7 +98,7 @@ int cmdMessage(Runtime& rt, const QString& arg) {
     req.systemModal = o.systemModal;
     int answer;
     {
-        DefaultPointer pointer;
+        DefaultPointer pointer(rt.windowSystem());
         answer = rt.dialogs().message(req);
     }
     if (answer == kCancel && !o.cancelContinues) {
@@ -126,7 +126,7 @@ int cmdInput(Runtime& rt, const QString& arg) {
     const LineNo line = rt.run.current;
     bool confirmed;
     {
-        DefaultPointer pointer;
+        DefaultPointer pointer(rt.windowSystem());
         confirmed = InputDialog(rt, text, prompt, caption, bits);
     }
     rt.run.current = line;

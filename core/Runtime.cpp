@@ -4,7 +4,10 @@
 
 namespace brenko {
 
-Runtime::Runtime() { registerAllCommands(commands); }
+Runtime::Runtime() {
+    registerKernelCommands(commands);
+    registerKernelNames(names);
+}
 
 Runtime::~Runtime() = default;
 

@@ -22,10 +22,14 @@
 #include "core/Labels.h"
 #include "core/LineTable.h"
 #include "core/RunState.h"
+#include "core/ScriptHeader.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Keys.h"
 #include "platform/Paths.h"
-#include "startup/ScriptHeader.h"
+#include "platform/Screen.h"
+#include "platform/WindowSystem.h"
+#include "values/SpecialNames.h"
 #include "values/VariableStore.h"
 
 namespace brenko {
@@ -57,9 +61,14 @@ struct Services {
     QString runtimeFile;                 // native path of the runtime's executable
     std::shared_ptr<RegistryState> registry;   // opened on first use (system/Registry.h)
     std::shared_ptr<SerialState> serial;       // COM ports open in command 46 (system/SerialPort.h)
+    ScreenMetrics screen;                      // the primary screen, or BRENKO_SCREEN
+    // The window system; the base class (none at all) until start-up installs
+    // the real one.
+    std::unique_ptr<WindowSystem> windowSystem = std::make_unique<WindowSystem>();
+    KeyState keys;                             // keys that went down in our windows
 };
 
-struct Options {
+struct RuntimeOptions {
     bool batch = false;
     bool trace = false;
     // What ends the process after the program-end path; tests replace it so
@@ -88,8 +97,9 @@ struct Runtime {
     VariableStore vars;
     Resources resources;
     Services services;
-    Options options;
+    RuntimeOptions options;
     CommandTable commands;
+    NameTables names;                     // system names: readers and special-assignment setters
     mutable LabelIndex labels;            // label lines by name (rebuilt when the table changes)
     ErrorRecord error;                    // the pending error of the command in progress
     ErrorSettings errorSettings;          // messages switch and the last-error record
@@ -100,6 +110,9 @@ struct Runtime {
     // The windows of other programs for the loop command: the next title or
     // empty at the end (filled in by the foreign-windows step).
     std::function<QString(Runtime&, const QString& pattern, bool first)> windowEnumerator;
+    // Registry keys (mode 4) and values (mode 5) for the loop command: the
+    // next name or empty at the end (installed by the registry subsystem).
+    std::function<QString(Runtime&, int mode, const QString& source, bool first)> registryEnumerator;
     Invocation* frame = nullptr;          // innermost RunLines invocation
     // Subsystems reset their own run state here at every run reset.
     std::vector<std::function<void(Runtime&)>> runResetHooks;
@@ -114,6 +127,7 @@ struct Runtime {
     std::multimap<int, std::function<void()>> cleanups;
 
     DialogService& dialogs() { return *services.dialogs; }
+    WindowSystem& windowSystem() { return *services.windowSystem; }
     PathLayer& paths() { return services.paths; }
 };
 

@@ -144,7 +144,7 @@ bool SendKeyText(Runtime& rt, const QString& text, bool wait) {
         ReportError(rt, QStringLiteral("Ungültige Tastenfolge:\r\n") + text, QStringLiteral("Tasten senden"));
         return false;
     }
-    const SendOutcome sent = SendKeyStrokes(p.strokes, wait);
+    const SendOutcome sent = rt.windowSystem().sendKeys(p.strokes, wait);
     // Queued keys for our own windows are handled right after this line.
     if (sent == SendOutcome::OwnWindow && !wait) EventPump::instance().want();
     return sent != SendOutcome::NotSent;

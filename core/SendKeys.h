@@ -11,7 +11,7 @@
 #include <QString>
 #include <vector>
 
-#include "platform/KeySender.h"
+#include "platform/WindowSystem.h"
 
 namespace brenko {
 

@@ -28,7 +28,7 @@ void wire(F_WSSonst& f, Runtime& rt) {
 F_WSSonst::F_WSSonst(Runtime& rt) : rt_(rt) {
     wire(*this, rt);
     connect(&Timer3, &QTimer::timeout, this, [this] { fireTimer3(); });
-    if (!rt.noMessageHook) bus_ = InstanceBus::start(rt);
+    if (!rt.noMessageHook) bus_ = StartInstanceBus(rt);
 }
 
 F_WSSonst::~F_WSSonst() = default;

@@ -15,7 +15,7 @@
 namespace brenko {
 
 struct Runtime;
-class InstanceBus;
+class LocalBus;
 
 class F_WSSonst : public QObject {
 public:
@@ -29,14 +29,14 @@ public:
     std::function<void(Runtime&)> onTimer1, onTimer2, onTimer4;
 
     void postDelayed(const QString& name, int delayMs);
-    InstanceBus* bus() { return bus_.get(); }
+    LocalBus* bus() { return bus_.get(); }
     // Stops listening at once (the process may end without destructors).
     void closeBus();
 
 private:
     void fireTimer3();
     Runtime& rt_;
-    std::unique_ptr<InstanceBus> bus_;
+    std::unique_ptr<LocalBus> bus_;
 };
 
 // The loaded form, loading it when needed.

@@ -9,7 +9,7 @@
 #include "core/Runtime.h"
 #include "core/ServiceForm.h"
 #include "platform/DateTime.h"
-#include "platform/KeySender.h"
+#include "platform/WindowSystem.h"
 #include "platform/Keys.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
@@ -156,22 +156,22 @@ bool timeReached(Runtime& rt, const QString& value) {
     return now.time() >= QTime(r.hour, r.minute, r.second);
 }
 
-bool titleMatches(const QString& pattern) {
-    return MatchPattern(upper(ForegroundWindowTitle().left(100)), upper(pattern));
+bool titleMatches(Runtime& rt, const QString& pattern) {
+    return MatchPattern(upper(rt.windowSystem().foregroundTitle().left(100)), upper(pattern));
 }
 
 bool windowFound(Runtime& rt, const QString& pattern) {
     if (rt.windowEnumerator) return !rt.windowEnumerator(rt, pattern, true).isEmpty();
     // Without the search of other programs' windows, our own are all we know.
     const QString p = upper(pattern);
-    for (const QString& title : OwnWindowTitles())
+    for (const QString& title : rt.windowSystem().ownWindowTitles())
         if (MatchPattern(upper(title), p)) return true;
     return false;
 }
 
 void endlessWait(Runtime& rt) {
     if (rt.run.inHandler) {
-        DefaultPointer pointer;
+        DefaultPointer pointer(rt.windowSystem());
         rt.dialogs().message(MessageRequest{QStringLiteral("Endlos warten in Unterprogramm ungültig (\"Zurück\" verwenden!)!"),
                                             QStringLiteral("Fehler!"), Icon::Error, Buttons::Ok});
         rt.run.stop = true;
@@ -201,7 +201,7 @@ void blockingWait(Runtime& rt, const QString& condition, bool pause, int periodM
 bool WaitCondition(Runtime& rt, const QString& text) {
     QString t = text;
     DoSubst(rt, t);
-    KeyState& keys = KeyState::instance();
+    KeyState& keys = rt.services.keys;
     int required = 0;      // modifier keys for K and Y
     bool absent = false;   // C tests for a window's absence
     qsizetype pos = 0;
@@ -216,7 +216,7 @@ bool WaitCondition(Runtime& rt, const QString& text) {
         case 'K': holds = keys.testPressed(int(toWhole(Rechne(rt, value)) & 0xFF), required); break;
         case 'Y': holds = keys.anyDown(required); break;
         case 'L': absent = true; break;
-        case 'C': holds = absent ? !windowFound(rt, value) : titleMatches(value); break;
+        case 'C': holds = absent ? !windowFound(rt, value) : titleMatches(rt, value); break;
         default: break;
         }
         if (holds) return true;

@@ -38,19 +38,6 @@ struct InputRequest {
     bool password = false;                   // every character shows as "*"
 };
 
-// Shows the default arrow pointer while a box or dialog is open and the
-// previous pointer again afterwards (nothing without a GUI application).
-class DefaultPointer {
-public:
-    DefaultPointer();
-    ~DefaultPointer();
-    DefaultPointer(const DefaultPointer&) = delete;
-    DefaultPointer& operator=(const DefaultPointer&) = delete;
-
-private:
-    bool set_ = false;
-};
-
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -60,6 +47,8 @@ public:
     virtual void notify(const QString& kind, const QString& text) {}
 };
 
+// The answers of a button set, in the order the buttons stand.
+std::vector<int> answersOf(Buttons b);
 int defaultAnswer(const MessageRequest& req);
 const char* buttonsName(Buttons b);
 const char* iconName(Icon i);
@@ -93,8 +82,5 @@ private:
     std::FILE* out_;
     QStringList log_;
 };
-
-// Real Qt dialogs with German button texts.
-std::unique_ptr<DialogService> makeQtDialogs();
 
 }  // namespace brenko

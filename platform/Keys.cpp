@@ -1,9 +1,6 @@
 #include "platform/Keys.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QObject>
+#include <Qt>
 
 namespace brenko {
 
@@ -44,40 +41,8 @@ constexpr CharKey kChars[] = {
     {u'\xA7', 51},  {u'\xB0', 220},
 };
 
-class KeyFilter : public QObject {
-public:
-    explicit KeyFilter(QObject* parent) : QObject(parent) {}
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        switch (ev->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            // Every key event reaches a window first and is then forwarded to
-            // the focus widget; counting only the window's copy counts it once.
-            if (!obj->isWindowType()) break;
-            auto* k = static_cast<QKeyEvent*>(ev);
-            const int vk = VirtualKeyFromQt(k->key(), k->modifiers().testFlag(Qt::KeypadModifier));
-            if (vk == 0) break;
-            if (ev->type() == QEvent::KeyPress) KeyState::instance().keyDown(vk, ModifierBits(k->modifiers().toInt()));
-            else if (!k->isAutoRepeat()) KeyState::instance().keyUp(vk);
-            break;
-        }
-        case QEvent::ApplicationDeactivate:
-            KeyState::instance().releaseAll();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
-
-void installKeyFilter() { KeyState::instance().install(); }
-
 }  // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(installKeyFilter)
 
 int VirtualKeyFromQt(int qtKey, bool keypad) {
     if (keypad) {
@@ -142,18 +107,6 @@ int ModifierBits(int qtModifiers) {
     if (qtModifiers & Qt::ControlModifier) bits |= kModControl;
     if (qtModifiers & Qt::AltModifier) bits |= kModAlt;
     return bits;
-}
-
-KeyState& KeyState::instance() {
-    static KeyState s;
-    return s;
-}
-
-void KeyState::install() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (installed_ || !app) return;
-    app->installEventFilter(new KeyFilter(app));
-    installed_ = true;
 }
 
 void KeyState::keyDown(int vk, int modifiers) {

@@ -2,9 +2,9 @@
 // for Enter, 112 for F1, ...), the modifier bits 1 Shift, 2 Control, 4 Alt,
 // and the record of which keys went down in our own windows.
 //
-// The record is fed by an application-wide event filter that sees every key
-// event reaching one of our windows (real input and the keystrokes the
-// runtime sends itself). Keys pressed in other programs' windows are not seen.
+// The record (one per runtime, in its services) is fed by the window
+// system's application-wide event filter, which sees every key event reaching
+// one of our windows. Keys pressed in other programs' windows are not seen.
 #pragma once
 #include <QChar>
 #include <QString>
@@ -31,12 +31,6 @@ int ModifierBits(int qtModifiers);
 
 class KeyState {
 public:
-    static KeyState& instance();
-
-    // Installs the event filter on the application (done by itself when the
-    // application object is built; safe to call again).
-    void install();
-
     void keyDown(int vk, int modifiers);
     void keyUp(int vk);
     // Forgets every key held down (our windows lost the keyboard and will
@@ -58,14 +52,12 @@ public:
     int modifiersDown() const;
 
 private:
-    KeyState() = default;
     static bool matches(int modifiers, int required) { return required < 0 || modifiers == required; }
     // For each key the modifier combinations (bit m for modifiers m) it went
     // down with since its last test: a test then matches any of them, so a
     // check that comes late still sees the state at the press.
     std::array<uint8_t, 256> pressed_{};
     std::bitset<256> down_;
-    bool installed_ = false;
 };
 
 }  // namespace brenko

@@ -1,34 +1,25 @@
 #include "platform/Screen.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QStringList>
 
 namespace brenko {
 
-namespace {
-
-double fixedX = 0, fixedY = 0;
-
-// 1440 twips make an inch; without a screen (no GUI application) the common
-// 96 dots per inch hold.
-double fromScreen(bool horizontal) {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (const QScreen* s = QGuiApplication::primaryScreen()) {
-            const double dpi = horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY();
-            if (dpi > 0) return 1440.0 / dpi;
-        }
-    }
-    return 15.0;
-}
-
-}  // namespace
-
-double TwipsPerPixelX() { return fixedX > 0 ? fixedX : fromScreen(true); }
-double TwipsPerPixelY() { return fixedY > 0 ? fixedY : fromScreen(false); }
-
-void SetTwipsPerPixel(double x, double y) {
-    fixedX = x > 0 ? x : 0;
-    fixedY = y > 0 ? y : 0;
+std::optional<ScreenMetrics> ParseScreenSpec(const QString& specIn) {
+    const QString spec = specIn.trimmed();
+    const QStringList at = spec.split(u'@');
+    if (at.size() > 2) return std::nullopt;
+    const QStringList size = at[0].split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    if (size.size() != 2) return std::nullopt;
+    bool okW = false, okH = false, okD = true;
+    ScreenMetrics m;
+    m.widthPx = size[0].toInt(&okW);
+    m.heightPx = size[1].toInt(&okH);
+    if (at.size() == 2) m.dpi = at[1].toDouble(&okD);
+    // Sizes a window could take at all, and the dpi range of real screens.
+    if (!okW || !okH || !okD || m.widthPx < 1 || m.heightPx < 1 || m.widthPx > 32767 || m.heightPx > 32767 ||
+        !(m.dpi >= 24 && m.dpi <= 1200))
+        return std::nullopt;
+    return m;
 }
 
 }  // namespace brenko

@@ -1,16 +1,34 @@
-// The screen's scale as scripts see it: positions are millimetres, and
-// 1 mm = 56.692913 twips (exactly); twips become pixels through the screen's
-// twips per pixel (15 at 96 dots per inch).
+// The screen as scripts measure it: positions are millimetres, 1 mm is
+// 56.692913 twips (exactly) and twips become pixels through the screen's
+// dots per inch (15 twips per pixel at 96 dpi). Every conversion between the
+// three goes through the functions here.
 #pragma once
+#include <QString>
+#include <optional>
 
 namespace brenko {
 
 inline constexpr double kTwipsPerMm = 56.692913;
+inline constexpr double kTwipsPerInch = 1440.0;
 
-// Twips per pixel of the primary screen, or the fixed value.
-double TwipsPerPixelX();
-double TwipsPerPixelY();
-// Fixes the scale (tests, the settings file); 0 returns to the screen's own.
-void SetTwipsPerPixel(double x, double y);
+struct ScreenMetrics {
+    int widthPx = 1024;
+    int heightPx = 768;
+    double dpi = 96;
+
+    double twipsPerPixel() const { return kTwipsPerInch / dpi; }
+    double mmToTwips(double mm) const { return mm * kTwipsPerMm; }
+    double twipsToMm(double twips) const { return twips / kTwipsPerMm; }
+    double twipsToPx(double twips) const { return twips / twipsPerPixel(); }
+    double pxToTwips(double px) const { return px * twipsPerPixel(); }
+    double mmToPx(double mm) const { return twipsToPx(mmToTwips(mm)); }
+    double pxToMm(double px) const { return twipsToMm(pxToTwips(px)); }
+    double widthTwips() const { return pxToTwips(widthPx); }
+    double heightTwips() const { return pxToTwips(heightPx); }
+};
+
+// "WIDTHxHEIGHT@DPI" (BRENKO_SCREEN), e.g. "1280x1024@120"; "@DPI" may be
+// left out (96). Nothing when the text is not of that form or out of range.
+std::optional<ScreenMetrics> ParseScreenSpec(const QString& spec);
 
 }  // namespace brenko

@@ -10,8 +10,8 @@
 #include "platform/Text.h"
 #include "startup/CommandLine.h"
 #include "startup/Loader.h"
-#include "startup/ProgramEnd.h"
-#include "system/PathHelpers.h"
+#include "core/ProgramEnd.h"
+#include "core/FileLookup.h"
 
 namespace brenko {
 

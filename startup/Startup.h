@@ -3,6 +3,8 @@
 #pragma once
 #include <QString>
 
+#include "platform/Screen.h"
+
 namespace brenko {
 
 struct Runtime;
@@ -31,5 +33,18 @@ QString FindAppendedScript(const QString& executable);
 // Runs start-up. Returns the exit status when the program ended before or
 // during the first run, -1 when the script waits for events.
 int StartRuntime(Runtime& rt, const StartInfo& info);
+
+}  // namespace brenko
+
+namespace brenko {
+
+// Joins the subsystems above the kernel to a runtime (their commands, names
+// and hooks) and gives it the window system and screen of the running
+// application. Every runtime is installed so before its script loads.
+void InstallSubsystems(Runtime& rt);
+
+// The screen the runtime measures with: BRENKO_SCREEN when it is set and
+// valid, else the primary screen, else 1024x768 at 96 dpi.
+ScreenMetrics ChosenScreen();
 
 }  // namespace brenko

@@ -1,15 +1,24 @@
-// Commands of the files, registry and system subsystem. Each command family
-// keeps its rows beside its handlers; this collects them.
-#include "core/Commands.h"
+// The files, registry and system subsystem joins a runtime here: its command
+// rows (each command family keeps its rows beside its handlers) and the
+// hooks through which the kernel reaches it.
+#include "system/System.h"
+
+#include "core/Runtime.h"
 
 namespace brenko {
 
 void registerIniCommands(CommandTable& table);        // 27, 28 (IniCommands.cpp)
 void registerRegistryCommands(CommandTable& table);   // 13, 26 (RegistryCommands.cpp)
+void registerTextFileCommands(CommandTable& table);   // 8, 47 (TextFileCommands.cpp)
+void registerSerialCommands(CommandTable& table);     // 46 (SerialCommands.cpp)
+QString RegistryLoopItem(Runtime& rt, int mode, const QString& source, bool first);   // RegistryLoops.cpp
 
-void registerSystemCommands(CommandTable& table) {
-    registerIniCommands(table);
-    registerRegistryCommands(table);
+void InstallSystem(Runtime& rt) {
+    registerIniCommands(rt.commands);
+    registerRegistryCommands(rt.commands);
+    registerTextFileCommands(rt.commands);
+    registerSerialCommands(rt.commands);
+    rt.registryEnumerator = RegistryLoopItem;
 }
 
 }  // namespace brenko

@@ -9,7 +9,7 @@
 #include "core/Runtime.h"
 #include "platform/Text.h"
 #include "system/CommandParts.h"
-#include "system/PathHelpers.h"
+#include "core/FileLookup.h"
 #include "system/TextFiles.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -214,12 +214,33 @@ int cmdReadFile(Runtime& rt, const QString& arg) {
     return 0;
 }
 
+// A failure is reported after the whole command, with the file's name from
+// the error's source.
+void reportFileFailure(Runtime& rt, bool writing) {
+    if (!rt.error.pending()) return;
+    const QString text = writing ? QStringLiteral("Fehlschlag beim Schreiben in Datei")
+                                 : QStringLiteral("Fehlschlag beim Lesen aus Datei");
+    ReportError(rt, text + QStringLiteral("\r\n") + rt.error.source, QStringLiteral("Fehler"), false, true);
+}
+
+int writeFile(Runtime& rt, const QString& arg) {
+    const int r = cmdWriteFile(rt, arg);
+    reportFileFailure(rt, true);
+    return r;
+}
+
+int readFile(Runtime& rt, const QString& arg) {
+    const int r = cmdReadFile(rt, arg);
+    reportFileFailure(rt, false);
+    return r;
+}
+
 }  // namespace
 
 void registerTextFileCommands(CommandTable& table) {
     static constexpr CommandRow kRows[] = {
-        {8, cmdWriteFile, ArgPrep::Raw},           // write, insert, replace, delete lines; append; bytes
-        {47, cmdReadFile, ArgPrep::Substitute},    // read a line by number or pattern, or bytes
+        {8, writeFile, ArgPrep::Raw},           // write, insert, replace, delete lines; append; bytes
+        {47, readFile, ArgPrep::Substitute},    // read a line by number or pattern, or bytes
     };
     table.add(kRows);
 }

@@ -6,7 +6,7 @@
 
 #include "platform/Text.h"
 #include "startup/Loader.h"
-#include "startup/Scrambler.h"
+#include "values/Scrambler.h"
 
 namespace brenko {
 

@@ -13,6 +13,7 @@
 // None of these fail: missing separators, quotes or letters give empty parts.
 #pragma once
 #include <QString>
+#include <iterator>
 #include <QStringView>
 
 namespace brenko {
@@ -25,6 +26,42 @@ QString TrimBlanks(const QString& text);
 // Reads the option at pos (characters already read, 0 at the start) and
 // advances pos past it. False, with pos -1, at the end of the text.
 bool GetNextOption(const QString& text, qsizetype& pos, QChar& letter, QString& value);
+
+// The options of a text in their order:
+//     for (const auto& [letter, value] : Options(text)) ...
+struct Option {
+    QChar letter;
+    QString value;
+};
+class Options {
+public:
+    explicit Options(QString text) : text_(std::move(text)) {}
+
+    class iterator {
+    public:
+        iterator(const QString* text) : text_(text) { advance(); }
+        const Option& operator*() const { return current_; }
+        iterator& operator++() {
+            advance();
+            return *this;
+        }
+        bool operator==(std::default_sentinel_t) const { return pos_ < 0; }
+
+    private:
+        void advance() {
+            if (pos_ >= 0 && !GetNextOption(*text_, pos_, current_.letter, current_.value)) pos_ = -1;
+        }
+        const QString* text_;
+        qsizetype pos_ = 0;
+        Option current_;
+    };
+
+    iterator begin() const { return iterator(&text_); }
+    std::default_sentinel_t end() const { return {}; }
+
+private:
+    QString text_;
+};
 
 // The value of the first option with that letter, substituted unless raw.
 // found, when given, tells whether the letter occurs at all.

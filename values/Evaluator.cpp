@@ -198,7 +198,7 @@ double Evaluator::evalLevel(QStringView text) {
         if (literal.startsWith(u'(')) literal = literal.mid(1);
         result = literal.startsWith(u'-') ? -ReadNumber(literal.mid(1)) : ReadNumber(literal);
     }
-    if (pixel) result = result * TwipsPerPixelX() / kTwipsPerMm;
+    if (pixel) result = rt_.services.screen.pxToMm(result);
     // Formatted with 15 decimals and read back; a value that cannot be
     // written is 0.
     if (!std::isfinite(result)) return 0;

@@ -1,42 +1,16 @@
 #include "values/SpecialNames.h"
 
 #include <utility>
-#include <vector>
 
-#include "values/NameIndex.h"
+#include "core/Runtime.h"
+#include "platform/Text.h"
+#include "values/Arguments.h"
 
 namespace brenko {
 
-// Each subsystem that answers system names adds its register call here,
-// like the command tables in core/Commands.cpp.
-void registerCoreNames();
-void registerTextFunctions();
-
-static void registerAllPlaceholderReaders() {
-    registerCoreNames();
-    registerTextFunctions();
-}
-
 namespace {
 
-using names::Entry;
-using names::Stage;
-
-enum class Kind { Exact, Group, Range };
-
-struct Item {
-    Entry entry;
-    Kind kind = Kind::Exact;
-    QString low, high;   // the bounds of a range
-};
-
-struct StageTable {
-    std::vector<Item> items;
-    NameIndex exact;
-    // Groups and ranges, in listed order, with the first character of their
-    // key: most names share none of them and skip the real comparison.
-    std::vector<std::pair<QChar, int>> groups;
-};
+using Stage = NameTables::Stage;
 
 // The reader groups are read by the name itself; they are tried first.
 const char16_t* const kReaderGroups[] = {u"DATEI.", u"DRUCKER.", u"FEHLER.", u"BILDSCHIRM.", u"SKRIPT."};
@@ -59,62 +33,24 @@ const char16_t* const kFixedNames[] = {
     u"ADMINISTRATORRECHTE", u"SOUND.", u"VIDEO.",
 };
 
-struct Registry {
-    StageTable stages[3];
-    ViewSelector viewSelector;
-    PluginValues pluginValues;
-    ObjectPropertyReader objectPropertyReader;
-    SpecialSetter specialSetter;
-    bool readersLoaded = false;
-
-    Registry() {
-        for (const char16_t* k : kReaderGroups) add(Stage::ReaderGroup, QString::fromUtf16(k));
-        add(Stage::Window, QStringLiteral("."));
-        for (const char16_t* k : kFixedNames) add(Stage::Fixed, QString::fromUtf16(k));
-    }
-
-    StageTable& table(Stage s) { return stages[int(s)]; }
-
-    Item& add(Stage stage, const QString& key) {
-        StageTable& t = table(stage);
-        Item it;
-        it.entry.key = key;
-        const qsizetype dots = key.indexOf(u"..");
-        if (dots > 0 && dots + 2 < key.size()) {
-            it.kind = Kind::Range;
-            it.low = key.left(dots);
-            it.high = key.mid(dots + 2);
-        } else if (key.endsWith(u'.')) {
-            it.kind = Kind::Group;
-        }
-        const int index = int(t.items.size());
-        if (it.kind == Kind::Exact) t.exact.emplace(key, index);
-        else t.groups.emplace_back(key.isEmpty() ? QChar() : key.front(), index);
-        t.items.push_back(std::move(it));
-        return t.items.back();
-    }
-
-    Item* findKey(const QString& key, Stage* stageOut) {
-        for (int s = 0; s < 3; ++s) {
-            for (Item& it : stages[s].items) {
-                if (it.entry.key == key) {
-                    *stageOut = Stage(s);
-                    return &it;
-                }
-            }
-        }
-        return nullptr;
-    }
+// The names an assignment acts on, in the order they are compared.
+const char16_t* const kSetterNames[] = {
+    // system, clipboard and messages
+    u"EXTERNEMELDUNG", u"HILFEDATEINAME", u"CLIPBOARD", u"DDE", u"DDENAME", u"PFAD", u"AKTPFAD", u"DATUM",
+    u"DATE", u"ZEIT", u"TIME", u"ANTWORT", u"SENDETASTEN", u"SENDETASTENCODE", u"BILDSPEICHERN",
+    u"WINMESSAGE", u"SHELLCOPY", u"SHELLDELETE", u"WINDOWSABOUT", u"NUMMERWÄHLEN", u"MULTIMEDIA",
+    u"OLEOBJEKT", u"OLEOBJEKT.",
+    // multimedia positions and volumes
+    u"VIDEO.POSITION", u"VIDEO.LAUTSTÄRKE", u"SOUND.POSITION", u"SOUND.LAUTSTÄRKE",
+    // other programs' windows
+    u"FENSTER.",
+    // view windows and their elements
+    u"AKTIVESFENSTER", u".ID", u".ANIMIEREN", u".INTASKLEISTE", u".MINDESTBREITE", u".MAXIMALBREITE",
+    u".MINDESTHÖHE", u".MAXIMALHÖHE", u".BLINKEN", u".STATUS", u".TITEL", u".A...\u00ff",
+    // screen, printer and errors
+    u"BILDSCHIRM.MAUSX", u"BILDSCHIRM.MAUSY", u"BILDSCHIRM.MAUSXP", u"BILDSCHIRM.MAUSYP",
+    u"BILDSCHIRM.MAUSKNOPF", u"DRUCKER.", u"FEHLER.BEHANDELN",
 };
-
-Registry& registry() {
-    static Registry r;
-    if (!r.readersLoaded) {
-        r.readersLoaded = true;
-        registerAllPlaceholderReaders();
-    }
-    return r;
-}
 
 // A group "X." holds every name from "X." to "X.ÿ" in character-code order.
 bool inGroup(QStringView name, const QString& prefix) {
@@ -126,54 +62,149 @@ bool inGroup(QStringView name, const QString& prefix) {
     return next == 0xFF && name.size() == n + 1;
 }
 
-bool matches(const Item& it, QStringView name) {
-    switch (it.kind) {
-    case Kind::Exact: return it.entry.key == name;
-    case Kind::Group: return inGroup(name, it.entry.key);
-    case Kind::Range: return name.compare(it.low) >= 0 && name.compare(it.high) <= 0;
+}  // namespace
+
+int NameTables::KeyTable::add(const QString& text) {
+    Key k;
+    k.text = text;
+    const qsizetype dots = text.indexOf(u"..");
+    if (dots > 0 && dots + 2 < text.size()) {
+        k.kind = Kind::Range;
+        k.low = text.left(dots);
+        k.high = text.mid(dots + 2);
+    } else if (text.endsWith(u'.')) {
+        k.kind = Kind::Group;
+    }
+    const int index = int(keys.size());
+    if (k.kind == Kind::Exact) exact.emplace(text, index);
+    else groups.emplace_back(text.isEmpty() ? QChar() : text.front(), index);
+    keys.push_back(std::move(k));
+    return index;
+}
+
+int NameTables::KeyTable::indexOf(const QString& text) const {
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].text == text) return int(i);
+    return -1;
+}
+
+bool NameTables::matches(const Key& k, QStringView name) {
+    switch (k.kind) {
+    case Kind::Exact: return k.text == name;
+    case Kind::Group: return inGroup(name, k.text);
+    case Kind::Range: return name.compare(k.low) >= 0 && name.compare(k.high) <= 0;
     }
     return false;
 }
 
-}  // namespace
-
-PlaceholderReader registerPlaceholder(const QString& key, PlaceholderReader reader) {
-    Registry& r = registry();
-    Stage stage = Stage::Fixed;
-    Item* it = r.findKey(key, &stage);
-    if (!it) it = &r.add(key.startsWith(u'.') ? Stage::Window : Stage::Fixed, key);
-    PlaceholderReader old = std::move(it->entry.reader);
-    it->entry.reader = std::move(reader);
-    return old;
-}
-
-ViewSelector setViewSelector(ViewSelector fn) { return std::exchange(registry().viewSelector, std::move(fn)); }
-PluginValues setPluginValues(PluginValues fn) { return std::exchange(registry().pluginValues, std::move(fn)); }
-ObjectPropertyReader setObjectPropertyReader(ObjectPropertyReader fn) {
-    return std::exchange(registry().objectPropertyReader, std::move(fn));
-}
-SpecialSetter setSpecialSetter(SpecialSetter fn) { return std::exchange(registry().specialSetter, std::move(fn)); }
-
-namespace names {
-
-const Entry* find(Stage stage, QStringView name) {
-    StageTable& t = registry().table(stage);
-    if (!t.exact.empty()) {
-        auto hit = t.exact.find(name);
-        if (hit != t.exact.end()) return &t.items[size_t(hit->second)].entry;
+int NameTables::KeyTable::exactThenGroup(QStringView name) const {
+    if (!exact.empty()) {
+        auto hit = exact.find(name);
+        if (hit != exact.end()) return hit->second;
     }
-    if (name.isEmpty()) return nullptr;
+    if (name.isEmpty()) return -1;
     const QChar first = name.front();
-    for (const auto& [c, i] : t.groups)
-        if (c == first && matches(t.items[size_t(i)], name)) return &t.items[size_t(i)].entry;
-    return nullptr;
+    for (const auto& [c, i] : groups)
+        if (c == first && matches(keys[size_t(i)], name)) return i;
+    return -1;
 }
 
-const ViewSelector& viewSelector() { return registry().viewSelector; }
-const PluginValues& pluginValues() { return registry().pluginValues; }
-const ObjectPropertyReader& objectPropertyReader() { return registry().objectPropertyReader; }
-const SpecialSetter& specialSetter() { return registry().specialSetter; }
+int NameTables::KeyTable::firstMatch(QStringView name) const {
+    int best = -1;
+    if (!exact.empty()) {
+        auto hit = exact.find(name);
+        if (hit != exact.end()) best = hit->second;
+    }
+    if (name.isEmpty()) return best;
+    const QChar first = name.front();
+    for (const auto& [c, i] : groups) {
+        if (best >= 0 && i > best) break;   // groups are in listed order
+        if (c == first && matches(keys[size_t(i)], name)) return i;
+    }
+    return best;
+}
 
-}  // namespace names
+NameTables::NameTables() {
+    auto list = [this](Stage stage, const QString& key) {
+        ReaderStage& st = readers_[int(stage)];
+        st.keys.add(key);
+        st.entries.push_back(Entry{key, {}});
+    };
+    for (const char16_t* k : kReaderGroups) list(Stage::ReaderGroup, QString::fromUtf16(k));
+    list(Stage::Window, QStringLiteral("."));
+    for (const char16_t* k : kFixedNames) list(Stage::Fixed, QString::fromUtf16(k));
+    for (const char16_t* k : kSetterNames) {
+        setterKeys_.add(QString::fromUtf16(k));
+        setters_.emplace_back();
+    }
+}
+
+void NameTables::addReader(const QString& key, PlaceholderReader reader) {
+    for (ReaderStage& st : readers_) {
+        const int i = st.keys.indexOf(key);
+        if (i >= 0) {
+            st.entries[size_t(i)].reader = std::move(reader);
+            return;
+        }
+    }
+    ReaderStage& st = readers_[int(key.startsWith(u'.') ? Stage::Window : Stage::Fixed)];
+    st.keys.add(key);
+    st.entries.push_back(Entry{key, std::move(reader)});
+}
+
+const NameTables::Entry* NameTables::find(Stage stage, QStringView name) const {
+    const ReaderStage& st = readers_[int(stage)];
+    const int i = st.keys.exactThenGroup(name);
+    return i < 0 ? nullptr : &st.entries[size_t(i)];
+}
+
+void NameTables::addSetter(const QString& key, SpecialSetter setter) {
+    int i = setterKeys_.indexOf(key);
+    if (i < 0) {
+        i = setterKeys_.add(key);
+        setters_.emplace_back();
+    }
+    setters_[size_t(i)] = std::move(setter);
+}
+
+bool NameTables::assign(Runtime& rt, const QString& fullName, const QString& value) const {
+    // Most stores are plain variables: the preparation works on views and
+    // builds texts only for a name that a setter answers.
+    QStringView name = fullName;
+    QStringView arg;
+    const qsizetype blank = name.indexOf(u' ');
+    if (blank >= 0) {
+        arg = name.mid(blank + 1).trimmed();
+        name = name.left(blank);
+    }
+    if (name.startsWith(u"QV.")) name = name.mid(3);
+    if (name.startsWith(u"ANZEIGE")) {
+        if (name.startsWith(u"ANZEIGE.")) {
+            name = name.mid(7);
+        } else if (name.startsWith(u"ANZEIGE(")) {
+            const qsizetype close = name.indexOf(u").", 8);
+            if (close >= 0) {
+                // The selection stays after the assignment.
+                if (viewSelector) viewSelector(rt, TrimBlanks(name.mid(8, close - 8).toString()));
+                name = name.mid(close + 1);
+            }
+        }
+    }
+    const int row = setterKeys_.firstMatch(name);
+    if (row >= 0 && setters_[size_t(row)]) {
+        setters_[size_t(row)](rt, AssignCall{name.toString(), arg.toString(), fullName}, value);
+        return true;
+    }
+    if (pluginAssign && pluginAssign(rt, fullName, value)) return true;
+    return objectPropertyWriter && objectPropertyWriter(rt, fullName, value);
+}
+
+void registerCoreNames(NameTables& names);
+void registerTextFunctions(NameTables& names);
+
+void registerKernelNames(NameTables& names) {
+    registerCoreNames(names);
+    registerTextFunctions(names);
+}
 
 }  // namespace brenko

@@ -1,51 +1,55 @@
-// Names that substitution resolves before ordinary variables, and the hooks
-// through which other subsystems answer them.
+// The system names of one runtime: the readers substitution asks before
+// ordinary variables, and the setters that turn an assignment into an action.
+// Both are ordered tables owned by the run context (Runtime::names); each
+// subsystem adds its rows when it is installed, as it adds command rows.
 //
-// How to add a reader
-// -------------------
+// Reading
+// -------
 // Every system name is listed once, at start, in the order in which
 // substitution tries them (SpecialNames.cpp). A listed name without a reader
-// yields the empty text (or, in the five reader groups, the name itself), so a
-// name such as DATUM never falls through to a script variable even before its
-// reader exists. A subsystem fills in its names by calling, once per process,
-// from its register function (the one that adds its command rows, or a line
-// in registerAllPlaceholderReaders in SpecialNames.cpp):
+// yields the empty text (or, in the five reader groups, the name itself), so
+// a name such as DATUM never falls through to a script variable even before
+// its reader exists. A subsystem fills in its names with
 //
-//     registerPlaceholder(u"DATUM", [](Runtime& rt, const PlaceholderCall& c, QString& v) {
+//     rt.names.addReader(u"DATUM", [](Runtime& rt, const PlaceholderCall& c, QString& v) {
 //         v = ...;   // c.name, c.arg (upper case), c.argOrig (as written)
 //     });
 //
-// Keys:
+// The reader receives the value in/out: empty for ordinary names, the name
+// itself for the groups DATEI., DRUCKER., FEHLER., BILDSCHIRM. and SKRIPT.
+// A reader that gives up (or throws) leaves it as it stood. Within a stage an
+// exact name beats a group, and groups are tried in their listed order.
+//
+// Assigning
+// ---------
+// Every ordinary store (SetVar) first offers the name to assign(). The name
+// is prepared (split at its first blank into name and argument, "QV."
+// removed, "ANZEIGE." folded to ".", "ANZEIGE(W)." selecting window W and
+// folded likewise), then compared with the setter rows in their order: the
+// first row that matches performs its action and the name is not stored.
+// The names the setters answer are listed at start in the order they are
+// compared; a listed name without a setter yet is stored as a variable.
+//
+//     rt.names.addSetter(u"FEHLER.BEHANDELN", [](Runtime& rt, const AssignCall& c, const QString& value) {...});
+//
+// Keys, on both sides:
 //   "NAME"        one exact name ("CLIPBOARD$", "STAPELGRÖßE")
 //   "GROUP."      every name of the group: it begins with "GROUP." and the
 //                 rest sorts no higher than "ÿ" ("DATEI.", "JOYSTICK.")
 //   "LOW..HIGH"   every name between the two bounds in character-code order
-//                 ("HEX1..HEX8")
-//   ".NAME", "."  window and element values; tried before the fixed names,
+//                 ("HEX1..HEX8", ".A...ÿ")
+//   ".NAME", "."  window and element values; read before the fixed names,
 //                 and a reader that leaves the value empty lets the fixed
 //                 names, plugins and variables have their turn
-// A key already listed keeps its place and gets the new reader; a new key
-// is added after the listed ones of its kind. Within a kind an exact name
-// beats a group, and groups are tried in their listed order.
-//
-// The reader receives the value in/out: empty for ordinary names, the name
-// itself for the groups DATEI., DRUCKER., FEHLER., BILDSCHIRM. and SKRIPT.
-// A reader that gives up (or throws) leaves it as it stood.
-//
-// Further hooks, one function each (set to replace, empty to remove):
-//   setViewSelector       "ANZEIGE(NAME)." selects a view window for one
-//                         placeholder; returns the action that restores the
-//                         former current window
-//   setPluginValues       asks the loaded plugins for a name; first non-empty wins
-//   setObjectPropertyReader  reads a script-defined object property
-//   setSpecialSetter      the special-assignment setter offered every SetVar.
-//                         There is one: the special-assignment table, which
-//                         owns the order of all special names; a subsystem
-//                         with names of its own adds them to that table
+// A key already listed keeps its place and gets the new function; a new key
+// is added after the listed ones.
 #pragma once
 #include <QString>
 #include <QStringView>
 #include <functional>
+#include <vector>
+
+#include "values/NameIndex.h"
 
 namespace brenko {
 
@@ -60,45 +64,97 @@ struct PlaceholderCall {
     bool noUI = false; // no dialog may be shown
 };
 
+// One special assignment.
+struct AssignCall {
+    QString name;   // the name proper after the preparation steps
+    QString arg;    // the argument after the first blank, trimmed
+    QString full;   // the name as SetVar passed it
+};
+
 using PlaceholderReader = std::function<void(Runtime& rt, const PlaceholderCall& call, QString& value)>;
+// May fill rt.error; the name counts as handled either way.
+using SpecialSetter = std::function<void(Runtime& rt, const AssignCall& call, const QString& value)>;
 
-// Returns the reader the key had before (empty if none), so that a test can
-// put it back.
-PlaceholderReader registerPlaceholder(const QString& key, PlaceholderReader reader);
-
+// "ANZEIGE(NAME)." selects a view window; returns the action that restores
+// the former current window (reading restores it, assigning keeps the choice).
 using ViewSelector = std::function<std::function<void()>(Runtime& rt, const QString& windowName)>;
+// The loaded plugins asked for a name; the first non-empty answer wins.
 using PluginValues = std::function<QString(Runtime& rt, const QString& name, const QString& argOrig, bool noUI)>;
+// A script-defined object property read; true when the name was one.
 using ObjectPropertyReader = std::function<bool(Runtime& rt, const QString& name, const QString& argOrig, QString& value)>;
-// True when the name was handled (and so must not be stored). May fill
-// rt.error.
-using SpecialSetter = std::function<bool(Runtime& rt, const QString& name, const QString& value)>;
+// Assignment to a name no setter row answers: plugins, then object
+// properties. True when handled.
+using AssignFallback = std::function<bool(Runtime& rt, const QString& name, const QString& value)>;
 
-ViewSelector setViewSelector(ViewSelector fn);
-PluginValues setPluginValues(PluginValues fn);
-ObjectPropertyReader setObjectPropertyReader(ObjectPropertyReader fn);
-SpecialSetter setSpecialSetter(SpecialSetter fn);
+class NameTables {
+public:
+    enum class Stage {
+        ReaderGroup,   // DATEI., DRUCKER., FEHLER., BILDSCHIRM., SKRIPT.
+        Window,        // names beginning with "."
+        Fixed,         // the fixed names and functions
+    };
 
-// For substitution and SetVar.
-namespace names {
+    struct Entry {
+        QString key;
+        PlaceholderReader reader;
+    };
 
-enum class Stage {
-    ReaderGroup,   // DATEI., DRUCKER., FEHLER., BILDSCHIRM., SKRIPT.
-    Window,        // names beginning with "."
-    Fixed,         // the fixed names and functions
+    NameTables();
+
+    void addReader(const QString& key, PlaceholderReader reader);
+    // The entry that decides NAME in that stage, or nullptr.
+    const Entry* find(Stage stage, QStringView name) const;
+
+    void addSetter(const QString& key, SpecialSetter setter);
+    // The special assignment: true when a setter (or a fallback) handled the
+    // name, which is then not stored.
+    bool assign(Runtime& rt, const QString& name, const QString& value) const;
+
+    ViewSelector viewSelector;
+    PluginValues pluginValues;
+    ObjectPropertyReader objectPropertyReader;
+    AssignFallback pluginAssign;
+    AssignFallback objectPropertyWriter;
+
+private:
+    enum class Kind { Exact, Group, Range };
+
+    struct Key {
+        QString text;
+        Kind kind = Kind::Exact;
+        QString low, high;   // the bounds of a range
+    };
+
+    // Keys in listed order, an index of the exact ones and, for groups and
+    // ranges, their first character: most names share none and skip the
+    // real comparison.
+    struct KeyTable {
+        std::vector<Key> keys;
+        NameIndex exact;
+        std::vector<std::pair<QChar, int>> groups;
+
+        int add(const QString& key);
+        int indexOf(const QString& key) const;
+        // The first matching key in listed order (exact names and groups
+        // alike), or -1.
+        int firstMatch(QStringView name) const;
+        // An exact key first, else the first matching group.
+        int exactThenGroup(QStringView name) const;
+    };
+
+    static bool matches(const Key& k, QStringView name);
+
+    struct ReaderStage {
+        KeyTable keys;
+        std::vector<Entry> entries;   // parallel to keys
+    };
+    ReaderStage readers_[3];
+    KeyTable setterKeys_;
+    std::vector<SpecialSetter> setters_;   // parallel to setterKeys_
 };
 
-struct Entry {
-    QString key;
-    PlaceholderReader reader;
-};
-
-// The entry that decides NAME in that stage, or nullptr.
-const Entry* find(Stage stage, QStringView name);
-const ViewSelector& viewSelector();
-const PluginValues& pluginValues();
-const ObjectPropertyReader& objectPropertyReader();
-const SpecialSetter& specialSetter();
-
-}  // namespace names
+// The readers and setters of the values and the interpreter core (the other
+// subsystems add theirs when they are installed).
+void registerKernelNames(NameTables& names);
 
 }  // namespace brenko

@@ -16,7 +16,7 @@ namespace brenko {
 
 namespace {
 
-using names::Stage;
+using Stage = NameTables::Stage;
 
 // Characters moved by replacements in one run before it gives up: a value
 // that holds several copies of its own placeholder grows the text quickly,
@@ -53,7 +53,7 @@ void replaceEscapes(QString& text) {
     text = std::move(out);
 }
 
-bool callReader(const names::Entry* e, Runtime& rt, const PlaceholderCall& c, QString& v) {
+bool callReader(const NameTables::Entry* e, Runtime& rt, const PlaceholderCall& c, QString& v) {
     if (!e) return false;
     if (e->reader) {
         try {
@@ -100,7 +100,7 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
     if (c.name.startsWith(u"QV.")) c.name.remove(0, 3);
 
     QString& v = out.value;
-    if (const names::Entry* e = names::find(Stage::ReaderGroup, c.name)) {
+    if (const NameTables::Entry* e = rt.names.find(Stage::ReaderGroup, c.name)) {
         // These readers answer every name of their group; one they do not
         // know shows itself.
         v = c.name;
@@ -112,7 +112,7 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
             const qsizetype close = c.name.indexOf(u").", 8);
             if (close >= 0) {
                 const QString window = TrimBlanks(c.name.mid(8, close - 8));
-                if (const ViewSelector& select = names::viewSelector()) {
+                if (const ViewSelector& select = rt.names.viewSelector) {
                     try {
                         out.restoreView = select(rt, window);
                     } catch (...) {
@@ -121,9 +121,9 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
                 c.name.remove(0, close + 1);
             }
         }
-        if (c.name.startsWith(u'.')) callReader(names::find(Stage::Window, c.name), rt, c, v);
-        if (v.isEmpty() && !callReader(names::find(Stage::Fixed, c.name), rt, c, v)) {
-            if (const PluginValues& plugins = names::pluginValues()) {
+        if (c.name.startsWith(u'.')) callReader(rt.names.find(Stage::Window, c.name), rt, c, v);
+        if (v.isEmpty() && !callReader(rt.names.find(Stage::Fixed, c.name), rt, c, v)) {
+            if (const PluginValues& plugins = rt.names.pluginValues) {
                 try {
                     v = plugins(rt, c.name, c.argOrig, noUI);
                 } catch (...) {
@@ -133,7 +133,7 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
                 if (c.name.size() >= 2 && c.name.startsWith(u'%') && c.name.endsWith(u'%')) {
                     v = environmentValue(c.name.mid(1, c.name.size() - 2));
                 } else {
-                    if (const ObjectPropertyReader& property = names::objectPropertyReader()) {
+                    if (const ObjectPropertyReader& property = rt.names.objectPropertyReader) {
                         try {
                             property(rt, c.name, c.argOrig, v);
                         } catch (...) {

@@ -6,7 +6,7 @@
 
 #include "core/Runtime.h"
 #include "platform/Text.h"
-#include "startup/Scrambler.h"
+#include "values/Scrambler.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"

@@ -234,18 +234,14 @@ std::optional<QString> CallTextFunction(Runtime& rt, const QString& name, const 
     return std::nullopt;
 }
 
-void registerTextFunctions() {
-    // Once per process: a test that puts its own reader in place keeps it.
-    static bool done = false;
-    if (done) return;
-    done = true;
+void registerTextFunctions(NameTables& names) {
     static const char16_t* const kKeys[] = {
         u"GROSS", u"KLEIN", u"CRC", u"BASE64", u"AUSBASE64", u"LEN", u"HEX", u"HEX1..HEX8", u"OCT",
         u"OCT1..OCT8", u"BIN", u"BIN1..BIN8", u"LINKS", u"RECHTS", u"MITTE", u"ASCII", u"ASCII-UNICODE",
         u"UNICODE-ASCII", u"ZEICHENKETTE", u"RECHNE", u"ADDIEREDATUM",
     };
     for (const char16_t* key : kKeys) {
-        registerPlaceholder(QString::fromUtf16(key), [](Runtime& rt, const PlaceholderCall& c, QString& v) {
+        names.addReader(QString::fromUtf16(key), [](Runtime& rt, const PlaceholderCall& c, QString& v) {
             if (auto r = CallTextFunction(rt, c.name, c.arg, c.argOrig)) v = std::move(*r);
         });
     }

@@ -15,9 +15,7 @@ void SetVar(Runtime& rt, const QString& name, const QString& value) {
     const QString key = upper(TrimBlanks(name));
     // The setter may run a script routine that stores variables itself;
     // the store is touched only after it has returned.
-    if (const SpecialSetter& setter = names::specialSetter()) {
-        if (setter(rt, key, value)) return;
-    }
+    if (rt.names.assign(rt, key, value)) return;
     rt.vars.set(key, value);
 }
 

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include "core/Runtime.h"
+#include "ui/QtDialogs.h"
+#include "platform/gui/QtWindowSystem.h"
 #include "startup/CommandLine.h"
 #include "startup/Settings.h"
-#include "startup/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 #include "startup/Startup.h"
 
 using namespace brenko;
@@ -27,7 +29,8 @@ const char* kUsage =
     "  --answer LIST   answers for the dialogs, in order: 1..7, text:..., cancel\n"
     "  --trace         write every executed line to standard error\n"
     "\n"
-    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_TRACE=1, BRENKO_PREFIX.\n";
+    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_TRACE=1, BRENKO_PREFIX,\n"
+    "             BRENKO_SCREEN=WIDTHxHEIGHT@DPI.\n";
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -112,10 +115,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Qt's offscreen screen takes the size and dpi the runtime measures with,
+    // so that both agree.
+    ScreenMetrics screen;
+    if (!qEnvironmentVariableIsEmpty("BRENKO_SCREEN")) {
+        if (auto m = ParseScreenSpec(qEnvironmentVariable("BRENKO_SCREEN"))) screen = *m;
+        else std::fprintf(stderr, "brenko: BRENKO_SCREEN: expected WIDTHxHEIGHT@DPI, using %dx%d@%g\n", screen.widthPx,
+                          screen.heightPx, screen.dpi);
+    }
+    const QString offscreenConfig = ConfigureOffscreenScreen(screen);
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);   // the program ends through EndProgram only
+    RemoveOffscreenConfig(offscreenConfig);
 
     Runtime rt;
+    InstallSubsystems(rt);
     rt.options.batch = opts.batch;
     rt.options.trace = opts.trace;
     rt.services.runtimeFile = executable;

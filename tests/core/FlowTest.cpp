@@ -114,9 +114,13 @@ TEST_F(FlowTest, CountingLoops) {
     // Only a condition: the loop end's condition ends it.
     auto cond = run(QStringLiteral(".title T\nset N=0\nloop\nset N=[N]+1|C\nendloop [N]>=5\nmsg [N]\n"));
     EXPECT_EQ(cond.messages(), QStringList{"5"});
-    // A condition at the start is tested on every pass.
-    auto pre = run(QStringLiteral(".title T\nset N=0\nloop [N]<3|\nset N=[N]+1|C\nendloop\nmsg [N]\n"));
+    // Without a counter variable the loop never ends at its start, even
+    // when its condition is false.
+    auto pre = run(QStringLiteral(".title T\nset N=0\nloop [N]>100|\nset N=[N]+1|C\nendloop [N]>=3\nmsg [N]\n"));
     EXPECT_EQ(pre.messages(), QStringList{"3"});
+    // With a counter the condition is tested on every pass.
+    auto counted = run(QStringLiteral(".title T\nset N=0\nloop [N]<3|Z'I'S'1'E'10'\nset N=[N]+1|C\nendloop\nmsg [N] [I]\n"));
+    EXPECT_EQ(counted.messages(), QStringList{"3 4"});
 }
 
 TEST_F(FlowTest, NestedLoopsAndExits) {

@@ -61,7 +61,6 @@ protected:
         edit_->activateWindow();
         ASSERT_TRUE(pumpUntil([&] { return QGuiApplication::focusWindow() == edit_->windowHandle(); }))
             << "the window did not become active";
-        KeyState::instance().reset();
     }
     void TearDown() override { edit_.reset(); }
     std::unique_ptr<QLineEdit> edit_;
@@ -70,8 +69,6 @@ protected:
 TEST_F(SendKeysTest, KeysReachTheFocusWidgetAndTheKeyRecord) {
     for (const char* options : {"", "|W"}) {
         edit_->clear();
-        KeyState& keys = KeyState::instance();
-        keys.reset();
         bool entered = false;
         auto c = QObject::connect(edit_.get(), &QLineEdit::returnPressed, [&] { entered = true; });
         auto r = start(QStringLiteral(".title T\nkeys Hallo{LEFT 2}+a~%1\n").arg(QString::fromUtf8(options)));
@@ -80,6 +77,7 @@ TEST_F(SendKeysTest, KeysReachTheFocusWidgetAndTheKeyRecord) {
         EXPECT_EQ(edit_->text(), QStringLiteral("HalAlo")) << options;
         EXPECT_TRUE(entered) << options;
         QObject::disconnect(c);
+        KeyState& keys = r.rt->services.keys;
         // The record: presses with their modifiers, nothing held afterwards.
         EXPECT_TRUE(keys.testPressed(72, kModShift)) << options;   // "H" is typed with Shift
         EXPECT_TRUE(keys.testPressed(65, kModShift)) << options;   // "+a"
@@ -96,10 +94,10 @@ TEST_F(SendKeysTest, ForegroundTitleAndKeyWait) {
     EXPECT_EQ(start(QStringLiteral(".title T\nwait C'eingabe*'\nmsg x\n")).status, 7);
     auto r = start(QStringLiteral(".title T\nwait Q'0'K'13'\nmsg Enter\n"));
     ASSERT_EQ(r.status, -1);
-    SendKeyStrokes({named(13, kModShift)}, true);
+    r.rt->windowSystem().sendKeys({named(13, kModShift)}, true);
     pumpFor(60);
     EXPECT_FALSE(r.rt->run.ended);
-    SendKeyStrokes({named(13)}, true);
+    r.rt->windowSystem().sendKeys({named(13)}, true);
     finish(r);
     EXPECT_EQ(r.messages(), QStringList{"Enter"});
 }

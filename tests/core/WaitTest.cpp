@@ -230,10 +230,10 @@ TEST_F(WaitTest, TimeOfDayWait) {
 TEST_F(WaitTest, KeyWaitWithModifierRequirement) {
     // Keys go down in our own windows; the record sees them through the
     // application's event filter, here fed directly.
-    KeyState& keys = KeyState::instance();
-    keys.reset();
-    keys.keyDown(kVkReturn, 0);   // before the wait: forgotten by the first test
+    // before the wait: forgotten by the first test
+    prepare = [](Runtime& rt) { rt.services.keys.keyDown(kVkReturn, 0); };
     auto r = start(QStringLiteral(".title T\nwait Q'0'K'13'\nmsg Enter\n"));
+    KeyState& keys = r.rt->services.keys;
     ASSERT_EQ(r.status, -1);
     EXPECT_EQ(ActiveWait(*r.rt)->periodMs, 10);
     keys.keyDown(kVkShift, kModShift);
@@ -251,8 +251,6 @@ TEST_F(WaitTest, KeyWaitWithModifierRequirement) {
 TEST_F(WaitTest, ConditionOptions) {
     // Each row: a condition that holds at once (the wait ends without
     // leaving the executor) or not (it waits).
-    KeyState& keys = KeyState::instance();
-    keys.reset();
     struct Case {
         const char* condition;
         bool holds;
@@ -267,10 +265,9 @@ TEST_F(WaitTest, ConditionOptions) {
         EXPECT_EQ(r.status, c.holds ? 7 : -1) << c.condition;
     }
     // Y: any key down now with the required modifiers.
-    keys.keyDown(65, 0);
+    prepare = [](Runtime& rt) { rt.services.keys.keyDown(65, 0); };
     EXPECT_EQ(start(QStringLiteral(".title T\nwait Q'0'Y\nmsg x\n")).status, 7);
     EXPECT_EQ(start(QStringLiteral(".title T\nwait Q'1'Y\nmsg x\n")).status, -1);
-    keys.reset();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Keys.h"
+#include "platform/gui/QtWindowSystem.h"
 
 namespace brenko {
 namespace {
@@ -31,8 +32,7 @@ TEST(KeysTest, CodesOfQtKeys) {
 }
 
 TEST(KeysTest, RecordOfPressesAndKeysDown) {
-    KeyState& k = KeyState::instance();
-    k.reset();
+    KeyState k;
     k.keyDown(kVkShift, kModShift);
     k.keyDown(65, kModShift);
     EXPECT_EQ(k.modifiersDown(), kModShift);
@@ -58,9 +58,9 @@ TEST(KeysTest, RecordOfPressesAndKeysDown) {
     EXPECT_TRUE(k.testPressed(66, 0));
 }
 
-TEST(KeysTest, TheApplicationFilterCountsWindowEvents) {
-    KeyState& k = KeyState::instance();
-    k.reset();
+TEST(KeysTest, TheWindowSystemFilterCountsWindowEvents) {
+    KeyState k;
+    auto windowSystem = makeQtWindowSystem(k);
     QWindow w;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::ControlModifier);
     QCoreApplication::sendEvent(&w, &press);

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "startup/Loader.h"
-#include "startup/Resources.h"
-#include "system/PathHelpers.h"
+#include "core/Resources.h"
+#include "core/FileLookup.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {

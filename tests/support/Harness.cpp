@@ -57,12 +57,14 @@ void ScriptTest::writeFile(const QString& name, const QByteArray& bytes) {
 
 std::unique_ptr<Runtime> ScriptTest::makeRuntime(const QString& answers) {
     auto rt = std::make_unique<Runtime>();
+    InstallSubsystems(*rt);
     rt->services.paths = PathLayer(prefix());
     auto list = parseAnswerList(answers);
     EXPECT_TRUE(list.has_value());
     rt->services.dialogs = std::make_unique<BatchDialogs>(list.value_or(std::vector<AnswerItem>{}), nullptr);
     rt->services.runtimeDir = rt->paths().toWindows(dir_.path()) + u'\\';
     rt->options.batch = true;
+    if (prepare) prepare(*rt);
     return rt;
 }
 

@@ -54,6 +54,8 @@ protected:
                              int timeoutMs = 20000);
 
     QString prefix() const { return dir_.filePath(QStringLiteral("prefix")); }
+    // Applied to every runtime this test makes, before its script loads.
+    std::function<void(Runtime&)> prepare;
     QTemporaryDir dir_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Locale.h"
+#include "platform/gui/QtWindowSystem.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -13,7 +14,10 @@ int main(int argc, char** argv) {
     // not reach the runtimes of another.
     QTemporaryDir runtimeDir;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    // The screen every test measures with: 1024x768 at 96 dpi.
+    const QString screenConfig = brenko::ConfigureOffscreenScreen(brenko::ScreenMetrics{});
     QApplication app(argc, argv);
+    brenko::RemoveOffscreenConfig(screenConfig);
     // Tests read numbers and dates the German way, whatever the developer's locale.
     brenko::SetCurrentLocale(brenko::LocaleForName(QStringLiteral("de_DE")));
     ::testing::InitGoogleTest(&argc, argv);

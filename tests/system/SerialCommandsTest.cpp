@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/Text.h"
-#include "startup/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 #include "system/IniFile.h"
 #include "system/SerialPort.h"
 #include "tests/support/Harness.h"

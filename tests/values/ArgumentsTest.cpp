@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Harness.h"
-#include "tests/values/ValuesTestSupport.h"
 #include "values/Arguments.h"
 #include "values/Variables.h"
 
@@ -186,7 +185,7 @@ TEST_F(OptionTest, GetSingleOptionSubstitutesTheFirstMatchUnlessRaw) {
 TEST_F(OptionTest, SingleOptionPresentStillSubstitutesItsValue) {
     auto rt = makeRuntime();
     int reads = 0;
-    ReaderGuard counter(QStringLiteral("TICKS"), [&reads](Runtime&, const PlaceholderCall&, QString& v) {
+    rt->names.addReader(QStringLiteral("TICKS"), [&reads](Runtime&, const PlaceholderCall&, QString& v) {
         ++reads;
         v = QStringLiteral("1");
     });

@@ -1,6 +1,5 @@
 // Commands 22 (assign) and 55 (variable table), run as scripts.
 #include "tests/support/Harness.h"
-#include "tests/values/ValuesTestSupport.h"
 
 namespace brenko::test {
 namespace {
@@ -107,10 +106,16 @@ TEST_F(AssignCommandTest, OptionCComputes) {
 
 TEST_F(AssignCommandTest, AssignmentGoesThroughTheSpecialSetter) {
     QStringList offered;
-    SetterGuard guard([&offered](Runtime&, const QString& name, const QString& value) {
-        offered << name + u'=' + value;
-        return name == u"SPEZIAL";
-    });
+    // Every name the setter rows leave alone is offered to the fallback.
+    prepare = [&offered](Runtime& rt) {
+        rt.names.addSetter(q("SPEZIAL"), [&offered](Runtime&, const AssignCall& c, const QString& value) {
+            offered << c.name + u'=' + value;
+        });
+        rt.names.pluginAssign = [&offered](Runtime&, const QString& name, const QString& value) {
+            offered << name + u'=' + value;
+            return false;
+        };
+    };
     auto r = script(q("set spezial=1\n"
                       "set M=|M'SPEZIAL=2¶x=3'\n"
                       "set n=4\n"));

@@ -17,11 +17,10 @@ class EvaluatorTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        SetTwipsPerPixel(15, 15);   // 96 dots per inch
         rt_ = makeRuntime();
+        rt_->services.screen = ScreenMetrics{1024, 768, 96};
         rt_->run.runtimeActive = true;
     }
-    void TearDown() override { SetTwipsPerPixel(0, 0); }
     double rechne(const char* text) { return Rechne(*rt_, q(text)); }
     QStringList reports() const { return static_cast<BatchDialogs&>(rt_->dialogs()).log(); }
 
@@ -134,7 +133,7 @@ TEST_F(EvaluatorTest, RandomNumbersDiffer) {
 TEST_F(EvaluatorTest, PixelSuffixConvertsToMillimetres) {
     EXPECT_NEAR(rechne("100pixel"), 26.4583, 1e-4);
     EXPECT_NEAR(rechne("50+50 PIXEL"), 26.4583, 1e-4);
-    SetTwipsPerPixel(12, 12);   // 120 dots per inch
+    rt_->services.screen.dpi = 120;
     EXPECT_NEAR(rechne("100pixel"), 21.1667, 1e-4);
 }
 

@@ -5,7 +5,6 @@
 #include "core/Runtime.h"
 #include "platform/Format.h"
 #include "tests/support/Harness.h"
-#include "tests/values/ValuesTestSupport.h"
 #include "values/Substitution.h"
 #include "values/Variables.h"
 
@@ -97,8 +96,8 @@ TEST_F(SubstitutionTest, SelfReferenceStopsAndKeepsTheTextReached) {
 }
 
 TEST_F(SubstitutionTest, SystemNamesHideVariables) {
-    ReaderGuard datum(q("DATUM"), [](Runtime&, const PlaceholderCall&, QString& v) { v = q("13.12.2024"); });
-    ReaderGuard joystick(q("JOYSTICK."), PlaceholderReader());   // listed, no reader yet
+    rt->names.addReader(q("DATUM"), [](Runtime&, const PlaceholderCall&, QString& v) { v = q("13.12.2024"); });
+    rt->names.addReader(q("JOYSTICK."), PlaceholderReader());   // listed, no reader yet
     set("DATUM", "variable");
     set("JOYSTICK.X", "variable");
     set("HEX2ABC", "variable");
@@ -124,7 +123,7 @@ TEST_F(SubstitutionTest, SystemNamesHideVariables) {
 TEST_F(SubstitutionTest, ReaderGroupsAnswerWithTheNameWhenTheyCannot) {
     set("DATEI.UNSINN", "variable");
     EXPECT_EQ(subst(q("[DATEI.UNSINN x]")), q("DATEI.UNSINN"));
-    ReaderGuard file(q("DATEI."), [](Runtime&, const PlaceholderCall& c, QString& v) {
+    rt->names.addReader(q("DATEI."), [](Runtime&, const PlaceholderCall& c, QString& v) {
         if (c.name == u"DATEI.GRÖßE") v = c.argOrig + u'|' + c.arg;
         else throw std::runtime_error("unknown");
     });
@@ -133,8 +132,8 @@ TEST_F(SubstitutionTest, ReaderGroupsAnswerWithTheNameWhenTheyCannot) {
 }
 
 TEST_F(SubstitutionTest, FunctionsSeeTheirArgumentAfterInnerPlaceholders) {
-    ReaderGuard len(q("LEN"), [](Runtime&, const PlaceholderCall& c, QString& v) { v = QString::number(c.argOrig.size()); });
-    ReaderGuard gross(q("GROSS"), [](Runtime&, const PlaceholderCall& c, QString& v) { v = c.arg; });
+    rt->names.addReader(q("LEN"), [](Runtime&, const PlaceholderCall& c, QString& v) { v = QString::number(c.argOrig.size()); });
+    rt->names.addReader(q("GROSS"), [](Runtime&, const PlaceholderCall& c, QString& v) { v = c.arg; });
     set("NAME", "Hans");
     set("R$", "[name]");
     EXPECT_EQ(subst(q("[LEN [NAME]]")), q("4"));
@@ -146,13 +145,13 @@ TEST_F(SubstitutionTest, FunctionsSeeTheirArgumentAfterInnerPlaceholders) {
 TEST_F(SubstitutionTest, WindowValuesComeFirstButMayDeferToVariables) {
     QString current = q("MAIN");
     QStringList selected;
-    ViewGuard view([&](Runtime&, const QString& window) -> std::function<void()> {
+    rt->names.viewSelector = ([&](Runtime&, const QString& window) -> std::function<void()> {
         selected << window;
         const QString before = current;
         current = window;
         return [&current, before] { current = before; };
     });
-    ReaderGuard id(q(".ID"), [&current](Runtime&, const PlaceholderCall&, QString& v) { v = current; });
+    rt->names.addReader(q(".ID"), [&current](Runtime&, const PlaceholderCall&, QString& v) { v = current; });
     set(".LEER", "aus variable");
     set("ANZEIGE.LEER", "mit präfix");
     EXPECT_EQ(subst(q("[ANZEIGE(Zweit).ID] [.ID]")), q("ZWEIT MAIN"));
@@ -165,11 +164,11 @@ TEST_F(SubstitutionTest, WindowValuesComeFirstButMayDeferToVariables) {
 
 TEST_F(SubstitutionTest, PluginsEnvironmentAndObjectPropertiesInTurn) {
     QStringList asked;
-    PluginGuard plugins([&asked](Runtime&, const QString& name, const QString& argOrig, bool noUI) {
+    rt->names.pluginValues = ([&asked](Runtime&, const QString& name, const QString& argOrig, bool noUI) {
         asked << name + u'/' + argOrig + (noUI ? QStringLiteral("/still") : QString());
         return name == u"PLUGWERT" ? q("vom Plugin") : QString();
     });
-    PropertyGuard property([](Runtime&, const QString& name, const QString& argOrig, QString& v) {
+    rt->names.objectPropertyReader = ([](Runtime&, const QString& name, const QString& argOrig, QString& v) {
         if (name != u"KUNDE.NAME") return false;
         v = QStringLiteral("Eigenschaft ") + argOrig;
         return true;
@@ -189,7 +188,7 @@ TEST_F(SubstitutionTest, PluginsEnvironmentAndObjectPropertiesInTurn) {
 
 TEST_F(SubstitutionTest, QuietFlagLastsForTheRunOnly) {
     bool seen = false;
-    ReaderGuard ticks(q("TICKS"), [&seen](Runtime& r, const PlaceholderCall& c, QString& v) {
+    rt->names.addReader(q("TICKS"), [&seen](Runtime& r, const PlaceholderCall& c, QString& v) {
         seen = r.run.reportingSuppressed && c.noUI;
         // A nested run without the flag gives the outer flag back.
         QString inner = q("[X]");

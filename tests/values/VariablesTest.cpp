@@ -1,6 +1,5 @@
 // The variable store and its script-level operations.
 #include "tests/support/Harness.h"
-#include "tests/values/ValuesTestSupport.h"
 #include "values/Variables.h"
 
 namespace brenko::test {
@@ -91,18 +90,16 @@ TEST_F(VariablesTest, PushAndPopVarsRestoreInLastInFirstOutOrder) {
 
 TEST_F(VariablesTest, SpecialSetterDecidesBeforeTheStore) {
     QStringList offered;
-    SetterGuard guard([&offered](Runtime& r, const QString& name, const QString& value) {
-        offered << name + u'=' + value;
-        if (name != u"SPEZIAL") return false;
+    rt->names.addSetter(q("SPEZIAL"), [&offered](Runtime& r, const AssignCall& c, const QString& value) {
+        offered << c.name + u'=' + value;
         // A setter that runs script code stores variables while SetVar is
         // still in progress; the table grows under it.
         for (int i = 0; i < 200; ++i) SetVarRaw(r, QStringLiteral("ROUTINE%1").arg(i), QString::number(i));
-        return true;
     });
     SetVar(*rt, q(" spezial "), q("x"));
     SetVar(*rt, q("normal"), q("y"));
     SetVarRaw(*rt, q("spezial"), q("z"));
-    EXPECT_EQ(offered, QStringList({q("SPEZIAL=x"), q("NORMAL=y")}));
+    EXPECT_EQ(offered, QStringList({q("SPEZIAL=x")}));
     EXPECT_EQ(GetVar(*rt, q("NORMAL")), q("y"));
     EXPECT_EQ(GetVar(*rt, q("SPEZIAL")), q("z"));   // only the raw store landed
     EXPECT_EQ(GetVar(*rt, q("ROUTINE199")), q("199"));

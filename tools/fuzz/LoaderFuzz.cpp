@@ -5,9 +5,10 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
+#include "startup/Startup.h"
 #include "core/Runtime.h"
 #include "startup/Loader.h"
-#include "startup/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 #include "tools/Listing.h"
 
 using namespace brenko;
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     Runtime rt;
+    InstallSubsystems(rt);
     rt.services.paths = PathLayer(dir.filePath(QStringLiteral("prefix")));
     rt.services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
     LoadScript(rt, LoadRequest{file});

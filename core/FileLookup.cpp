@@ -1,9 +1,9 @@
-#include "system/PathHelpers.h"
+#include "core/FileLookup.h"
 
 #include <QDir>
 
 #include "core/Runtime.h"
-#include "startup/Resources.h"
+#include "core/Resources.h"
 
 namespace brenko {
 

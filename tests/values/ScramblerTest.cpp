@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Text.h"
-#include "startup/Scrambler.h"
+#include "values/Scrambler.h"
 #include "tests/support/Printers.h"
 
 namespace brenko {

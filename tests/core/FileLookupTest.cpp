@@ -1,13 +1,13 @@
 #include <QDir>
 #include <QFile>
 
-#include "system/PathHelpers.h"
+#include "core/FileLookup.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {
 namespace {
 
-class PathHelpersTest : public ScriptTest {
+class FileLookupTest : public ScriptTest {
 protected:
     void touchNative(const QString& native) {
         QDir().mkpath(QFileInfo(native).path());
@@ -46,7 +46,7 @@ TEST(PathTextTest, SplitAndBackslashes) {
     EXPECT_EQ(p, QStringLiteral("C:\\DIR"));
 }
 
-TEST_F(PathHelpersTest, LocateFileSearchesScriptFolderBeforeRuntimeFolder) {
+TEST_F(FileLookupTest, LocateFileSearchesScriptFolderBeforeRuntimeFolder) {
     auto rt = makeRuntime();
     const QString c = rt->paths().driveC();
     touchNative(c + QStringLiteral("/Skripte/Daten.txt"));
@@ -63,7 +63,7 @@ TEST_F(PathHelpersTest, LocateFileSearchesScriptFolderBeforeRuntimeFolder) {
     EXPECT_EQ(LocateFile(*rt, QStringLiteral("*.ini")), QStringLiteral("C:\\WINDOWS\\win.ini"));   // first match of a pattern
 }
 
-TEST_F(PathHelpersTest, FileExistsMasks) {
+TEST_F(FileLookupTest, FileExistsMasks) {
     auto rt = makeRuntime();
     const QString c = rt->paths().driveC();
     touchNative(c + QStringLiteral("/M/.hidden"));

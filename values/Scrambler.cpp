@@ -1,4 +1,4 @@
-#include "startup/Scrambler.h"
+#include "values/Scrambler.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "startup/Resources.h"
+#include "core/Resources.h"
 
 #include <QDir>
 #include <QFile>

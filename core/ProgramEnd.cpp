@@ -1,4 +1,4 @@
-#include "startup/ProgramEnd.h"
+#include "core/ProgramEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include "core/Events.h"
 #include "core/Runtime.h"
 #include "core/ServiceForm.h"
-#include "startup/Resources.h"
+#include "core/Resources.h"
 
 namespace brenko {
 

@@ -1,0 +1,24 @@
+#include <QGuiApplication>
+
+#include "core/Runtime.h"
+#include "platform/gui/QtWindowSystem.h"
+#include "startup/Startup.h"
+#include "system/System.h"
+
+namespace brenko {
+
+ScreenMetrics ChosenScreen() {
+    if (!qEnvironmentVariableIsEmpty("BRENKO_SCREEN")) {
+        if (auto m = ParseScreenSpec(qEnvironmentVariable("BRENKO_SCREEN"))) return *m;
+    }
+    return PrimaryScreenMetrics();
+}
+
+void InstallSubsystems(Runtime& rt) {
+    InstallSystem(rt);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        rt.services.windowSystem = makeQtWindowSystem(rt.services.keys);
+    rt.services.screen = ChosenScreen();
+}
+
+}  // namespace brenko
