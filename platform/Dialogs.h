@@ -1,11 +1,13 @@
 // Every message box and dialog of the runtime goes through one DialogService,
-// so that unattended runs and tests answer them the same way users do.
+// so that unattended runs and tests answer them the same way users do. The
+// real dialogs are ui/QtDialogs.h; this layer needs no widgets.
 #pragma once
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace brenko {
 
@@ -60,6 +62,8 @@ public:
     virtual void notify(const QString& kind, const QString& text) {}
 };
 
+// The answers of a button set, in the order of its buttons.
+std::vector<int> answersOf(Buttons b);
 int defaultAnswer(const MessageRequest& req);
 const char* buttonsName(Buttons b);
 const char* iconName(Icon i);
@@ -93,8 +97,5 @@ private:
     std::FILE* out_;
     QStringList log_;
 };
-
-// Real Qt dialogs with German button texts.
-std::unique_ptr<DialogService> makeQtDialogs();
 
 }  // namespace brenko

@@ -14,6 +14,7 @@
 #include "startup/Settings.h"
 #include "startup/ProgramEnd.h"
 #include "startup/Startup.h"
+#include "ui/QtDialogs.h"
 
 using namespace brenko;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/F_Eingabe.h"
+#include "ui/QtDialogs.h"
 
 namespace brenko {
 namespace {

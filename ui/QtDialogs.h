@@ -1,0 +1,11 @@
+// The dialog service of attended runs: real Qt dialogs with German texts.
+#pragma once
+#include <memory>
+
+#include "platform/Dialogs.h"
+
+namespace brenko {
+
+std::unique_ptr<DialogService> makeQtDialogs();
+
+}  // namespace brenko
