@@ -292,8 +292,7 @@ int BatchDialogs::message(const MessageRequest& req) {
     }
     emit(QStringLiteral("{\"kind\":\"message\",\"title\":%1,\"text\":%2,\"icon\":\"%3\",\"buttons\":\"%4\",\"answer\":%5}")
              .arg(jsonQuote(req.title), jsonQuote(req.text), QLatin1String(iconName(req.icon)),
-                  QLatin1String(buttonsName(req.buttons)))
-             .arg(answer));
+                  QLatin1String(buttonsName(req.buttons)), QString::number(answer)));
     return answer;
 }
 

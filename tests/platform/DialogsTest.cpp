@@ -218,6 +218,18 @@ TEST(DialogsTest, PrinterDialog) {
                              R"("paper":9,"dpi":300}})"));
 }
 
+// A "%1" in a text is the user's, not a place for the answer.
+TEST(DialogsTest, MessageLineKeepsPercentSigns) {
+    BatchDialogs d = answering("");
+    MessageRequest box;
+    box.title = QStringLiteral("%1");
+    box.text = QStringLiteral("50%2 fertig");
+    box.buttons = Buttons::OkCancel;
+    EXPECT_EQ(d.message(box), kOk);
+    EXPECT_EQ(d.log().value(0), QStringLiteral(R"({"kind":"message","title":"%1","text":"50%2 fertig",)"
+                                               R"("icon":"none","buttons":"okcancel","answer":1})"));
+}
+
 // One list serves every dialog in the order they open.
 TEST(DialogsTest, AnswersAreTakenInOrderAcrossKinds) {
     BatchDialogs d = answering("6,text:Verdana,text:/x,cancel");
