@@ -1,13 +1,10 @@
 #include "platform/Dialogs.h"
 
-
-#include "platform/Text.h"
+#include <QDir>
+#include <algorithm>
 
 namespace brenko {
 
-struct ButtonSet {
-    std::initializer_list<int> answers;
-};
 std::vector<int> answersOf(Buttons b) {
     switch (b) {
     case Buttons::Ok: return {kOk};
@@ -97,6 +94,173 @@ std::optional<std::vector<AnswerItem>> parseAnswerList(const QString& list) {
     return items;
 }
 
+namespace {
+
+bool cancels(const AnswerItem& a) {
+    return a.kind == AnswerItem::Cancel || (a.kind == AnswerItem::Button && a.button == kCancel);
+}
+
+QString jsonBool(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Sizes in points may have a fraction (9.75); JSON wants the point.
+QString jsonNumber(double v) { return QString::number(v, 'g', 15); }
+
+QString jsonStrings(const QStringList& list) {
+    QStringList quoted;
+    for (const QString& s : list) quoted << jsonQuote(s);
+    return u'[' + quoted.join(u',') + u']';
+}
+
+QString jsonInts(const QList<int>& list) {
+    QStringList parts;
+    for (int v : list) parts << QString::number(v);
+    return u'[' + parts.join(u',') + u']';
+}
+
+QString filtersJson(const QList<FileFilter>& filters) {
+    QStringList parts;
+    for (const FileFilter& f : filters)
+        parts << QStringLiteral("{\"description\":") + jsonQuote(f.description) + QStringLiteral(",\"patterns\":") +
+                     jsonStrings(f.patterns) + u'}';
+    return u'[' + parts.join(u',') + u']';
+}
+
+// The members of a font object, without braces: the request lists them
+// beside its kind, the answer inside its own object.
+QString fontMembers(const FontChoice& f) {
+    return QStringLiteral("\"family\":") + jsonQuote(f.family) + QStringLiteral(",\"size\":") + jsonNumber(f.size) +
+           QStringLiteral(",\"bold\":") + jsonBool(f.bold) + QStringLiteral(",\"italic\":") + jsonBool(f.italic) +
+           QStringLiteral(",\"underline\":") + jsonBool(f.underline) + QStringLiteral(",\"strikeout\":") +
+           jsonBool(f.strikeout) + QStringLiteral(",\"colour\":") + QString::number(f.colour);
+}
+
+QString printerMembers(const PrinterSetup& p) {
+    return QStringLiteral("\"printer\":") + jsonQuote(p.printer) + QStringLiteral(",\"copies\":") +
+           QString::number(p.copies) + QStringLiteral(",\"orientation\":") + QString::number(p.orientation) +
+           QStringLiteral(",\"duplex\":") + QString::number(p.duplex) + QStringLiteral(",\"paper\":") +
+           QString::number(p.paperSize) + QStringLiteral(",\"dpi\":") + QString::number(p.dpi);
+}
+
+// A name typed into a dialog is taken in the dialog's start directory.
+QString absoluteIn(const QString& directory, const QString& name) {
+    return QDir::cleanPath(QDir(directory).absoluteFilePath(name));
+}
+
+// As a file dialog does: a typed name without an extension gets the default one.
+QString chosenFile(const FileRequest& req, const QString& name) {
+    QString path = absoluteIn(req.directory, name);
+    const QString base = path.mid(path.lastIndexOf(u'/') + 1);
+    if (!req.defaultExtension.isEmpty() && !base.isEmpty() && !base.contains(u'.'))
+        path += u'.' + req.defaultExtension;
+    return path;
+}
+
+// "255" (the number scripts use) or "#RRGGBB" (the form colour pickers show).
+std::optional<int> parseColour(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    if (t.startsWith(u'#')) {
+        if (t.size() != 7) return std::nullopt;
+        const uint rgb = t.mid(1).toUInt(&ok, 16);
+        if (!ok) return std::nullopt;
+        return int(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+    }
+    const int v = t.toInt(&ok);
+    if (!ok || v < 0 || v > 0xFFFFFF) return std::nullopt;
+    return v;
+}
+
+// "FAMILY;SIZE;bold;italic;underline;strikeout;colour=C": the font the user
+// chose, so styles left out are off; an empty family or a missing size keeps
+// the request's. ";" because "," already separates the answers.
+std::optional<FontChoice> parseFont(const QString& text, const FontChoice& start) {
+    const QStringList parts = text.split(u';');
+    FontChoice f = start;
+    if (const QString family = parts.front().trimmed(); !family.isEmpty()) f.family = family;
+    f.bold = f.italic = f.underline = f.strikeout = false;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString p = parts[i].trimmed().toLower();
+        if (p.isEmpty()) continue;
+        if (p == u"bold") f.bold = true;
+        else if (p == u"italic") f.italic = true;
+        else if (p == u"underline") f.underline = true;
+        else if (p == u"strikeout") f.strikeout = true;
+        else if (p.startsWith(u"colour=")) {
+            auto c = parseColour(p.mid(7));
+            if (!c) return std::nullopt;
+            f.colour = *c;
+        } else {
+            bool ok = false;
+            const double size = QString(p).replace(u',', u'.').toDouble(&ok);
+            if (!ok || size <= 0) return std::nullopt;
+            f.size = size;
+        }
+    }
+    return f;
+}
+
+// "PRINTER;copies=N;portrait|landscape;duplex=N;paper=N;dpi=N": settings
+// left out keep the request's, an empty printer name too.
+std::optional<PrinterSetup> parsePrinter(const QString& text, const PrinterSetup& start) {
+    const QStringList parts = text.split(u';');
+    PrinterSetup s = start;
+    if (const QString name = parts.front().trimmed(); !name.isEmpty()) s.printer = name;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString p = parts[i].trimmed().toLower();
+        if (p.isEmpty()) continue;
+        if (p == u"portrait") { s.orientation = 1; continue; }
+        if (p == u"landscape") { s.orientation = 2; continue; }
+        const qsizetype eq = p.indexOf(u'=');
+        bool ok = false;
+        const int v = eq > 0 ? p.mid(eq + 1).toInt(&ok) : 0;
+        if (!ok) return std::nullopt;
+        const QString key = p.left(eq);
+        if (key == u"copies" && v >= 1) s.copies = v;
+        else if (key == u"duplex" && v >= 1 && v <= 3) s.duplex = v;
+        else if (key == u"paper" && v >= 0) s.paperSize = v;
+        else if (key == u"dpi" && v >= 0) s.dpi = v;
+        else return std::nullopt;
+    }
+    return s;
+}
+
+}  // namespace
+
+QList<FileFilter> parseFileFilters(const QString& pairs) {
+    QStringList parts = pairs.split(u'|');
+    // The classic form ends every pattern with "|", which leaves one empty part.
+    if (!parts.isEmpty() && parts.back().trimmed().isEmpty()) parts.removeLast();
+    QList<FileFilter> filters;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        FileFilter f;
+        f.description = parts[i].trimmed();
+        const QString patterns = i + 1 < parts.size() ? parts[i + 1] : parts[i];
+        for (const QString& p : patterns.split(u';')) {
+            if (const QString t = p.trimmed(); !t.isEmpty()) f.patterns << t;
+        }
+        if (f.description.isEmpty() && f.patterns.isEmpty()) continue;
+        if (f.description.isEmpty()) f.description = f.patterns.join(u';');
+        filters << f;
+    }
+    return filters;
+}
+
+FileAnswer defaultAnswer(const FileRequest& req) {
+    FileAnswer a{true, {}, req.filterIndex};
+    if (!req.fileName.isEmpty()) a.files << chosenFile(req, req.fileName);
+    return a;
+}
+
+DirectoryAnswer defaultAnswer(const DirectoryRequest& req) {
+    return DirectoryAnswer{true, absoluteIn(req.directory, req.suffix)};
+}
+
+FontAnswer defaultAnswer(const FontRequest& req) { return FontAnswer{true, req.font}; }
+
+ColourAnswer defaultAnswer(const ColourRequest& req) { return ColourAnswer{true, req.colour}; }
+
+PrinterAnswer defaultAnswer(const PrinterRequest& req) { return PrinterAnswer{true, req.setup}; }
+
 BatchDialogs::BatchDialogs(std::vector<AnswerItem> answers, std::FILE* out)
     : answers_(std::move(answers)), out_(out) {}
 
@@ -126,8 +290,7 @@ int BatchDialogs::message(const MessageRequest& req) {
     }
     emit(QStringLiteral("{\"kind\":\"message\",\"title\":%1,\"text\":%2,\"icon\":\"%3\",\"buttons\":\"%4\",\"answer\":%5}")
              .arg(jsonQuote(req.title), jsonQuote(req.text), QLatin1String(iconName(req.icon)),
-                  QLatin1String(buttonsName(req.buttons)))
-             .arg(answer));
+                  QLatin1String(buttonsName(req.buttons)), QString::number(answer)));
     return answer;
 }
 
@@ -146,6 +309,85 @@ TextAnswer BatchDialogs::input(const InputRequest& req) {
 
 void BatchDialogs::notify(const QString& kind, const QString& text) {
     emit(QStringLiteral("{\"kind\":%1,\"text\":%2}").arg(jsonQuote(kind), jsonQuote(text)));
+}
+
+FileAnswer BatchDialogs::chooseFile(const FileRequest& req) {
+    FileAnswer r = defaultAnswer(req);
+    if (auto a = next()) {
+        if (cancels(*a)) r = FileAnswer{false, {}, req.filterIndex};
+        else if (a->kind == AnswerItem::Text) {
+            // Several names only where the dialog takes several: a single
+            // name may hold a ";" on Linux.
+            const QStringList names = req.multiple ? a->text.split(u';', Qt::SkipEmptyParts) : QStringList{a->text};
+            r.files.clear();
+            for (const QString& n : names)
+                if (!n.isEmpty()) r.files << chosenFile(req, n);
+        }
+    }
+    const QString answer = r.confirmed ? QStringLiteral("{\"files\":") + jsonStrings(r.files) +
+                                             QStringLiteral(",\"filter\":") + QString::number(r.filterIndex) + u'}'
+                                       : QStringLiteral("null");
+    emit(QStringLiteral("{\"kind\":\"file\",\"title\":") + jsonQuote(req.title) + QStringLiteral(",\"directory\":") +
+         jsonQuote(req.directory) + QStringLiteral(",\"name\":") + jsonQuote(req.fileName) +
+         QStringLiteral(",\"filters\":") + filtersJson(req.filters) + QStringLiteral(",\"filter\":") +
+         QString::number(req.filterIndex) + QStringLiteral(",\"extension\":") + jsonQuote(req.defaultExtension) +
+         QStringLiteral(",\"multiple\":") + jsonBool(req.multiple) + QStringLiteral(",\"save\":") + jsonBool(req.save) +
+         QStringLiteral(",\"mustExist\":") + jsonBool(req.mustExist) + QStringLiteral(",\"answer\":") + answer + u'}');
+    return r;
+}
+
+DirectoryAnswer BatchDialogs::chooseDirectory(const DirectoryRequest& req) {
+    DirectoryAnswer r = defaultAnswer(req);
+    if (auto a = next()) {
+        if (cancels(*a)) r = DirectoryAnswer{};
+        else if (a->kind == AnswerItem::Text) r.path = absoluteIn(req.directory, a->text);
+    }
+    emit(QStringLiteral("{\"kind\":\"directory\",\"title\":") + jsonQuote(req.title) + QStringLiteral(",\"text\":") +
+         jsonQuote(req.prompt) + QStringLiteral(",\"directory\":") + jsonQuote(req.directory) +
+         QStringLiteral(",\"suffix\":") + jsonQuote(req.suffix) + QStringLiteral(",\"patterns\":") +
+         jsonStrings(req.patterns) + QStringLiteral(",\"answer\":") +
+         (r.confirmed ? jsonQuote(r.path) : QStringLiteral("null")) + u'}');
+    return r;
+}
+
+FontAnswer BatchDialogs::chooseFont(const FontRequest& req) {
+    FontAnswer r = defaultAnswer(req);
+    if (auto a = next()) {
+        if (cancels(*a)) r = FontAnswer{false, req.font};
+        else if (a->kind == AnswerItem::Text) {
+            if (auto f = parseFont(a->text, req.font)) r.font = *f;
+        }
+    }
+    emit(QStringLiteral("{\"kind\":\"font\",") + fontMembers(req.font) + QStringLiteral(",\"answer\":") +
+         (r.confirmed ? u'{' + fontMembers(r.font) + u'}' : QStringLiteral("null")) + u'}');
+    return r;
+}
+
+ColourAnswer BatchDialogs::chooseColour(const ColourRequest& req) {
+    ColourAnswer r = defaultAnswer(req);
+    if (auto a = next()) {
+        if (cancels(*a)) r = ColourAnswer{false, req.colour};
+        else if (a->kind == AnswerItem::Text) {
+            if (auto c = parseColour(a->text)) r.colour = *c;
+        }
+    }
+    emit(QStringLiteral("{\"kind\":\"colour\",\"colour\":") + QString::number(req.colour) +
+         QStringLiteral(",\"custom\":") + jsonInts(req.customColours) + QStringLiteral(",\"answer\":") +
+         (r.confirmed ? QString::number(r.colour) : QStringLiteral("null")) + u'}');
+    return r;
+}
+
+PrinterAnswer BatchDialogs::setUpPrinter(const PrinterRequest& req) {
+    PrinterAnswer r = defaultAnswer(req);
+    if (auto a = next()) {
+        if (cancels(*a)) r = PrinterAnswer{false, req.setup};
+        else if (a->kind == AnswerItem::Text) {
+            if (auto s = parsePrinter(a->text, req.setup)) r.setup = *s;
+        }
+    }
+    emit(QStringLiteral("{\"kind\":\"printer\",") + printerMembers(req.setup) + QStringLiteral(",\"answer\":") +
+         (r.confirmed ? u'{' + printerMembers(r.setup) + u'}' : QStringLiteral("null")) + u'}');
+    return r;
 }
 
 }  // namespace brenko

@@ -1,11 +1,14 @@
 // Every message box and dialog of the runtime goes through one DialogService,
-// so that unattended runs and tests answer them the same way users do.
+// so that unattended runs and tests answer them the same way users do. The
+// real dialogs are ui/QtDialogs.h; this layer needs no widgets.
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace brenko {
 
@@ -38,6 +41,111 @@ struct InputRequest {
     bool password = false;                   // every character shows as "*"
 };
 
+// Colours travel as scripts write them: 0x00BBGGRR, red in the low byte.
+
+// One entry of a file dialog's type list.
+struct FileFilter {
+    QString description;
+    QStringList patterns;   // "*.txt", "*.htm"
+    bool operator==(const FileFilter&) const = default;
+};
+
+// Paths are native: turning them into or out of the Windows form is the
+// caller's business.
+struct FileRequest {
+    QString title = QStringLiteral("Datei wählen");
+    QString directory;          // where the dialog starts; empty: the current directory
+    QString fileName;           // preset name
+    QList<FileFilter> filters;  // empty: every file
+    int filterIndex = 0;        // the filter shown first, counted from 0
+    QString defaultExtension;   // without dot; added to a typed name that has none
+    bool multiple = false;      // several files can be chosen (open only)
+    bool save = false;          // a save dialog, which asks before overwriting
+    bool mustExist = false;     // an open dialog takes existing files only
+};
+
+struct FileAnswer {
+    bool confirmed = false;
+    QStringList files;          // absolute paths
+    int filterIndex = 0;        // the filter shown last
+};
+
+struct DirectoryRequest {
+    QString title = QStringLiteral("Bitte Verzeichnis wählen");
+    QString prompt;
+    QString directory;          // where the dialog starts; empty: the current directory
+    QString suffix;             // appended to the chosen directory (one that is to be created)
+    QStringList patterns;       // when given, only a directory holding a matching file is taken
+};
+
+struct DirectoryAnswer {
+    bool confirmed = false;
+    QString path;               // absolute, without a trailing separator
+};
+
+struct FontChoice {
+    QString family;
+    double size = 10;           // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    int colour = 0;
+    bool operator==(const FontChoice&) const = default;
+};
+
+struct FontRequest {
+    FontChoice font;
+};
+
+struct FontAnswer {
+    bool confirmed = false;
+    FontChoice font;
+};
+
+struct ColourRequest {
+    int colour = 0;             // preselected
+    QList<int> customColours;   // the dialog's own slots, in order; may be empty
+};
+
+struct ColourAnswer {
+    bool confirmed = false;
+    int colour = 0;
+};
+
+// The device settings the printer set-up hands to the current printer; the
+// numbers are the ones scripts read from the printer.
+struct PrinterSetup {
+    QString printer;            // device name; empty: the system's default
+    int copies = 1;
+    int orientation = 1;        // 1 portrait, 2 landscape
+    int duplex = 1;             // 1 one-sided, 2 turned at the long edge, 3 at the short edge
+    int paperSize = 0;          // Windows paper number (9 A4, 1 Letter); 0 the printer's own
+    int dpi = 0;                // print quality; 0 the printer's own
+    bool operator==(const PrinterSetup&) const = default;
+};
+
+struct PrinterRequest {
+    PrinterSetup setup;
+};
+
+struct PrinterAnswer {
+    bool confirmed = false;
+    PrinterSetup setup;
+};
+
+// What each dialog gives when the user confirms it at once, unchanged.
+FileAnswer defaultAnswer(const FileRequest& req);
+DirectoryAnswer defaultAnswer(const DirectoryRequest& req);
+FontAnswer defaultAnswer(const FontRequest& req);
+ColourAnswer defaultAnswer(const ColourRequest& req);
+PrinterAnswer defaultAnswer(const PrinterRequest& req);
+
+// "Text|*.txt|Alle|*.*": description and patterns in turn; several patterns
+// of one entry are separated by ";". A description without a pattern is its
+// own pattern.
+QList<FileFilter> parseFileFilters(const QString& pairs);
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -45,9 +153,15 @@ public:
     virtual TextAnswer input(const InputRequest& req) = 0;
     // A notice that needs no answer (status window texts and the like).
     virtual void notify(const QString& kind, const QString& text) {}
+    // A service without these dialogs behaves as a user who confirms them unchanged.
+    virtual FileAnswer chooseFile(const FileRequest& req) { return defaultAnswer(req); }
+    virtual DirectoryAnswer chooseDirectory(const DirectoryRequest& req) { return defaultAnswer(req); }
+    virtual FontAnswer chooseFont(const FontRequest& req) { return defaultAnswer(req); }
+    virtual ColourAnswer chooseColour(const ColourRequest& req) { return defaultAnswer(req); }
+    virtual PrinterAnswer setUpPrinter(const PrinterRequest& req) { return defaultAnswer(req); }
 };
 
-// The answers of a button set, in the order the buttons stand.
+// The answers of a button set, in the order of its buttons.
 std::vector<int> answersOf(Buttons b);
 int defaultAnswer(const MessageRequest& req);
 const char* buttonsName(Buttons b);
@@ -64,13 +178,21 @@ struct AnswerItem {
 std::optional<std::vector<AnswerItem>> parseAnswerList(const QString& list);
 
 // Unattended mode: every dialog is one JSON line on the output and is
-// answered at once from the answer list, then by its default.
+// answered at once from the answer list, then by its default. An answer that
+// does not fit the dialog (a malformed text, a button it lacks) counts as its
+// default; "cancel" and button 2 cancel every dialog that can be cancelled.
+// The text forms of each kind are in the README.
 class BatchDialogs : public DialogService {
 public:
     explicit BatchDialogs(std::vector<AnswerItem> answers, std::FILE* out = stdout);
     int message(const MessageRequest& req) override;
     TextAnswer input(const InputRequest& req) override;
     void notify(const QString& kind, const QString& text) override;
+    FileAnswer chooseFile(const FileRequest& req) override;
+    DirectoryAnswer chooseDirectory(const DirectoryRequest& req) override;
+    FontAnswer chooseFont(const FontRequest& req) override;
+    ColourAnswer chooseColour(const ColourRequest& req) override;
+    PrinterAnswer setUpPrinter(const PrinterRequest& req) override;
     // Lines written so far (tests read them without parsing stdout).
     const QStringList& log() const { return log_; }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev
-          qt6-serialport-dev qt6-declarative-dev libsqlite3-dev zlib1g-dev
+          qt6-serialport-dev qt6-declarative-dev qt6-translations-l10n libsqlite3-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev tcl)
 
 install_packages() {

@@ -1,17 +1,69 @@
 #include "ui/QtDialogs.h"
 
-#include <QApplication>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <algorithm>
 
-#include "platform/Text.h"
 #include "ui/F_Eingabe.h"
 
 namespace brenko {
 
 namespace {
+
+// Scripts write colours as 0x00BBGGRR, red in the low byte.
+QColor toQColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+int fromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+// A Windows pattern list as Qt's filter text. "*.*" means every file there,
+// while Qt would want a dot in the name.
+QString qtFilter(const FileFilter& f) {
+    QStringList patterns;
+    for (const QString& p : f.patterns) patterns << (p == u"*.*" ? QStringLiteral("*") : p);
+    return f.description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+// Qt's own texts in its file, font, colour and print dialogs speak the
+// runtime's language, German, whatever the user's locale.
+void installGermanQtTexts() {
+    static bool tried = false;
+    if (tried || !QCoreApplication::instance()) return;
+    tried = true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+QPrinter::DuplexMode qtDuplex(int duplex) {
+    switch (duplex) {
+    case 2: return QPrinter::DuplexLongSide;
+    case 3: return QPrinter::DuplexShortSide;
+    default: return QPrinter::DuplexNone;
+    }
+}
+
+int duplexOf(QPrinter::DuplexMode mode) {
+    switch (mode) {
+    case QPrinter::DuplexLongSide: return 2;
+    case QPrinter::DuplexShortSide: return 3;
+    default: return 1;
+    }
+}
 
 class QtDialogs : public DialogService {
 public:
@@ -59,10 +111,145 @@ public:
         bool ok = dlg.exec() == QDialog::Accepted;
         return TextAnswer{ok, ok ? dlg.textValue() : QString()};
     }
+
+    FileAnswer chooseFile(const FileRequest& req) override {
+        QFileDialog dlg;
+        dlg.setWindowTitle(req.title);
+        dlg.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (req.save) dlg.setFileMode(QFileDialog::AnyFile);
+        else if (req.multiple) dlg.setFileMode(QFileDialog::ExistingFiles);
+        else dlg.setFileMode(req.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dlg.setDirectory(req.directory.isEmpty() ? QDir::currentPath() : req.directory);
+        // The list shows the descriptions as the script wrote them.
+        dlg.setOption(QFileDialog::HideNameFilterDetails);
+        QStringList filters;
+        for (const FileFilter& f : req.filters) filters << qtFilter(f);
+        if (!filters.isEmpty()) {
+            dlg.setNameFilters(filters);
+            dlg.selectNameFilter(filters.value(req.filterIndex, filters.front()));
+        }
+        dlg.setDefaultSuffix(req.defaultExtension);
+        if (!req.fileName.isEmpty()) dlg.selectFile(req.fileName);
+        dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
+        dlg.setLabelText(QFileDialog::FileName, QStringLiteral("Datei&name:"));
+        dlg.setLabelText(QFileDialog::FileType, QStringLiteral("Datei&typ:"));
+        dlg.setLabelText(QFileDialog::Accept, req.save ? QStringLiteral("&Speichern") : QStringLiteral("Ö&ffnen"));
+        dlg.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+        if (dlg.exec() != QDialog::Accepted) return FileAnswer{false, {}, req.filterIndex};
+        FileAnswer a{true, dlg.selectedFiles(), req.filterIndex};
+        // With the details hidden Qt names the filter by its description alone.
+        const QString shown = dlg.selectedNameFilter();
+        for (qsizetype i = 0; i < filters.size(); ++i) {
+            if (shown == filters[i] || shown == req.filters[i].description.simplified()) {
+                a.filterIndex = int(i);
+                break;
+            }
+        }
+        return a;
+    }
+
+    // Qt's directory chooser has no place for a prompt: it sits in a box
+    // with the prompt above it.
+    DirectoryAnswer chooseDirectory(const DirectoryRequest& req) override {
+        QDialog box;
+        box.setWindowTitle(req.title);
+        auto* layout = new QVBoxLayout(&box);
+        auto* prompt = new QLabel(req.prompt, &box);
+        prompt->setObjectName(QStringLiteral("prompt"));
+        prompt->setTextFormat(Qt::PlainText);
+        prompt->setAlignment(Qt::AlignCenter);
+        prompt->setWordWrap(true);
+        prompt->setVisible(!req.prompt.isEmpty());
+        layout->addWidget(prompt);
+        auto* chooser = new QFileDialog(&box);
+        chooser->setWindowFlags(Qt::Widget);
+        chooser->setOption(QFileDialog::DontUseNativeDialog);
+        chooser->setOption(QFileDialog::ShowDirsOnly);
+        chooser->setFileMode(QFileDialog::Directory);
+        chooser->setDirectory(req.directory.isEmpty() ? QDir::currentPath() : req.directory);
+        chooser->setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
+        chooser->setLabelText(QFileDialog::FileName, QStringLiteral("Verzeichnis:"));
+        chooser->setLabelText(QFileDialog::Accept, QStringLiteral("&OK"));
+        chooser->setLabelText(QFileDialog::Reject, QStringLiteral("&Abbrechen"));
+        layout->addWidget(chooser);
+        QObject::connect(chooser, &QDialog::finished, &box, &QDialog::done);
+        for (;;) {
+            chooser->show();   // finishing hid it
+            if (box.exec() != QDialog::Accepted) return DirectoryAnswer{};
+            const QString dir = chooser->selectedFiles().value(0);
+            // With patterns only a directory holding a matching file is taken.
+            if (req.patterns.isEmpty() || !QDir(dir).entryList(req.patterns, QDir::Files).isEmpty()) {
+                QString path = QDir::cleanPath(req.suffix.isEmpty() ? dir : dir + u'/' + req.suffix);
+                return DirectoryAnswer{true, path};
+            }
+            chooser->setDirectory(dir);
+        }
+    }
+
+    FontAnswer chooseFont(const FontRequest& req) override {
+        QFont start;
+        if (!req.font.family.isEmpty()) start.setFamily(req.font.family);
+        if (req.font.size > 0) start.setPointSizeF(req.font.size);
+        start.setBold(req.font.bold);
+        start.setItalic(req.font.italic);
+        start.setUnderline(req.font.underline);
+        start.setStrikeOut(req.font.strikeout);
+        QFontDialog dlg(start);
+        dlg.setWindowTitle(QStringLiteral("Schriftart"));
+        if (dlg.exec() != QDialog::Accepted) return FontAnswer{false, req.font};
+        const QFont f = dlg.selectedFont();
+        // Qt's font dialog offers no colour: it stays as requested.
+        FontChoice chosen = req.font;
+        chosen.family = f.family();
+        chosen.size = f.pointSizeF();
+        chosen.bold = f.bold();
+        chosen.italic = f.italic();
+        chosen.underline = f.underline();
+        chosen.strikeout = f.strikeOut();
+        return FontAnswer{true, chosen};
+    }
+
+    ColourAnswer chooseColour(const ColourRequest& req) override {
+        const int slots = std::min(int(req.customColours.size()), QColorDialog::customCount());
+        for (int i = 0; i < slots; ++i) QColorDialog::setCustomColor(i, toQColor(req.customColours[i]));
+        QColorDialog dlg(toQColor(req.colour));
+        dlg.setWindowTitle(QStringLiteral("Farbe"));
+        if (dlg.exec() != QDialog::Accepted) return ColourAnswer{false, req.colour};
+        return ColourAnswer{true, fromQColor(dlg.selectedColor())};
+    }
+
+    PrinterAnswer setUpPrinter(const PrinterRequest& req) override {
+        const PrinterSetup& s = req.setup;
+        QPrinter printer;
+        if (!s.printer.isEmpty()) printer.setPrinterName(s.printer);
+        printer.setCopyCount(std::max(1, s.copies));
+        printer.setPageOrientation(s.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setDuplex(qtDuplex(s.duplex));
+        if (s.paperSize > 0) {
+            const QPageSize size(QPageSize::id(s.paperSize));
+            if (size.isValid()) printer.setPageSize(size);
+        }
+        QPrintDialog dlg(&printer);
+        dlg.setWindowTitle(QStringLiteral("Drucker einrichten"));
+        // The set-up form: printer, copies and paper, no page range; a file
+        // stands in where no printer is set up.
+        dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        if (dlg.exec() != QDialog::Accepted) return PrinterAnswer{false, s};
+        PrinterSetup chosen = s;   // Qt's print dialog offers no print quality
+        chosen.printer = printer.printerName();
+        chosen.copies = printer.copyCount();
+        chosen.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+        chosen.duplex = duplexOf(printer.duplex());
+        if (const int id = printer.pageLayout().pageSize().windowsId(); id > 0) chosen.paperSize = id;
+        return PrinterAnswer{true, chosen};
+    }
 };
 
 }  // namespace
 
-std::unique_ptr<DialogService> makeQtDialogs() { return std::make_unique<QtDialogs>(); }
+std::unique_ptr<DialogService> makeQtDialogs() {
+    installGermanQtTexts();
+    return std::make_unique<QtDialogs>();
+}
 
 }  // namespace brenko

@@ -1,4 +1,4 @@
-// Message boxes and dialogs shown to a user, with German button texts.
+// The dialog service of attended runs: real Qt dialogs with German texts.
 #pragma once
 #include <memory>
 

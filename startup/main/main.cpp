@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include "core/Runtime.h"
-#include "ui/QtDialogs.h"
 #include "platform/gui/QtWindowSystem.h"
 #include "startup/CommandLine.h"
 #include "startup/Settings.h"
 #include "core/ProgramEnd.h"
 #include "startup/Startup.h"
+#include "ui/QtDialogs.h"
 
 using namespace brenko;
 
