@@ -92,10 +92,7 @@ int cmdErrorSettings(Runtime& rt, const QString& arg) {
     rt.run.noMessagePump = false;
     rt.run.rawSubstitution = false;
     rt.header.errorLabel = QStringLiteral("Laufzeitfehler");
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(arg, pos, letter, value)) {
+    for (const auto& [letter, value] : Options(arg)) {
         switch (letter.unicode()) {
         case 'J': rt.errorSettings.messages = true; break;
         case 'N': rt.errorSettings.messages = false; break;

@@ -56,32 +56,33 @@ void RunHandler(Runtime& rt, LineNo line) {
     if (!run.ended) run.stop = savedStop;
 }
 
-bool RaiseEvent(Runtime& rt, const QString& nameIn, EventKind kind, bool noGuard) {
+EventResult RaiseEvent(Runtime& rt, const QString& nameIn, EventKind kind, bool noGuard) {
     RunState& run = rt.run;
-    if (run.elementBusy || !run.runtimeActive || run.ended) return false;
+    if (run.elementBusy || !run.runtimeActive || run.ended) return EventResult::None;
     if (rt.events.handlerRunning) {
-        if (kind == EventKind::Optional) return false;
+        if (kind == EventKind::Optional) return EventResult::None;
         if (kind == EventKind::Queued) {
-            if (FindLabel(rt, nameIn) != kNoLine) pushPending(rt, nameIn);
-            return false;
+            if (FindLabel(rt, nameIn) == kNoLine) return EventResult::None;
+            return pushPending(rt, nameIn) ? EventResult::Queued : EventResult::None;
         }
     }
     QString name = nameIn;
-    bool ran = false;
+    EventResult result = EventResult::None;
     for (;;) {
+        // After the first handler, the names come from the pending stack.
         const LineNo label = FindLabel(rt, name);
-        if (label == kNoLine) return ran;
+        if (label == kNoLine) return result;
         const bool guarded = kind == EventKind::Immediate && !noGuard;
         QString savedGuard = rt.events.guard;
         if (guarded) {
-            if (upper(name) == rt.events.guard) return ran;
+            if (upper(name) == rt.events.guard) return result;
             rt.events.guard = upper(name);
         }
         RunHandler(rt, LineNo(label + 1));
-        ran = true;
+        result = EventResult::Ran;
         if (guarded) rt.events.guard = savedGuard;
-        if (rt.events.handlerRunning || run.ended) return true;
-        if (rt.events.pending.empty()) return true;
+        if (rt.events.handlerRunning || run.ended) return result;
+        if (rt.events.pending.empty()) return result;
         name = rt.events.pending.back();
         rt.events.pending.pop_back();
     }

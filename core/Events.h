@@ -25,9 +25,16 @@ struct EventState {
     std::vector<QString> pending;      // last in, first out
 };
 
-// True when at least one handler ran; false when the label does not exist or
-// the event was dropped or queued (callers then try a more general name).
-bool RaiseEvent(Runtime& rt, const QString& name, EventKind kind, bool noGuard = false);
+// What became of a raised event. A cascade of names (a window's own event
+// first, then the general one) stops at the first name that ran or was
+// queued.
+enum class EventResult {
+    None,     // no such label, or dropped (optional while a handler runs, re-entry, not running)
+    Queued,   // waits on the pending-event stack
+    Ran,      // its handler has run
+};
+
+EventResult RaiseEvent(Runtime& rt, const QString& name, EventKind kind, bool noGuard = false);
 
 // Runs the script from line as an event handler and returns when it has
 // returned (or stopped, or waits with a timer).

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/Waits.h"
+
 namespace brenko {
 
 struct Runtime;
@@ -23,6 +25,8 @@ public:
     ~F_WSSonst() override;
 
     QTimer Timer1, Timer2, Timer3, Timer4;
+    // The timed waits Timer1 serves (core/Waits.h).
+    std::shared_ptr<TimedWaits> waits = std::make_shared<TimedWaits>();
     QString timer3Tag;
 
     // What the timers do; the subsystems that own them fill these in.

@@ -24,36 +24,23 @@ namespace {
 constexpr double kMaxPeriodSeconds = 65.0;
 constexpr int kBlockingSleepMs = 10;
 
-struct WaitState {
-    std::optional<PendingWait> active;   // the wait Timer1 serves
-    std::optional<PendingWait> parked;   // the main flow's wait, displaced by a handler's
-    uint64_t serial = 0;                 // changes whenever active changes
-};
+using WaitState = TimedWaits;
 
 void fire(Runtime& rt, const std::shared_ptr<WaitState>& state);
 
-// Timer1's job. The state lives in it, so it goes with the service form:
-// after the program end no continuation can run.
-struct Timer1Continuation {
-    std::shared_ptr<WaitState> state;
-    void operator()(Runtime& rt) const {
-        const std::shared_ptr<WaitState> keep = state;   // the form may be unloaded meanwhile
-        fire(rt, keep);
-    }
-};
-
+// The form's waits, with Timer1 set to serve them.
 WaitState& waitState(Runtime& rt) {
     F_WSSonst& form = ServiceForm(rt);
-    if (auto* c = form.onTimer1.target<Timer1Continuation>()) return *c->state;
-    form.onTimer1 = Timer1Continuation{std::make_shared<WaitState>()};
-    return *form.onTimer1.target<Timer1Continuation>()->state;
+    if (!form.onTimer1) {
+        form.onTimer1 = [state = form.waits](Runtime& r) {
+            const std::shared_ptr<WaitState> keep = state;   // the form may be unloaded meanwhile
+            fire(r, keep);
+        };
+    }
+    return *form.waits;
 }
 
-const WaitState* existingState(const Runtime& rt) {
-    if (!rt.service) return nullptr;
-    auto* c = rt.service->onTimer1.target<Timer1Continuation>();
-    return c ? c->state.get() : nullptr;
-}
+const WaitState* existingState(const Runtime& rt) { return rt.service ? rt.service->waits.get() : nullptr; }
 
 // A pause that comes back from parking keeps its end; a condition is
 // checked again after a full period.
@@ -204,10 +191,7 @@ bool WaitCondition(Runtime& rt, const QString& text) {
     KeyState& keys = rt.services.keys;
     int required = 0;      // modifier keys for K and Y
     bool absent = false;   // C tests for a window's absence
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(t, pos, letter, value)) {
+    for (const auto& [letter, value] : Options(t)) {
         bool holds = false;
         switch (letter.unicode()) {
         case 'A': holds = !TrimBlanks(value).isEmpty() && Rechne(rt, value) != 0; break;

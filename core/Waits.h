@@ -33,6 +33,15 @@ struct PendingWait {
     int64_t dueMs = 0;          // a pause ends then (monotonic clock)
 };
 
+// The timed waits of a run. The service form owns them beside Timer1, which
+// serves them, so they go with the form: after the program end no
+// continuation can run.
+struct TimedWaits {
+    std::optional<PendingWait> active;   // the wait Timer1 serves
+    std::optional<PendingWait> parked;   // the main flow's wait, displaced by a handler's
+    uint64_t serial = 0;                 // changes whenever active changes
+};
+
 // True when any option of the condition text holds (A'expr', T'time',
 // Q'mods', K'code', Y, L, C'pattern'); the text is substituted first.
 bool WaitCondition(Runtime& rt, const QString& text);

@@ -20,6 +20,8 @@ public:
 // asked for one, or when a short interval has passed since the last.
 class EventPump {
 public:
+    // One per process, not per runtime: it paces the process's one Qt event
+    // loop, which every runtime in the process shares.
     static EventPump& instance();
     // Cheap; call after every script line.
     void maybePump() {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/ErrorText.h"
+#include "platform/FileWrite.h"
 #include "platform/Text.h"
 
 namespace brenko {
@@ -359,6 +360,8 @@ struct Cache {
     }
 };
 
+// One per process, not per runtime: entries are keyed by the file's identity
+// and revalidated on every read, so runtimes may share them safely.
 Cache& cache() {
     static Cache c;
     return c;
@@ -383,42 +386,6 @@ bool readAll(int fd, QByteArray& out, off_t sizeHint) {
         if (n == 0) return true;
         out.append(buf, qsizetype(n));
     }
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-mode_t currentUmask() {
-    // Read without changing it: umask() can only be read by setting it.
-    QByteArray status;
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        readAll(fd, status, 4096);
-        ::close(fd);
-        const qsizetype at = status.indexOf("Umask:");
-        if (at >= 0) {
-            bool ok = false;
-            const mode_t m = mode_t(status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().toUInt(&ok, 8));
-            if (ok) return m;
-        }
-    }
-    return 022;
-}
-
-QByteArray tempName(const QByteArray& name) {
-    return '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
 }
 
 // The directory of a file, held open and locked for one read-modify-write
@@ -474,69 +441,13 @@ Target targetOf(const QString& nativePath) {
     return t;
 }
 
-// Writes bytes to a new file in the locked directory and renames it over the
-// target. mode < 0: a new file with the default permissions.
-IniStatus replaceFile(const DirLock& lock, const Target& t, const QByteArray& bytes, int mode) {
-    const int dirfd = lock.fd();
-    QByteArray tmp;
-    int fd = -1;
-    // An unnamed file first: if we are killed before it is complete, nothing
-    // is left behind. Some file systems cannot make one; then a named one.
-    fd = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    const bool unnamed = fd >= 0;
-    if (!unnamed) {
-        for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-            tmp = tempName(t.name);
-            fd = ::openat(dirfd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0 && errno != EEXIST) break;
-        }
-        if (fd < 0) return failure(errno);
-    }
-    auto fail = [&](int err) {
-        if (fd >= 0) ::close(fd);
-        if (!tmp.isEmpty()) ::unlinkat(dirfd, tmp.constData(), 0);
-        return failure(err);
-    };
-    if (!writeAll(fd, bytes)) return fail(errno);
-    const mode_t perms = mode >= 0 ? mode_t(mode) : (unnamed ? mode_t(-1) : (0666 & ~currentUmask()));
-    if (perms != mode_t(-1) && ::fchmod(fd, perms & 07777) != 0) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (unnamed) {
-        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
-        int err = 0;
-        for (int tries = 0; tries < 100; ++tries) {
-            tmp = tempName(t.name);
-            if (::linkat(AT_FDCWD, proc.constData(), dirfd, tmp.constData(), AT_SYMLINK_FOLLOW) == 0) {
-                err = 0;
-                break;
-            }
-            err = errno;
-            if (err != EEXIST) break;
-        }
-        if (err != 0) {
-            // No /proc, or links not allowed here: start over with a named file.
-            tmp.clear();
-            ::close(fd);
-            fd = -1;
-            for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-                tmp = tempName(t.name);
-                fd = ::openat(dirfd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                if (fd < 0 && errno != EEXIST) break;
-            }
-            if (fd < 0) {
-                tmp.clear();
-                return failure(errno);
-            }
-            if (!writeAll(fd, bytes)) return fail(errno);
-            const mode_t p = mode >= 0 ? mode_t(mode) : (0666 & ~currentUmask());
-            if (::fchmod(fd, p & 07777) != 0 || ::fsync(fd) != 0) return fail(errno);
-        }
-    }
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail(errno);
-    if (::renameat(dirfd, tmp.constData(), dirfd, t.name.constData()) != 0) return fail(errno);
-    ::fsync(dirfd);   // make the rename itself durable; the file is whole either way
+// Writes bytes beside the target and renames them over it, while the
+// directory lock keeps other writers out.
+IniStatus replaceFile(const DirLock&, const Target& t, const QByteArray& bytes) {
+    ReplacementFile out;
+    int err = 0;
+    if (!out.open(QFile::decodeName(t.path), err)) return failure(err);
+    if (!out.write(bytes) || !out.commit(err)) return failure(err ? err : errno);
     return IniStatus{};
 }
 
@@ -582,7 +493,6 @@ IniStatus modify(const QString& nativePath, const std::function<bool(IniFile&)>&
 
     // Read again under the lock: another runtime may have written since.
     QByteArray before;
-    int mode = -1;
     bool existed = false;
     const int fd = ::openat(lock.fd(), t.name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -592,7 +502,6 @@ IniStatus modify(const QString& nativePath, const std::function<bool(IniFile&)>&
         ::close(fd);
         if (!ok) return failure(err);
         if (S_ISDIR(st.st_mode)) return failure(EISDIR);
-        mode = int(st.st_mode & 07777);
         existed = true;
     } else if (errno != ENOENT) {
         return failure(errno);
@@ -603,17 +512,15 @@ IniStatus modify(const QString& nativePath, const std::function<bool(IniFile&)>&
     const QByteArray after = file.toBytes();
     if (existed && after == before) return IniStatus{};
     cache().drop(nativePath);
-    return replaceFile(lock, t, after, mode);
+    return replaceFile(lock, t, after);
 }
 
 IniStatus writeAtomic(const QString& nativePath, const QByteArray& bytes) {
     const Target t = targetOf(nativePath);
     DirLock lock(t.dir);
     if (lock.fd() < 0) return failure(lock.error());
-    struct stat st;
-    const int mode = ::stat(t.path.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     cache().drop(nativePath);
-    return replaceFile(lock, t, bytes, mode);
+    return replaceFile(lock, t, bytes);
 }
 
 void clearCache() {

@@ -33,10 +33,7 @@ int64_t wholeNumber(double v) {
 
 SerialOptions readOptions(Runtime& rt, const QString& text) {
     SerialOptions o;
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(text, pos, letter, value)) {
+    for (const auto& [letter, value] : Options(text)) {
         switch (letter.unicode()) {
         case 'C': o.port = TrimBlanks(value); break;
         case 'B': o.settings = value; break;

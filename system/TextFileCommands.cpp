@@ -63,10 +63,7 @@ struct WriteOptions {
 
 WriteOptions readWriteOptions(Runtime& rt, const QString& text) {
     WriteOptions o;
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(text, pos, letter, value)) {
+    for (const auto& [letter, value] : Options(text)) {
         switch (letter.unicode()) {
         case 'L': o.whole = true; break;
         case 'N': o.noBreak = true; break;
@@ -169,10 +166,7 @@ int cmdReadFile(Runtime& rt, const QString& arg) {
     if (located.isEmpty() || native.isEmpty() || !TextFileExists(native)) return failed(53, 0);
 
     ReadOptions o;
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(options, pos, letter, value)) {
+    for (const auto& [letter, value] : Options(options)) {
         switch (letter.unicode()) {
         case 'Z': o.line = wholeNumber(Rechne(rt, value)); break;
         case 'T':

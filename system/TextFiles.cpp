@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileWrite.h"
 #include "platform/Text.h"
 #include "values/Pattern.h"
 
@@ -18,33 +19,6 @@ namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;
 const QByteArray kCrLf("\r\n");
-
-bool writeAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool pwriteAll(int fd, const char* data, qsizetype size, off_t at) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-        at += n;
-    }
-    return true;
-}
 
 // Reads up to size bytes from at; fewer only at the end of the file.
 bool preadAll(int fd, QByteArray& out, qsizetype size, off_t at) {
@@ -159,128 +133,6 @@ private:
     int err_ = 0;
 };
 
-// Names for the temporary file beside the original: its extension replaced
-// by "TMP", then "T01" to "T99".
-QByteArray tempCandidate(const QByteArray& name, int i) {
-    const qsizetype dot = name.lastIndexOf('.');
-    const QByteArray base = dot > 0 ? name.left(dot) : name;
-    if (i == 0) return base + ".TMP";
-    return base + ".T" + QByteArray::number(i).rightJustified(2, '0');
-}
-constexpr int kTempCandidates = 100;
-
-// The new content of a file, written beside it and put in its place only
-// when complete, so that a failure or a killed process leaves either the old
-// file or the new one, never a mixture. Where the system allows, the file
-// has no name until it is complete, so an interrupted write leaves nothing
-// behind.
-class ReplacementFile {
-public:
-    ~ReplacementFile() { discard(); }
-
-    // err: errno of the failure.
-    bool open(const QString& nativePath, int& err) {
-        QByteArray path = encoded(nativePath);
-        // Replace the file a symbolic link points to, not the link.
-        struct stat st;
-        char resolved[PATH_MAX];
-        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.constData(), resolved))
-            path = resolved;
-        const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray dir = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : path.left(slash));
-        name_ = slash < 0 ? path : path.mid(slash + 1);
-        dirfd_ = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirfd_ < 0) {
-            err = errno == ENOENT ? ENOTDIR : errno;   // a missing folder is a missing path
-            return false;
-        }
-        const bool existed = ::fstatat(dirfd_, name_.constData(), &st, 0) == 0;
-        if (::access("/proc/self/fd", X_OK) == 0)
-            fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        unnamed_ = fd_ >= 0;
-        for (int i = 0; fd_ < 0 && i < kTempCandidates; ++i) {
-            tmp_ = tempCandidate(name_, i);
-            fd_ = ::openat(dirfd_, tmp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        if (fd_ < 0) {
-            err = errno;
-            tmp_.clear();
-            return false;
-        }
-        if (existed) {
-            // The new file keeps the old one's permissions and, where we may, its owner.
-            if (::fchmod(fd_, st.st_mode & 07777) != 0) {
-                err = errno;
-                return false;
-            }
-            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd_, st.st_uid, st.st_gid);
-        }
-        return true;
-    }
-
-    bool write(QByteArrayView bytes) {
-        out_.append(bytes);
-        return out_.size() < kChunk * 4 || flush();
-    }
-
-    // Syncs the new file and renames it over the original.
-    bool commit(int& err) {
-        auto failed = [&] {
-            err = errno;
-            discard();
-            return false;
-        };
-        if (!flush() || ::fsync(fd_) != 0) return failed();
-        if (unnamed_) {
-            // Give the complete file its temporary name, then the real one.
-            const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd_);
-            int e = EEXIST;
-            for (int i = 0; i < kTempCandidates && e == EEXIST; ++i) {
-                const QByteArray candidate = tempCandidate(name_, i);
-                e = ::linkat(AT_FDCWD, proc.constData(), dirfd_, candidate.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-                if (e == 0) tmp_ = candidate;
-            }
-            if (e != 0) {
-                errno = e;
-                return failed();
-            }
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return failed();
-        if (::renameat(dirfd_, tmp_.constData(), dirfd_, name_.constData()) != 0) return failed();
-        tmp_.clear();
-        ::fsync(dirfd_);   // makes the rename durable; the file is whole either way
-        return true;
-    }
-
-    // Drops the new content; the original stays as it was.
-    void discard() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!tmp_.isEmpty() && dirfd_ >= 0) ::unlinkat(dirfd_, tmp_.constData(), 0);
-        tmp_.clear();
-        if (dirfd_ >= 0) ::close(dirfd_);
-        dirfd_ = -1;
-    }
-
-private:
-    bool flush() {
-        if (out_.isEmpty()) return true;
-        const bool ok = writeAll(fd_, out_.constData(), out_.size());
-        out_.clear();
-        return ok;
-    }
-
-    int dirfd_ = -1;
-    int fd_ = -1;
-    bool unnamed_ = false;
-    QByteArray name_;
-    QByteArray tmp_;
-    QByteArray out_;
-};
-
 bool isRegularOrMissing(const QByteArray& path, int& err) {
     struct stat st;
     if (::stat(path.constData(), &st) != 0) return true;
@@ -309,7 +161,7 @@ TextFileStatus WriteWholeFile(const QString& nativePath, const QByteArray& bytes
         if (err) return {err};
         // A device or a pipe cannot be replaced; it is written as it is.
         Fd fd(::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (fd.get() < 0 || !writeAll(fd.get(), bytes.constData(), bytes.size()) || !fd.close()) return {errno};
+        if (fd.get() < 0 || !WriteAll(fd.get(), bytes.constData(), bytes.size()) || !fd.close()) return {errno};
         return {};
     }
     ReplacementFile file;
@@ -324,7 +176,7 @@ TextFileStatus AppendToFile(const QString& nativePath, const QByteArray& bytes) 
     struct stat st;
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {errno};
     if (S_ISDIR(st.st_mode)) return {EISDIR};
-    if (!writeAll(fd.get(), bytes.constData(), bytes.size())) {
+    if (!WriteAll(fd.get(), bytes.constData(), bytes.size())) {
         const int err = errno;
         // Whatever part of the text did get out is taken back.
         if (S_ISREG(st.st_mode)) (void)::ftruncate(fd.get(), st.st_size);
@@ -343,10 +195,10 @@ TextFileStatus WriteBytesAt(const QString& nativePath, int64_t position, const Q
     const off_t at = position > 0 ? off_t(position - 1) : st.st_size;
     QByteArray before;
     if (!preadAll(fd.get(), before, bytes.size(), at)) return {errno};
-    if (!pwriteAll(fd.get(), bytes.constData(), bytes.size(), at)) {
+    if (!PwriteAll(fd.get(), bytes.constData(), bytes.size(), at)) {
         const int err = errno;
         // Put back the bytes that were there and the old length.
-        (void)pwriteAll(fd.get(), before.constData(), before.size(), at);
+        (void)PwriteAll(fd.get(), before.constData(), before.size(), at);
         if (at + bytes.size() > st.st_size) (void)::ftruncate(fd.get(), st.st_size);
         return {err};
     }

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace brenko {
@@ -48,7 +47,8 @@ F_Eingabe::F_Eingabe(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
-TextAnswer F_Eingabe::ask(const QString& caption, const QString& prompt, const QString& text, bool masked) {
+TextAnswer F_Eingabe::ask(const QString& caption, const QString& prompt, const QString& text, bool masked,
+                         const ScreenMetrics& screen) {
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Eingabe") : caption);
     QString shown = prompt;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -63,10 +63,7 @@ TextAnswer F_Eingabe::ask(const QString& caption, const QString& prompt, const Q
     }
     resize(kFormWidth, sizeHint().height());
     setFixedSize(size());
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    move(QRect(0, 0, screen.widthPx, screen.heightPx).center() - rect().center());
     const bool confirmed = exec() == QDialog::Accepted;
     return TextAnswer{confirmed, confirmed ? Text1->text() : QString()};
 }

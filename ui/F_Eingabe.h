@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "platform/Dialogs.h"
+#include "platform/Screen.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +18,9 @@ public:
 
     // Shows the form modally. Confirmed only through B_OK; B_Abbruch,
     // Escape and closing the window leave it unconfirmed.
-    TextAnswer ask(const QString& caption, const QString& prompt, const QString& text, bool masked);
+    // Centred on the screen the runtime measures with.
+    TextAnswer ask(const QString& caption, const QString& prompt, const QString& text, bool masked,
+                   const ScreenMetrics& screen = ScreenMetrics{});
 
     QLabel* Label1;
     QLineEdit* Text1;

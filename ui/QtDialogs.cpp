@@ -67,6 +67,8 @@ int duplexOf(QPrinter::DuplexMode mode) {
 
 class QtDialogs : public DialogService {
 public:
+    explicit QtDialogs(const ScreenMetrics& screen) : screen_(screen) {}
+
     int message(const MessageRequest& req) override {
         QMessageBox box;
         box.setWindowTitle(req.title);
@@ -99,7 +101,7 @@ public:
     TextAnswer input(const InputRequest& req) override {
         if (req.kind == u"input") {
             F_Eingabe form;
-            return form.ask(req.title, req.prompt, req.defaultText, req.password);
+            return form.ask(req.title, req.prompt, req.defaultText, req.password, screen_);
         }
         QInputDialog dlg;
         dlg.setWindowTitle(req.title);
@@ -243,13 +245,16 @@ public:
         if (const int id = printer.pageLayout().pageSize().windowsId(); id > 0) chosen.paperSize = id;
         return PrinterAnswer{true, chosen};
     }
+
+private:
+    ScreenMetrics screen_;
 };
 
 }  // namespace
 
-std::unique_ptr<DialogService> makeQtDialogs() {
+std::unique_ptr<DialogService> makeQtDialogs(const ScreenMetrics& screen) {
     installGermanQtTexts();
-    return std::make_unique<QtDialogs>();
+    return std::make_unique<QtDialogs>(screen);
 }
 
 }  // namespace brenko

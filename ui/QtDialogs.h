@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "platform/Screen.h"
 
 namespace brenko {
 
-std::unique_ptr<DialogService> makeQtDialogs();
+std::unique_ptr<DialogService> makeQtDialogs(const ScreenMetrics& screen = ScreenMetrics{});
 
 }  // namespace brenko

@@ -1,5 +1,6 @@
 #include "values/SpecialNames.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/Runtime.h"
@@ -159,6 +160,7 @@ const NameTables::Entry* NameTables::find(Stage stage, QStringView name) const {
 }
 
 void NameTables::addSetter(const QString& key, SpecialSetter setter) {
+    if (!key.isEmpty()) setterFirst_.set(std::min<size_t>(key.front().unicode(), 256));
     int i = setterKeys_.indexOf(key);
     if (i < 0) {
         i = setterKeys_.add(key);
@@ -170,6 +172,13 @@ void NameTables::addSetter(const QString& key, SpecialSetter setter) {
 bool NameTables::assign(Runtime& rt, const QString& fullName, const QString& value) const {
     // Most stores are plain variables: the preparation works on views and
     // builds texts only for a name that a setter answers.
+    if (fullName.isEmpty()) return false;
+    // Only names with a setter's first character, or with a prefix that
+    // comes off, can be special.
+    const char16_t first = fullName.front().unicode();
+    if (!setterFirst_.test(std::min<size_t>(first, 256)) && first != u'Q' && first != u'A' && !pluginAssign &&
+        !objectPropertyWriter)
+        return false;
     QStringView name = fullName;
     QStringView arg;
     const qsizetype blank = name.indexOf(u' ');

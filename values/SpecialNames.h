@@ -46,6 +46,7 @@
 #pragma once
 #include <QString>
 #include <QStringView>
+#include <bitset>
 #include <functional>
 #include <vector>
 
@@ -150,6 +151,9 @@ private:
     };
     ReaderStage readers_[3];
     KeyTable setterKeys_;
+    // The first characters of the setter keys (256 for any beyond Latin-1):
+    // most stores are plain variables and leave after one test.
+    std::bitset<257> setterFirst_;
     std::vector<SpecialSetter> setters_;   // parallel to setterKeys_
 };
 

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     if (!rt.services.runtimeDir.endsWith(u'\\')) rt.services.runtimeDir += u'\\';
     ApplyRuntimeSettings(rt);
     if (opts.batch) rt.services.dialogs = std::make_unique<BatchDialogs>(std::move(opts.answers));
-    else rt.services.dialogs = makeQtDialogs();
+    else rt.services.dialogs = makeQtDialogs(rt.services.screen);
     rt.options.terminate = [](int status) {
         std::fflush(nullptr);
         std::_Exit(status);

@@ -4,6 +4,7 @@
 #include "core/ErrorReport.h"
 #include "core/Events.h"
 #include "core/Labels.h"
+#include "values/Variables.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {
@@ -11,11 +12,16 @@ namespace {
 
 // Test command 9 "KIND NAME": raises an event (i immediate, q queued, o optional,
 // p posted after 20 ms), or "e N" leaves error N pending and reports it.
+// What each raise gave is appended to the variable R: r ran, q queued, - none.
 int raiseCommand(Runtime& rt, const QString& arg) {
     const QString kind = arg.section(u' ', 0, 0), name = arg.section(u' ', 1);
-    if (kind == u"i") RaiseEvent(rt, name, EventKind::Immediate);
-    else if (kind == u"q") RaiseEvent(rt, name, EventKind::Queued);
-    else if (kind == u"o") RaiseEvent(rt, name, EventKind::Optional);
+    auto note = [&rt](EventResult e) {
+        const char16_t c = e == EventResult::Ran ? u'r' : e == EventResult::Queued ? u'q' : u'-';
+        SetVarRaw(rt, QStringLiteral("R"), GetVar(rt, QStringLiteral("R")) + QChar(c));
+    };
+    if (kind == u"i") note(RaiseEvent(rt, name, EventKind::Immediate));
+    else if (kind == u"q") note(RaiseEvent(rt, name, EventKind::Queued));
+    else if (kind == u"o") note(RaiseEvent(rt, name, EventKind::Optional));
     else if (kind == u"p") PostEvent(rt, name, 20);
     else if (kind == u"e") {
         SetError(rt, name.toInt());
@@ -47,6 +53,18 @@ TEST_F(EventsTest, KindsWhileAHandlerRuns) {
     // Queued events run after the handler, most recent first; the optional one is lost;
     // the immediate one runs nested but not inside itself.
     EXPECT_EQ(r.messages(), QStringList{"A(S)21"});
+}
+
+TEST_F(EventsTest, RaiseSaysWhetherTheEventRanWasQueuedOrNeither) {
+    auto r = runWithRaise(QStringLiteral(
+        ".title T\n9 i Fehlt\n9 q Leer\n9 o Leer\n9 i Innen\nmsg [R]\nexit C\n"
+        "label Innen\n9 i Leer\n9 q Leer\n9 o Leer\n9 q Fehlt\n9 i Innen\nreturn\n"
+        "label Leer\nreturn\n"));
+    // Outside a handler every kind runs. Inside one an immediate event runs,
+    // a queued one waits; an optional one, a missing label and an immediate
+    // event raised inside its own handler give nothing. The outer raise of
+    // Innen is noted last, once its handler has returned.
+    EXPECT_EQ(r.messages(), QStringList{"-rrrq---r"});
 }
 
 TEST_F(EventsTest, HandlerReturnsToTheInterruptedLine) {

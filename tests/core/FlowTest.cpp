@@ -145,6 +145,12 @@ TEST_F(FlowTest, FileEnumerationLoops) {
     EXPECT_EQ(all.messages(), QStringList{".h.txt;Unter;a.txt;b.txt;c.doc;"});
     auto none = run(QStringLiteral(".title T\nset L=leer\nloop |Z'F'W'0'X'1'P'C:\\Liste\\*.xyz'\nset L=voll\nendloop\nmsg [L]\n"));
     EXPECT_EQ(none.messages(), QStringList{"leer"});
+    // A file looked up in the body (beside the script) neither restarts the
+    // loop's listing nor ends it: every name comes once.
+    writeFile(QStringLiteral("daten.txt"), "Zeile\r\n");
+    auto lookups = run(QStringLiteral(".title T\nset L=\nloop |Z'F'W'0'X'1'P'C:\\Liste\\*.txt'\n"
+                                      "read Z=daten.txt|Z'1'\nset L=[L][F][Z];\nendloop\nmsg [L]\n"));
+    EXPECT_EQ(lookups.messages(), QStringList{".h.txtZeile;a.txtZeile;b.txtZeile;"});
     // With the step 1 that Z sets, the second pass turns the item into a number and ends.
     auto once = run(QStringLiteral(".title T\nset L=\nloop |Z'F'X'1'P'C:\\Liste\\*.txt'\nset L=[L][F];\nendloop\nmsg [L] [F]\n"));
     EXPECT_EQ(once.messages(), QStringList{".h.txt; 1"});
