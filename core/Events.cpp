@@ -11,7 +11,7 @@ namespace {
 
 bool pushPending(Runtime& rt, const QString& name) {
     auto& stack = rt.events.pending;
-    if (int(stack.size()) >= EventState::kPendingLimit) {
+    if (int(stack.size()) >= kMaxPendingEvents) {
         rt.dialogs().message(
             MessageRequest{QStringLiteral("IR-Stapel-Überlauf!"), QStringLiteral("Fehler!"), Icon::Error, Buttons::Ok});
         rt.run.stop = true;
