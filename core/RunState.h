@@ -7,7 +7,8 @@
 
 namespace brenko {
 
-// Why the program ends; the process exit status is this number.
+// Why the program ends; the process exit status is this number unless a
+// limit of the runtime stopped the run (startup/ProgramEnd.h, ExitStatus).
 enum EndReason : int16_t {
     kEndNone = 0,
     kEndUserAbort = 1,
@@ -37,6 +38,9 @@ struct RunState {
     bool runtimeActive = false;
     // The program has ended: every invocation unwinds, nothing runs again.
     bool ended = false;
+    // A limit of the runtime stopped the run: a stack overflowed or memory
+    // ran out. Scripts never see it; only the exit status tells.
+    bool exhausted = false;
     bool wildcardLabels = false;
     bool objectProperties = false;
     // Command 25 option R: values that substitution inserts are not scanned
