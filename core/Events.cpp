@@ -15,6 +15,7 @@ bool pushPending(Runtime& rt, const QString& name) {
         rt.dialogs().message(
             MessageRequest{QStringLiteral("IR-Stapel-Überlauf!"), QStringLiteral("Fehler!"), Icon::Error, Buttons::Ok});
         rt.run.stop = true;
+        rt.run.exhausted = true;
         return false;
     }
     stack.push_back(name);
