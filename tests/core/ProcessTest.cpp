@@ -83,7 +83,7 @@ TEST_F(ProcessTest, LimitsEndTheRunWithStatusEleven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BRENKO_SANITIZED)
         // The sanitizer's shadow memory needs more address space than any limit leaves.
         if (c.memoryKb) continue;
 #endif
