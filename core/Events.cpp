@@ -32,6 +32,7 @@ void RunHandler(Runtime& rt, LineNo line) {
     const bool savedInHandler = run.inHandler;
     const bool savedLoopReentry = run.loopReentry;
     const bool savedStop = run.stop;
+    const bool savedExhausted = run.exhausted;
     rt.events.handlerRunning = true;
 
     const int depth = rt.calls.depth();
@@ -54,7 +55,10 @@ void RunHandler(Runtime& rt, LineNo line) {
     run.loopReentry = savedLoopReentry;
     // A stop inside a handler ends that handler only; the end of the program
     // keeps it set.
-    if (!run.ended) run.stop = savedStop;
+    if (!run.ended) {
+        run.stop = savedStop;
+        run.exhausted = savedExhausted;
+    }
 }
 
 bool RaiseEvent(Runtime& rt, const QString& nameIn, EventKind kind, bool noGuard) {

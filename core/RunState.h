@@ -38,8 +38,9 @@ struct RunState {
     bool runtimeActive = false;
     // The program has ended: every invocation unwinds, nothing runs again.
     bool ended = false;
-    // A limit of the runtime stopped the run: a stack overflowed or memory
-    // ran out. Scripts never see it; only the exit status tells.
+    // The stop comes from a limit of the runtime: a stack overflowed or
+    // memory ran out. Scripts never see it; only the exit status tells. A
+    // handler that ends by such a stop gives it back with the stop request.
     bool exhausted = false;
     bool wildcardLabels = false;
     bool objectProperties = false;

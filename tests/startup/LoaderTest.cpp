@@ -115,7 +115,7 @@ TEST_F(LoaderTest, BadFilesGetTheirMessageAndNoLines) {
     };
     QByteArray garbage;
     for (int i = 0; i < 5000; ++i) garbage += char((i * 7919) % 256);
-    QByteArray hugeLine = "^T\r\n22\tA=" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n";
+    QByteArray hugeLine = "^T\r\n22\tA=" + QByteArray(kMaxLineBytes, 'x') + "\r\n";
     const Case cases[] = {
         {"line before title", "22\tA=1\r\n^T\r\n"},
         {"empty file", ""},
