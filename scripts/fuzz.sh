@@ -18,9 +18,14 @@ if [[ " $names " != *" $name "* ]] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
 fi
 
 bash scripts/setup.sh fuzz-tools
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DBRENKO_FUZZ=ON -DBRENKO_TESTS=OFF -DBRENKO_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target "fuzz_$name"
+# Two runs may start at once: one builds while the other waits for it.
+mkdir -p build-fuzz
+(
+    flock 9
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DBRENKO_FUZZ=ON -DBRENKO_TESTS=OFF -DBRENKO_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-fuzz --target "fuzz_$name" -j "$(nproc)"
+) 9>build-fuzz/.build-lock
 
 mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
 export QT_QPA_PLATFORM=offscreen
