@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "core/LineTable.h"
+#include "values/Limits.h"
 
 namespace brenko {
 
 class CallStack {
 public:
-    static constexpr int kLimit = 601;
-    bool full() const { return int(items_.size()) >= kLimit; }
+    bool full() const { return int(items_.size()) >= kMaxCallDepth; }
     void push(LineNo line) { items_.push_back(line); }
     LineNo pop() {
         if (items_.empty()) return kNoLine;

@@ -6,6 +6,7 @@
 #include "platform/ErrorText.h"
 #include "core/ProgramEnd.h"
 #include "values/Arguments.h"
+#include "values/Limits.h"
 
 namespace brenko {
 
@@ -67,6 +68,11 @@ int16_t ReportError(Runtime& rt, const QString& text, const QString& title, bool
     }
     rt.error.clear();
     return last.answer;
+}
+
+void ReportTextTooLong(Runtime& rt) {
+    SetError(rt, 7);
+    ReportError(rt, TextTooLongMessage(), QStringLiteral("Fehler"));
 }
 
 bool ReportWarning(Runtime& rt, const QString& text, const QString& titlePart, bool onlyIfPending) {

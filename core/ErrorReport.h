@@ -36,6 +36,10 @@ void SetErrorFromErrno(Runtime& rt, int err);
 int16_t ReportError(Runtime& rt, const QString& text, const QString& title, bool onlyIfPending = true,
                     bool acting = true);
 
+// Run-time error 7 for a text over the ceiling (values/Limits.h): the
+// standard report, acting, with TextTooLongMessage as its text.
+void ReportTextTooLong(Runtime& rt);
+
 // The warning form: no record, no error label. True when the user chose Abort
 // (the program is then ending).
 bool ReportWarning(Runtime& rt, const QString& text, const QString& titlePart, bool onlyIfPending = true);

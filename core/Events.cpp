@@ -11,10 +11,11 @@ namespace {
 
 bool pushPending(Runtime& rt, const QString& name) {
     auto& stack = rt.events.pending;
-    if (int(stack.size()) >= EventState::kPendingLimit) {
+    if (int(stack.size()) >= kMaxPendingEvents) {
         rt.dialogs().message(
             MessageRequest{QStringLiteral("IR-Stapel-Überlauf!"), QStringLiteral("Fehler!"), Icon::Error, Buttons::Ok});
         rt.run.stop = true;
+        rt.run.exhausted = true;
         return false;
     }
     stack.push_back(name);
@@ -31,6 +32,7 @@ void RunHandler(Runtime& rt, LineNo line) {
     const bool savedInHandler = run.inHandler;
     const bool savedLoopReentry = run.loopReentry;
     const bool savedStop = run.stop;
+    const bool savedExhausted = run.exhausted;
     rt.events.handlerRunning = true;
 
     const int depth = rt.calls.depth();
@@ -53,7 +55,10 @@ void RunHandler(Runtime& rt, LineNo line) {
     run.loopReentry = savedLoopReentry;
     // A stop inside a handler ends that handler only; the end of the program
     // keeps it set.
-    if (!run.ended) run.stop = savedStop;
+    if (!run.ended) {
+        run.stop = savedStop;
+        run.exhausted = savedExhausted;
+    }
 }
 
 EventResult RaiseEvent(Runtime& rt, const QString& nameIn, EventKind kind, bool noGuard) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/LineTable.h"
+#include "values/Limits.h"
 
 namespace brenko {
 
@@ -19,7 +20,6 @@ enum class EventKind : int16_t {
 };
 
 struct EventState {
-    static constexpr int kPendingLimit = 601;
     bool handlerRunning = false;
     QString guard;                     // the immediate event whose handler runs
     std::vector<QString> pending;      // last in, first out

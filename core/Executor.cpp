@@ -106,18 +106,22 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
         // Copies: a handler may append lines (macros) and so move the table.
         const int id = rt.lines.at(run.current).id;
         if (id != 1 && id != 0 && !rt.lines.at(run.current).disabled()) {
-            const QString stored = rt.lines.at(run.current).arg;
-            const QString arg = prepareArgument(rt, id, stored);
-            rt.error.clear();
-            if (id > kLastBuiltinId) {
-                if (rt.options.trace) trace(rt, run.current, id, arg, bool(rt.pluginCommand));
-                if (rt.pluginCommand) rt.pluginCommand(rt, id, arg);
-            } else if (Handler h = rt.commands.handler(id)) {
-                if (rt.options.trace) trace(rt, run.current, id, arg, true);
-                h(rt, arg);
-            } else if (rt.options.trace) {
-                trace(rt, run.current, id, arg, false);
-            }
+            // A text over the ceiling fails the whole command; the run goes on
+            // as the user answers the report.
+            GuardStep(rt, [&] {
+                const QString stored = rt.lines.at(run.current).arg;
+                const QString arg = prepareArgument(rt, id, stored);
+                rt.error.clear();
+                if (id > kLastBuiltinId) {
+                    if (rt.options.trace) trace(rt, run.current, id, arg, bool(rt.pluginCommand));
+                    if (rt.pluginCommand) rt.pluginCommand(rt, id, arg);
+                } else if (Handler h = rt.commands.handler(id)) {
+                    if (rt.options.trace) trace(rt, run.current, id, arg, true);
+                    h(rt, arg);
+                } else if (rt.options.trace) {
+                    trace(rt, run.current, id, arg, false);
+                }
+            });
             run.elementBusy = false;
             if (!run.noMessagePump && !run.ended) pump.maybePump();
             if (inv.suspend) return;

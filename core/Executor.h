@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 
+#include "core/ErrorReport.h"
 #include "core/LineTable.h"
+#include "core/ProgramEnd.h"
 #include "platform/Paths.h"
+#include "values/Limits.h"
 
 namespace brenko {
 
@@ -35,5 +39,25 @@ void ScanLabels(Runtime& rt);
 
 // The argument text as the executor hands it to a handler of this id.
 QString prepareArgument(Runtime& rt, int id, const QString& stored);
+
+// Runs one step of script work where the runtime is entered: a command, a
+// timer's check. A text over the ceiling becomes run-time error 7 of the
+// current line; exhausted memory ends the program. Nothing thrown goes on to
+// the caller, which may be Qt's event loop.
+template <class Step>
+void GuardStep(Runtime& rt, Step&& step) {
+    enum { kDone, kTooLong, kNoMemory } outcome = kDone;
+    try {
+        step();
+    } catch (const TextTooLong&) {
+        outcome = kTooLong;
+    } catch (const std::bad_alloc&) {
+        outcome = kNoMemory;
+    }
+    // Outside the handlers: the report may run the error label, and what
+    // the failed step held is freed by now.
+    if (outcome == kTooLong) ReportTextTooLong(rt);
+    else if (outcome == kNoMemory) EndOutOfMemory(rt);
+}
 
 }  // namespace brenko

@@ -88,6 +88,7 @@ int jumpOrCall(Runtime& rt, const QString& arg, bool call) {
         if (rt.calls.full()) {
             errorBox(rt, QStringLiteral("Stapel-Überlauf!"), QStringLiteral("Fehler!"));
             rt.run.stop = true;
+            rt.run.exhausted = true;
         } else {
             rt.calls.push(rt.run.current);
             int16_t* mode = rt.frame ? rt.frame->mode : nullptr;

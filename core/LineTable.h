@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "values/Limits.h"
+
 namespace brenko {
 
 using LineNo = int16_t;
 inline constexpr LineNo kNoLine = -1;
-inline constexpr int kMaxLines = 32001;   // indices 0..32,000
 
 struct ScriptLine {
     int32_t id = 0;        // command id; 0 = no operation

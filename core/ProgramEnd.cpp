@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 
 #include "core/Events.h"
 #include "core/Runtime.h"
@@ -31,7 +32,23 @@ void EndProgram(Runtime& rt, int form) {
     runSteps(kCleanSerial, kCleanVideo);
     RemoveExtractedResources(rt);
     runSteps(kCleanResources, kCleanFlush);
-    if (rt.options.terminate) rt.options.terminate(run.endReason);
+    if (rt.options.terminate) rt.options.terminate(ExitStatus(rt));
+}
+
+int ExitStatus(const Runtime& rt) { return rt.run.exhausted ? kExitExhausted : rt.run.endReason; }
+
+void EndOutOfMemory(Runtime& rt) {
+    rt.run.exhausted = true;
+    if (rt.run.ended) return;
+    // The failed request was large as a rule, so there is room for the box
+    // again; if not, standard error has to do.
+    try {
+        rt.dialogs().message(MessageRequest{QStringLiteral("Nicht genügend Speicher!\r\nDas Programm wird beendet."),
+                                            QStringLiteral("Fehler"), Icon::Error, Buttons::Ok});
+    } catch (...) {
+        std::fputs("brenko: Nicht genügend Speicher, das Programm wird beendet.\n", stderr);
+    }
+    EndProgram(rt, 0);
 }
 
 }  // namespace brenko

@@ -7,7 +7,8 @@
 
 namespace brenko {
 
-// Why the program ends; the process exit status is this number.
+// Why the program ends; the process exit status is this number unless a
+// limit of the runtime stopped the run (core/ProgramEnd.h, ExitStatus).
 enum EndReason : int16_t {
     kEndNone = 0,
     kEndUserAbort = 1,
@@ -37,6 +38,10 @@ struct RunState {
     bool runtimeActive = false;
     // The program has ended: every invocation unwinds, nothing runs again.
     bool ended = false;
+    // The stop comes from a limit of the runtime: a stack overflowed or
+    // memory ran out. Scripts never see it; only the exit status tells. A
+    // handler that ends by such a stop gives it back with the stop request.
+    bool exhausted = false;
     bool wildcardLabels = false;
     bool objectProperties = false;
     // Command 25 option R: values that substitution inserts are not scanned

@@ -13,21 +13,23 @@ void wire(F_WSSonst& f, Runtime& rt) {
     f.Timer2.setInterval(1000);
     f.Timer3.setInterval(20);
     f.Timer4.setInterval(50);
+    // The timers run script work straight from the event loop, outside any
+    // command: the guard keeps what it throws out of Qt.
     QObject::connect(&f.Timer1, &QTimer::timeout, &f, [&f, &rt] {
-        if (f.onTimer1) f.onTimer1(rt);
+        if (f.onTimer1) GuardStep(rt, [&] { f.onTimer1(rt); });
     });
     QObject::connect(&f.Timer2, &QTimer::timeout, &f, [&f, &rt] {
-        if (f.onTimer2) f.onTimer2(rt);
+        if (f.onTimer2) GuardStep(rt, [&] { f.onTimer2(rt); });
     });
     QObject::connect(&f.Timer4, &QTimer::timeout, &f, [&f, &rt] {
-        if (f.onTimer4) f.onTimer4(rt);
+        if (f.onTimer4) GuardStep(rt, [&] { f.onTimer4(rt); });
     });
 }
 }  // namespace
 
 F_WSSonst::F_WSSonst(Runtime& rt) : rt_(rt) {
     wire(*this, rt);
-    connect(&Timer3, &QTimer::timeout, this, [this] { fireTimer3(); });
+    connect(&Timer3, &QTimer::timeout, this, [this] { GuardStep(rt_, [this] { fireTimer3(); }); });
     if (!rt.noMessageHook) bus_ = StartInstanceBus(rt);
 }
 

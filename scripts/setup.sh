@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Set-up, build, example run and tests on Debian 12, as root or with sudo.
-#   scripts/setup.sh run    install what is missing, build, run the example script
-#   scripts/setup.sh test   install what is missing, build, run every test
-# Both are idempotent and need no display.
+#   scripts/setup.sh run         install what is missing, build, run the example script
+#   scripts/setup.sh test        install what is missing, build, run every test
+#   scripts/setup.sh test-asan   the same tests built with ASan and UBSan, in build-asan/
+#   scripts/setup.sh fuzz-tools  install what scripts/fuzz.sh needs (clang, libFuzzer)
+# All are idempotent and need no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,9 +12,12 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-mult
           qt6-serialport-dev qt6-declarative-dev qt6-translations-l10n libsqlite3-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev tcl)
 
+# libFuzzer and the sanitizer runtimes for clang.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+
 install_packages() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -30,7 +35,7 @@ build() {
 
 case "${1:-}" in
 run)
-    install_packages
+    install_packages "${PACKAGES[@]}"
     build
     ./build/brenkoc build examples/hello.lst -o build/hello.vkt
     # The example runs unattended: its message box is printed as a JSON line.
@@ -43,13 +48,27 @@ run)
     [ "$status" -eq 7 ]
     ;;
 test)
-    install_packages
+    install_packages "${PACKAGES[@]}"
     build
     export QT_QPA_PLATFORM=offscreen
     cd build && ctest --output-on-failure -j "$(nproc)"
     ;;
+test-asan)
+    install_packages "${PACKAGES[@]}"
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENKO_SANITIZE=ON -DBRENKO_BENCH=OFF >/dev/null
+    cmake --build build-asan -j "$(nproc)"
+    export QT_QPA_PLATFORM=offscreen
+    # Any finding fails its test (-fno-sanitize-recover=all). Leaks are not
+    # looked for: Qt and fontconfig keep caches until the process ends.
+    export ASAN_OPTIONS="detect_leaks=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    cd build-asan && ctest --output-on-failure -j "$(nproc)"
+    ;;
+fuzz-tools)
+    install_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|test-asan|fuzz-tools" >&2
     exit 64
     ;;
 esac

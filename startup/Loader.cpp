@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -147,7 +149,10 @@ float ReadFormatVersion(const QString& text) {
     const qsizetype point = t.indexOf(u'.'), comma = t.indexOf(u',');
     if (point >= 0 && comma >= 0) t.remove(point < comma ? u'.' : u',');
     t.replace(u',', u'.');
-    return float(Val(t));
+    // Val reads up to the double range; beyond the single range a
+    // conversion would be undefined, and such a version is too high anyway.
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return float(std::clamp(Val(t), -kMax, kMax));
 }
 
 bool LoadScript(Runtime& rt, const LoadRequest& req) {
@@ -249,7 +254,10 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
             if (version < 1.3f) {
                 if (version == 0.0f) sl.arg.replace(u'~', QChar(kPilcrow));
                 if (version < 1.1f && sl.id == 36) sl.arg += u'R';
-            } else if (version > 1.3f && int(version) > 1) {
+            } else if (version >= 2.0f) {
+                // Above 1.3 with a whole-number part above 1: 2.0 and higher,
+                // compared as a number (a whole-number conversion of a huge
+                // version would be undefined).
                 return refuse(rt, QStringLiteral("Ungültige Dateiversion (zu hoch: ") + SingleToText(version) + u')');
             }
             rt.lines.slot(index) = sl;

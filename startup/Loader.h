@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "values/Limits.h"
+
 namespace brenko {
 
 struct Runtime;
@@ -27,8 +29,5 @@ bool LoadScript(Runtime& rt, const LoadRequest& req);
 
 // The format version as the "°" line writes it ("1,3", "1.3", "1'300").
 float ReadFormatVersion(const QString& text);
-
-// Longest line the loader accepts; anything longer is not a script.
-inline constexpr int64_t kMaxLineBytes = 4 * 1024 * 1024;
 
 }  // namespace brenko

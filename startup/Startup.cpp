@@ -23,7 +23,7 @@ void setApplicationTitle(Runtime& rt) {
     if (QGuiApplication::instance()) QGuiApplication::setApplicationDisplayName(rt.header.title);
 }
 
-int finish(Runtime& rt) { return rt.run.ended ? rt.run.endReason : -1; }
+int finish(Runtime& rt) { return rt.run.ended ? ExitStatus(rt) : -1; }
 
 int runFrom(Runtime& rt, LineNo start) {
     int16_t mode = kModeStart;
@@ -84,7 +84,7 @@ int StartRuntime(Runtime& rt, const StartInfo& info) {
                 return kExitNoScript;
             }
             LoadRequest req{winPath, t.offset, t.fileSize - 7};
-            if (!LoadScript(rt, req) || rt.lines.empty()) return rt.run.ended ? rt.run.endReason : kExitNoScript;
+            if (!LoadScript(rt, req) || rt.lines.empty()) return rt.run.ended ? ExitStatus(rt) : kExitNoScript;
             rt.header.parameters = info.commandLine;
             setApplicationTitle(rt);
             return runFrom(rt, 0);
@@ -108,7 +108,7 @@ int StartRuntime(Runtime& rt, const StartInfo& info) {
     if (cl.noHook) rt.noHook = QStringLiteral("1");
     LoadRequest req{cl.scriptName, std::max<int64_t>(cl.startPos - 1, 0)};
     req.extract = cl.startPos >= 1;
-    if (!LoadScript(rt, req) || rt.lines.empty()) return rt.run.ended ? rt.run.endReason : kExitNoScript;
+    if (!LoadScript(rt, req) || rt.lines.empty()) return rt.run.ended ? ExitStatus(rt) : kExitNoScript;
     rt.header.parameters = cl.parameters.trimmed();
     setApplicationTitle(rt);
     LineNo start = 0;

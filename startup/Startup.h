@@ -9,7 +9,8 @@ namespace brenko {
 
 struct Runtime;
 
-// Exit statuses of our own (the end reasons are 0..8).
+// Exit statuses of our own (the end reasons are 0..8; kExitExhausted is in
+// core/ProgramEnd.h).
 inline constexpr int kExitNoScript = 10;
 inline constexpr int kExitUsage = 64;
 

@@ -104,8 +104,10 @@ BuildResult BuildScript(const QString& listing, const QString& baseDir) {
             const QString d = word.mid(1).toLower();
             if (d == u"title") emitLine(u'^' + rest, true);
             else if (d == u"password") {
-                password = rest.trimmed();
+                // The loader unscrambles a line with the key in force before
+                // it, so the new password counts from the next line on.
                 emitLine(u'#' + rest, true);
+                password = rest.trimmed();
             } else if (d == u"params") emitLine(u'$' + rest, true);
             else if (d == u"exename") emitLine(u'=' + rest, true);
             else if (d == u"icon") emitLine(u'I' + rest, true);
@@ -115,8 +117,8 @@ BuildResult BuildScript(const QString& listing, const QString& baseDir) {
                 if (value.startsWith(u' ')) value.remove(0, 1);
                 emitLine(u'V' + rest.left(1) + value, true);
             } else if (d == u"format") {
-                version = ReadFormatVersion(rest);
                 emitLine(QChar(kDegree) + rest, true);
+                version = ReadFormatVersion(rest);
             } else if (d == u"resname") emitLine(u':' + rest, true);
             else if (d == u"resource") {
                 QString name, file;

@@ -24,7 +24,9 @@ inline size_t HashName(QStringView s) noexcept {
         n -= 4;
     }
     uint64_t w = 0;
-    std::memcpy(&w, p, n * 2);
+    // An empty view may have no data at all; memcpy wants a valid pointer
+    // even for no bytes.
+    if (n > 0) std::memcpy(&w, p, n * 2);
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return size_t(h ^ (h >> 29));
 }

@@ -3,12 +3,14 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <functional>
+#include <new>
 
 #include "core/Runtime.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
+#include "values/Limits.h"
 #include "values/NumberText.h"
 #include "values/SpecialNames.h"
 
@@ -53,15 +55,24 @@ void replaceEscapes(QString& text) {
     text = std::move(out);
 }
 
+// A reader, plugin or format step that fails leaves the value as it stood.
+// A text over the ceiling and exhausted memory are no failures of the
+// placeholder but of the command: they go on to the executor.
+template <class F>
+void tolerant(F&& step) {
+    try {
+        step();
+    } catch (const TextTooLong&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+    }
+}
+
 bool callReader(const NameTables::Entry* e, Runtime& rt, const PlaceholderCall& c, QString& v) {
     if (!e) return false;
-    if (e->reader) {
-        try {
-            e->reader(rt, c, v);
-        } catch (...) {
-            // A failing reader leaves the value as it stood.
-        }
-    }
+    if (e->reader) tolerant([&] { e->reader(rt, c, v); });
     return true;
 }
 
@@ -81,6 +92,20 @@ struct Resolved {
     QString value;
     bool rawName = false;
     std::function<void()> restoreView;
+    // Gives the view window back once, also when the run is left by a
+    // text over the ceiling.
+    void restore() {
+        if (!restoreView) return;
+        const std::function<void()> f = std::move(restoreView);
+        restoreView = nullptr;
+        f();
+    }
+    ~Resolved() {
+        try {
+            restore();
+        } catch (...) {
+        }
+    }
 };
 
 void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
@@ -112,33 +137,21 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
             const qsizetype close = c.name.indexOf(u").", 8);
             if (close >= 0) {
                 const QString window = TrimBlanks(c.name.mid(8, close - 8));
-                if (const ViewSelector& select = rt.names.viewSelector) {
-                    try {
-                        out.restoreView = select(rt, window);
-                    } catch (...) {
-                    }
-                }
+                if (const ViewSelector& select = rt.names.viewSelector)
+                    tolerant([&] { out.restoreView = select(rt, window); });
                 c.name.remove(0, close + 1);
             }
         }
         if (c.name.startsWith(u'.')) callReader(rt.names.find(Stage::Window, c.name), rt, c, v);
         if (v.isEmpty() && !callReader(rt.names.find(Stage::Fixed, c.name), rt, c, v)) {
-            if (const PluginValues& plugins = rt.names.pluginValues) {
-                try {
-                    v = plugins(rt, c.name, c.argOrig, noUI);
-                } catch (...) {
-                }
-            }
+            if (const PluginValues& plugins = rt.names.pluginValues)
+                tolerant([&] { v = plugins(rt, c.name, c.argOrig, noUI); });
             if (v.isEmpty()) {
                 if (c.name.size() >= 2 && c.name.startsWith(u'%') && c.name.endsWith(u'%')) {
                     v = environmentValue(c.name.mid(1, c.name.size() - 2));
                 } else {
-                    if (const ObjectPropertyReader& property = rt.names.objectPropertyReader) {
-                        try {
-                            property(rt, c.name, c.argOrig, v);
-                        } catch (...) {
-                        }
-                    }
+                    if (const ObjectPropertyReader& property = rt.names.objectPropertyReader)
+                        tolerant([&] { property(rt, c.name, c.argOrig, v); });
                     if (v.isEmpty()) v = rt.vars.get(c.full);
                 }
             }
@@ -148,11 +161,10 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
 
     if (sec >= 0 && sec + 1 < content.size()) {
         const QString picture = content.mid(sec + 1);
-        try {
+        tolerant([&] {
             if (picture.front() == QChar(kSection)) v = FormatValue(v, picture.mid(1));
             else v = FormatValue(NumberToText(ReadNumber(v)), picture);
-        } catch (...) {
-        }
+        });
     }
 }
 
@@ -171,7 +183,7 @@ QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool*
     QuietScope quiet(rt.run, noUI);
     Resolved r;
     resolve(rt, content, noUI, r);
-    if (r.restoreView) r.restoreView();
+    r.restore();
     if (rawName) *rawName = r.rawName;
     return r.value;
 }
@@ -209,6 +221,10 @@ void DoSubst(Runtime& rt, QString& text, bool noUI) {
 
         Resolved r;
         resolve(rt, text.mid(open + 1, close - open - 1), noUI, r);
+        // The ceiling is checked before the text grows; the command fails
+        // as a whole (its variable keeps its value), so the text reached so
+        // far is of no use.
+        RequireTextLength(int64_t(text.size()) - (close - open + 1) + r.value.size());
         const bool protect = rt.run.rawSubstitution || r.rawName || text[close - 1] == u'$';
         if (protect) {
             protStart = open + 1;
@@ -219,7 +235,7 @@ void DoSubst(Runtime& rt, QString& text, bool noUI) {
         text.replace(open, close - open + 1, r.value);
         searchFrom = std::max(scanEnd, open);
         work += text.size();
-        if (r.restoreView) r.restoreView();
+        r.restore();
     }
 }
 

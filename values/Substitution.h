@@ -19,7 +19,9 @@
 // Readers may run script code, so a run can nest inside itself; each run has
 // its own scan state. A run stops after kMaxReplacements replacements (or
 // when rescanning has moved too much text) and keeps the text reached, so a
-// variable that holds its own placeholder cannot hang the runtime.
+// variable that holds its own placeholder cannot hang the runtime. A text
+// that would grow past the ceiling of values/Limits.h throws TextTooLong
+// instead: that is the command's failure, reported by the executor.
 #pragma once
 #include <QString>
 

@@ -9,6 +9,7 @@
 #include "values/Scrambler.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
+#include "values/Limits.h"
 #include "values/NumberText.h"
 #include "values/Substitution.h"
 #include "values/Val.h"
@@ -133,6 +134,7 @@ void tokenAccess(TextState& st, const QString& source, SourceSearch& find, qint6
         return;
     }
     if (replace) {
+        RequireTextLength(int64_t(source.size()) - (end - begin) + st.replacement.size());
         st.outcome = source.left(begin) + st.replacement + source.mid(end);
     } else {
         st.outcome = source.mid(begin, end - begin);
@@ -160,6 +162,7 @@ void leftPart(TextState& st, const QString& source, SourceSearch& find) {
     }
     if (st.replacement.isEmpty()) return;
     if (st.position != 0) {
+        RequireTextLength(int64_t(st.replacement.size()) + source.size() - (st.position - 1));
         st.outcome = st.replacement + source.mid(st.position - 1);
     } else {
         st.outcome = source;
@@ -180,6 +183,7 @@ void rightPart(TextState& st, const QString& source, SourceSearch& find) {
     }
     if (st.replacement.isEmpty()) return;
     if (st.position != 0) {
+        RequireTextLength(int64_t(st.position - 1) + st.replacement.size());
         st.outcome = source.left(st.position - 1) + st.replacement;
     } else {
         st.outcome = source;
@@ -188,6 +192,8 @@ void rightPart(TextState& st, const QString& source, SourceSearch& find) {
 
 QString toHexCodes(const QString& text, const QString& separator) {
     static const char kDigits[] = "0123456789ABCDEF";
+    // Each C doubles the outcome at least, and the separator multiplies it.
+    if (!text.isEmpty()) RequireTextLength(int64_t(text.size()) * 2 + int64_t(text.size() - 1) * separator.size());
     QString out;
     out.reserve(text.size() * (2 + separator.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -301,6 +307,7 @@ QString RearrangeUserKey(const QString& text) {
     if (n <= 1) return text;
     // n/2 + 1, rounded half to even; never more than n for n >= 2.
     const qsizetype rounds = std::min<qsizetype>(qsizetype(std::nearbyint(double(n) / 2.0 + 1.0)), n);
+    RequireTextLength(int64_t(rounds) * 2);
     QString key;
     key.reserve(rounds * 2);
     for (qsizetype i = 1; i <= rounds; ++i) {
@@ -334,7 +341,13 @@ QString RunTextOptions(Runtime& rt, const QString& source, const QString& option
         case u'E':
             st.replacement = value;
             st.outcome = source;
-            if (!st.search.isEmpty()) ReplaceText(st.outcome, st.search, st.replacement, !st.exact);
+            if (!st.search.isEmpty()) {
+                // The replacement multiplies SOURCE by the number of matches.
+                if (st.replacement.size() > st.search.size())
+                    RequireTextLength(int64_t(source.size()) +
+                                      int64_t(find.count(st.search)) * (st.replacement.size() - st.search.size()));
+                ReplaceText(st.outcome, st.search, st.replacement, !st.exact);
+            }
             break;
         case u'T': st.delimiter = value.isEmpty() ? QStringLiteral(" ") : value; break;
         case u'P': {

@@ -7,6 +7,10 @@
 // N replaces the token). SOURCE itself never changes while they run: D, E, N,
 // L, R and F'C' work on SOURCE, A, M, C, K, X, Y, Z, F'L', F'S' and F'N' on
 // the outcome so far.
+//
+// An outcome longer than the text ceiling (values/Limits.h) is never built:
+// the option throws TextTooLong before it allocates, and RESULT keeps its
+// value.
 #pragma once
 #include <QString>
 

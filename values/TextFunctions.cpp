@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
+#include "values/Limits.h"
 #include "values/NumberText.h"
 #include "values/SpecialNames.h"
 
@@ -20,6 +21,7 @@ namespace brenko {
 // ---- encodings ----
 
 QString EncodeBase64(const QString& text) {
+    RequireTextLength((int64_t(text.size()) + 2) / 3 * 4);
     return QString::fromLatin1(toAnsi(text).toBase64(QByteArray::Base64Encoding));
 }
 
@@ -64,6 +66,7 @@ int32_t Crc32OfText(const QString& text) {
 }
 
 QString AnsiFromUtf16Units(const QString& text) {
+    RequireTextLength(int64_t(text.size()) * 2);
     QString out;
     out.reserve(text.size() * 2);
     for (QChar c : text) {
@@ -118,7 +121,8 @@ int WidthOfName(const QString& name) {
 
 QString RepeatText(const QString& text, int64_t count) {
     if (count <= 0 || text.isEmpty()) return QString();
-    if (count > kMaxRepeatResult / text.size()) return QString();
+    // Divided, not multiplied: the count is any script number.
+    if (count > kMaxTextChars / text.size()) throw TextTooLong{};
     return text.repeated(qsizetype(count));
 }
 

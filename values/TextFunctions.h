@@ -5,8 +5,9 @@
 // A function receives the argument either upper-cased (A) or as written
 // (Aorig), as substitution hands them over. Functions never report errors:
 // one that fails yields the empty text (HEX and OCT still fill their width
-// with zeros). Texts become bytes through the ANSI code page (platform/Text.h),
-// one byte per character.
+// with zeros). A result over the text ceiling is no failure of the function
+// but of the command that asked for it: it throws TextTooLong. Texts become
+// bytes through the ANSI code page (platform/Text.h), one byte per character.
 #pragma once
 #include <QString>
 #include <cstdint>
@@ -58,13 +59,10 @@ QString BinaryText(int32_t value, int width);
 // 0 when that is no digit.
 int WidthOfName(const QString& name);
 
-// Largest result of ZEICHENKETTE: 64 MiB as the runtime holds texts (two
-// bytes a character), so 32 Mi characters. The count is a script number, so
-// [ZEICHENKETTE 2000000000,x] must fail (empty text) rather than exhaust
-// memory; no script text comes near this size.
-inline constexpr qsizetype kMaxRepeatResult = qsizetype(64) * 1024 * 1024 / 2;
-// The text repeated count times; empty for count <= 0 and for results
-// longer than kMaxRepeatResult.
+// The text repeated count times; empty for count <= 0. A result longer
+// than the text ceiling (values/Limits.h) throws TextTooLong before anything
+// is allocated: the count is a script number, [ZEICHENKETTE 2000000000,x]
+// must not exhaust memory.
 QString RepeatText(const QString& text, int64_t count);
 
 }  // namespace brenko

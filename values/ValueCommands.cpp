@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
+#include "values/Limits.h"
 #include "values/NumberText.h"
 #include "values/Substitution.h"
 #include "values/Variables.h"
@@ -104,6 +105,7 @@ int cmdAssign(Runtime& rt, const QString& arg) {
         // give their current value.
         QString current = QStringLiteral("[") + key + QStringLiteral("]");
         DoSubst(rt, current);
+        RequireTextLength(int64_t(current.size()) + value.size());
         value.prepend(current);
     }
     if (has(u'P')) {

@@ -3,6 +3,7 @@
 #include "core/Runtime.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
+#include "values/Limits.h"
 #include "values/NumberText.h"
 #include "values/Pattern.h"
 #include "values/SpecialNames.h"
@@ -12,6 +13,9 @@ namespace brenko {
 QString GetVar(const Runtime& rt, const QString& name) { return rt.vars.get(upper(name)); }
 
 void SetVar(Runtime& rt, const QString& name, const QString& value) {
+    // The builders check the ceiling before they allocate; this catches a
+    // value that came in whole (a file line, a dialog) and keeps the old one.
+    RequireTextLength(value.size());
     const QString key = upper(TrimBlanks(name));
     // The setter may run a script routine that stores variables itself;
     // the store is touched only after it has returned.
@@ -25,6 +29,7 @@ void SetVar(Runtime& rt, const QString& name, int value) { SetVar(rt, name, QStr
 void SetVar(Runtime& rt, const QString& name, qint64 value) { SetVar(rt, name, QString::number(value)); }
 
 void SetVarRaw(Runtime& rt, const QString& name, const QString& value) {
+    RequireTextLength(value.size());
     rt.vars.set(upper(TrimBlanks(name)), value);
 }
 

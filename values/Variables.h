@@ -5,6 +5,9 @@
 // variable, but reading " summe" finds nothing. Values are texts; numbers are
 // stored through NumberText (0,5 under a German locale; truth is -1 and 0).
 //
+// A value longer than the text ceiling (values/Limits.h) is not stored:
+// SetVar and SetVarRaw throw TextTooLong and the variable keeps its value.
+//
 // SetVar may run script code (a special name's setter can call a script
 // routine), so no caller may hold a row of the store across it.
 #pragma once

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,11 +147,19 @@ int main(int argc, char** argv) {
 
     watchTermination(rt);
     const QString commandLine = appended ? JoinArguments(args) : opts.scriptCommandLine;
-    int status = StartRuntime(rt, StartInfo{commandLine, executable});
-    if (status >= 0) {
-        std::fflush(nullptr);
-        return status;
+    // The executor and the timers guard their own steps; this is the last
+    // edge, so that nothing a script does ends in abort() without clean-up.
+    try {
+        int status = StartRuntime(rt, StartInfo{commandLine, executable});
+        if (status >= 0) {
+            std::fflush(nullptr);
+            return status;
+        }
+        // The script waits for events; the program ends through EndProgram.
+        return app.exec();
+    } catch (const std::bad_alloc&) {
+    } catch (const TextTooLong&) {
     }
-    // The script waits for events; the program ends through EndProgram.
-    return app.exec();
+    EndOutOfMemory(rt);
+    return kExitExhausted;
 }

@@ -44,6 +44,29 @@ protected:
     }
 };
 
+// An overflow of either stack stops the handler it happens in; the run goes
+// on, so the limit leaves no trace in the exit status.
+TEST_F(EventsTest, AStackOverflowInAHandlerEndsOnlyThatHandler) {
+    struct Case {
+        const char* name;
+        const char* handler;
+        const char* message;
+        const char* after;
+    } cases[] = {
+        {"call stack", "label Tief\ncall Tief\n", "Stapel-Überlauf!", "weiter 0"},
+        // 601 events wait; the 602nd overflows, and the waiting ones run after the handler.
+        {"pending events", "label L\n9 q Ziel\njump L\nlabel Ziel\nset N=[N]+1|C\nreturn\n", "IR-Stapel-Überlauf!",
+         "weiter 601"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = runWithRaise(QStringLiteral(".title T\nset N=0\n9 q Start\nmsg weiter [N]\nexit C\nlabel Start\n") +
+                              QString::fromUtf8(c.handler));
+        EXPECT_EQ(r.messages(), (QStringList{QString::fromUtf8(c.message), QString::fromUtf8(c.after)}));
+        EXPECT_EQ(r.status, kEndScript);
+    }
+}
+
 TEST_F(EventsTest, KindsWhileAHandlerRuns) {
     auto r = runWithRaise(QStringLiteral(
         ".title T\nset L=\n9 q Aussen\nmsg [L]\nexit C\n"

@@ -1,5 +1,9 @@
+#include <new>
+#include <span>
+
 #include "core/Executor.h"
 #include "core/Labels.h"
+#include "core/ProgramEnd.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {
@@ -32,6 +36,25 @@ TEST_F(ExecutorTest, PluginCommandsGoToTheHook) {
     rt->pluginCommand = [&](Runtime&, int id, const QString& arg) { seen << QString::number(id) + u':' + arg; };
     StartRuntime(*rt, StartInfo{file, QString()});
     EXPECT_EQ(seen, (QStringList{"57:eins 5¶", "1000:zwei"}));
+}
+
+int failAllocation(Runtime&, const QString&) { throw std::bad_alloc(); }
+
+TEST_F(ExecutorTest, ExhaustedMemoryEndsTheProgramThroughItsEnd) {
+    const QString file = build(QStringLiteral(".title T\nset A=1\n9 x\nset A=2\n"));
+    auto rt = makeRuntime();
+    const CommandRow row{9, failAllocation, ArgPrep::Substitute};
+    rt->commands.add(std::span(&row, 1));
+    bool cleanedUp = false;
+    rt->addCleanup(kCleanFinal, [&] { cleanedUp = true; });
+    const int status = StartRuntime(*rt, StartInfo{file, QString()});
+    EXPECT_EQ(status, kExitExhausted);
+    EXPECT_TRUE(rt->run.ended);
+    EXPECT_TRUE(cleanedUp);
+    EXPECT_EQ(rt->vars.get(QStringLiteral("A")), QStringLiteral("1"));
+    const QStringList log = static_cast<BatchDialogs&>(rt->dialogs()).log();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(u"\"text\":\"Nicht genügend Speicher!\\r\\nDas Programm wird beendet.\"")) << log[0].toStdString();
 }
 
 TEST_F(ExecutorTest, StartLineOutsideTheTableEndsTheProgram) {

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/ProgramEnd.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {
@@ -39,6 +40,10 @@ TEST_F(FlowTest, TheCallStackHolds601Calls) {
     EXPECT_TRUE(r.dialogs[0].contains(u"\"title\":\"Fehler!\""));
     EXPECT_EQ(r.var("N"), QStringLiteral("602"));   // the 602nd call overflows
     EXPECT_EQ(r.rt->calls.depth(), 601);
+    // The run stops with no end reason recorded, but the exit status tells
+    // that a limit stopped it.
+    EXPECT_EQ(r.rt->run.endReason, kEndNone);
+    EXPECT_EQ(r.status, kExitExhausted);
 }
 
 TEST_F(FlowTest, Conditions) {

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "core/ProgramEnd.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {
@@ -63,6 +64,38 @@ TEST_F(ProcessTest, TwoRuntimesExchangeAMessage) {
     EXPECT_TRUE(sent.contains("\"text\":\"gesendet \"")) << sent.constData();   // the assignment stores nothing
     EXPECT_FALSE(sent.contains("selbst"));
     EXPECT_TRUE(QDir(busDir).entryList({QStringLiteral("*.sock")}, QDir::System).isEmpty());
+}
+
+// A limit of the runtime stops the run with a message and the program end,
+// never abort(); the exit status says so.
+TEST_F(ProcessTest, LimitsEndTheRunWithStatusEleven) {
+    struct Case {
+        const char* name;
+        const char* listing;
+        int memoryKb;   // address-space limit of the process, 0 for none
+        const char* message;
+    } cases[] = {
+        {"call stack", ".title T\nlabel Tief\ncall Tief\n", 0, "Stapel-Überlauf!"},
+        // Each copy of A is 60 million characters, below the text ceiling:
+        // the allocator gives out first.
+        {"memory", ".title T\nset A=[ZEICHENKETTE 30000000,ab]\nset N=0\nlabel L\nset B[N]=[A]\n"
+                   "set N=[N]+1|C\njump L\n", 1000000, "Nicht genügend Speicher!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+#if defined(BRENKO_SANITIZED)
+        // The sanitizer's shadow memory needs more address space than any limit leaves.
+        if (c.memoryKb) continue;
+#endif
+        const QString script = build(QString::fromUtf8(c.listing));
+        const ProcessResult r =
+            c.memoryKb ? runProgram(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), QStringLiteral("ulimit -v %1 && exec \"$0\" --batch \"$1\"").arg(c.memoryKb),
+                                     QStringLiteral(BRENKO_BIN), script})
+                       : runProcess({QStringLiteral("--batch"), script});
+        EXPECT_EQ(r.status, kExitExhausted) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.message))) << r.out.toStdString();
+    }
 }
 
 }  // namespace

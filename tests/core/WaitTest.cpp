@@ -32,6 +32,17 @@ private:
     QElapsedTimer real_;
 };
 
+// The wall clock stands still until the test moves it.
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(QTime start) : now_(QDate(2024, 2, 29), start) {}
+    QDateTime now() const override { return now_; }
+    void set(QTime t) { now_.setTime(t); }
+
+private:
+    QDateTime now_;
+};
+
 using WaitTest = WaitingScriptTest;
 
 TEST_F(WaitTest, PauseLengths) {
@@ -218,13 +229,22 @@ TEST_F(WaitTest, BlockingWaitAcrossMidnightEndsOnTime) {
 }
 
 TEST_F(WaitTest, TimeOfDayWait) {
-    auto clock = std::make_unique<FastWallClock>(QTime(12, 0, 0));
-    const FastWallClock* c = clock.get();
+    // Timer1's job is run by hand, so no tick depends on real time.
+    auto clock = std::make_unique<ManualClock>(QTime(12, 0, 0));
+    ManualClock* c = clock.get();
     auto r = start(QStringLiteral(".title T\nwait T'12:00:01'\nmsg danach\n"), std::move(clock));
     ASSERT_EQ(r.status, -1);
-    finish(r);
+    F_WSSonst& form = ServiceForm(*r.rt);
+    ASSERT_TRUE(form.onTimer1);
+    EXPECT_TRUE(form.Timer1.isActive());
+    form.onTimer1(*r.rt);
+    EXPECT_FALSE(r.rt->run.ended);   // 12:00:00 is not yet the time
+    c->set(QTime(12, 0, 1));
+    form.onTimer1(*r.rt);
+    ASSERT_TRUE(r.rt->run.ended);
+    EXPECT_EQ(r.rt->run.endReason, kEndRanOff);
+    r.dialogs = dialogLog(r);
     EXPECT_EQ(r.messages(), QStringList{"danach"});
-    EXPECT_GE(c->now().time(), QTime(12, 0, 1));
 }
 
 TEST_F(WaitTest, KeyWaitWithModifierRequirement) {

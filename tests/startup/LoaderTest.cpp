@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 #include <sys/stat.h>
 
 #include "startup/Loader.h"
@@ -94,6 +95,17 @@ TEST_F(LoaderTest, VersionTwoAndAboveIsRefused) {
     ASSERT_EQ(dialogs(*rt).size(), 1);
     EXPECT_EQ(dialogs(*rt)[0], QStringLiteral("{\"kind\":\"message\",\"title\":\"Ungültige Dateiversion (zu hoch: 2,5)\","
                                               "\"text\":\"Skript wird nicht geladen!\",\"icon\":\"error\",\"buttons\":\"ok\",\"answer\":1}"));
+    // Versions beyond any whole number the loader could convert are too
+    // high as well, not wrapped around into the accepted range.
+    for (const char* version : {"2", "3", "3000000000", "1e36", "1e300", "99999999999999999999"}) {
+        SCOPED_TRACE(version);
+        auto big = load(QStringLiteral(".title T\n.format %1\nset A=1\n").arg(QLatin1String(version)), &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(big->lines.count(), 0);
+        ASSERT_EQ(dialogs(*big).size(), 1);
+        EXPECT_TRUE(dialogs(*big)[0].contains(u"\"title\":\"Ungültige Dateiversion (zu hoch: ")) << dialogs(*big)[0].toStdString();
+    }
+    EXPECT_FLOAT_EQ(ReadFormatVersion(QStringLiteral("1e300")), std::numeric_limits<float>::max());
 }
 
 TEST_F(LoaderTest, BadFilesGetTheirMessageAndNoLines) {
@@ -103,7 +115,7 @@ TEST_F(LoaderTest, BadFilesGetTheirMessageAndNoLines) {
     };
     QByteArray garbage;
     for (int i = 0; i < 5000; ++i) garbage += char((i * 7919) % 256);
-    QByteArray hugeLine = "^T\r\n22\tA=" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n";
+    QByteArray hugeLine = "^T\r\n22\tA=" + QByteArray(kMaxLineBytes, 'x') + "\r\n";
     const Case cases[] = {
         {"line before title", "22\tA=1\r\n^T\r\n"},
         {"empty file", ""},

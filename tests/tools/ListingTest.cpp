@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/Harness.h"
 #include "tests/support/Printers.h"
 #include "tools/Listing.h"
 
@@ -42,6 +43,35 @@ TEST_F(ListingTest, BuildDumpBuildIsByteExact) {
     BuildResult first = BuildScript(listing, dir.path());
     ASSERT_TRUE(first.error.isEmpty()) << first.error.toStdString();
     EXPECT_EQ(roundTrip(first.bytes), first.bytes);
+}
+
+// A password or format line inside scrambled lines changes the key from the
+// next line on: the loader unscrambles each line with the key before it.
+TEST_F(ListingTest, AKeyChangeCountsFromTheNextLine) {
+    struct Case {
+        const char* name;
+        const char* listing;
+    } cases[] = {
+        {"new password", ".title T\n.password alt\n.format 1.3\n.scramble A\n.password neu\nset A=1\n"},
+        {"format with a key", ".title T\n.password pw\n.format 1.2\n.scramble B\n.format 1.3\nset A=1\n"},
+        {"found by fuzzing", ".password ge\n.format 3\n.scramble B\n.password g \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildResult first = BuildScript(QString::fromUtf8(c.listing), dir.path());
+        ASSERT_TRUE(first.error.isEmpty()) << first.error.toStdString();
+        EXPECT_EQ(roundTrip(first.bytes), first.bytes);
+    }
+}
+
+class ListingScriptTest : public test::ScriptTest {};
+
+TEST_F(ListingScriptTest, TheLoaderReadsLinesAfterAKeyChange) {
+    auto r = run(QStringLiteral(".title T\n.password alt\n.format 1.2\n.scramble A\n.format 1.3\nset A=1\n"
+                                ".password neu\nset B=2\n"));
+    EXPECT_EQ(r.rt->header.password, QStringLiteral("neu"));
+    EXPECT_EQ(r.var("A"), QStringLiteral("1"));
+    EXPECT_EQ(r.var("B"), QStringLiteral("2"));
 }
 
 TEST_F(ListingTest, ErrorsNameTheLine) {

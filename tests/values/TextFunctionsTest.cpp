@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "tests/support/Harness.h"
+#include "values/Limits.h"
 
 namespace brenko::test {
 namespace {
@@ -77,17 +78,17 @@ TEST_F(TextFunctionsTest, PiecesOfText) {
               QStringLiteral("set X=a¶b\n"));
 }
 
-// A script number must not be able to make the runtime allocate gigabytes.
+// A script number must not be able to make the runtime allocate gigabytes:
+// a result over the text ceiling is refused before anything is allocated,
+// and the command fails (values/TextCeilingTest.cpp).
 TEST_F(TextFunctionsTest, RepeatHasAnUpperBound) {
     expectAll({
-        {"[ZEICHENKETTE 2000000000,ab]", ""},
-        {"[ZEICHENKETTE 1e12,x]", ""},
-        {"[LEN [ZEICHENKETTE 16777217,ab]]", "0"},   // one character over the bound
+        {"[ZEICHENKETTE 1e12,x]", ""},               // no 32-bit count: the function fails
         {"[LEN [ZEICHENKETTE 1000,abc]]", "3000"},
     });
-    EXPECT_EQ(RepeatText(QStringLiteral("x"), kMaxRepeatResult).size(), kMaxRepeatResult);
-    EXPECT_TRUE(RepeatText(QStringLiteral("xy"), kMaxRepeatResult / 2 + 1).isEmpty());
-    EXPECT_TRUE(RepeatText(QStringLiteral("x"), INT64_MAX).isEmpty());
+    EXPECT_EQ(RepeatText(QStringLiteral("x"), kMaxTextChars).size(), kMaxTextChars);
+    EXPECT_THROW(RepeatText(QStringLiteral("xy"), kMaxTextChars / 2 + 1), TextTooLong);
+    EXPECT_THROW(RepeatText(QStringLiteral("x"), INT64_MAX), TextTooLong);
 }
 
 TEST_F(TextFunctionsTest, CharacterCodes) {

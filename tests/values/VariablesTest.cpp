@@ -33,6 +33,17 @@ TEST_F(VariablesTest, StoringTrimsAndUpperCasesButReadingDoesNotTrim) {
     EXPECT_EQ(rt->vars.rows().front().name, QString());
 }
 
+// The blank first row is indexed under a null name. A view without any data
+// and an empty one with data must both find it, and hashing the first must
+// not touch the data it does not have.
+TEST_F(VariablesTest, TheEmptyNameIsFoundWithAndWithoutData) {
+    rt->vars.setAt(0, q("leer"));
+    EXPECT_EQ(HashName(QStringView()), HashName(QStringView(u"")));
+    EXPECT_EQ(rt->vars.get(QStringView()), q("leer"));
+    EXPECT_EQ(rt->vars.get(QStringView(u"")), q("leer"));
+    EXPECT_EQ(GetVar(*rt, QString()), q("leer"));
+}
+
 TEST_F(VariablesTest, NumbersBecomeTextInTheLocaleForm) {
     SetVar(*rt, q("H"), 0.5);
     SetVar(*rt, q("W"), -1);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Fuzzes one part of the runtime with libFuzzer (ASan and UBSan) for a
+# bounded time, building it first in build-fuzz/ with clang.
+#   scripts/fuzz.sh NAME [SECONDS]
+# NAME: loader, substitution, evaluator, textcommand, ini, listing.
+# Seeds come from tools/fuzz/corpus/NAME/; what the run adds stays in
+# build-fuzz/corpus/NAME/, and a crashing input is written to
+# build-fuzz/artifacts/NAME/. Not part of the test command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+names="loader substitution evaluator textcommand ini listing"
+name="${1:-}"
+seconds="${2:-60}"
+if [[ " $names " != *" $name "* ]] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
+    echo "usage: $0 NAME [SECONDS]   (NAME: $names)" >&2
+    exit 64
+fi
+
+bash scripts/setup.sh fuzz-tools
+# Two runs may start at once: one builds while the other waits for it.
+mkdir -p build-fuzz
+(
+    flock 9
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DBRENKO_FUZZ=ON -DBRENKO_TESTS=OFF -DBRENKO_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-fuzz --target "fuzz_$name" -j "$(nproc)"
+) 9>build-fuzz/.build-lock
+
+mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
+export QT_QPA_PLATFORM=offscreen
+# Qt keeps caches for the whole process; they are no leaks of ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+exec "./build-fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -timeout=60 \
+    -artifact_prefix="build-fuzz/artifacts/$name/" "build-fuzz/corpus/$name" "tools/fuzz/corpus/$name"
