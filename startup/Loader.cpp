@@ -1,5 +1,7 @@
 #include "startup/Loader.h"
 
+#include <cstdio>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -275,6 +277,13 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
         rt.lines.truncate(first);
         warn(rt, QStringLiteral("Zu viele Skriptzeilen!") + kCrLf + resolved, QStringLiteral("Fehler"), Icon::Warning);
         return false;
+    }
+    if (!req.append && titleSeen && !tooLong && index >= kMaxLines && !peek.atEnd() && peek.read(next) &&
+        !next.isEmpty()) {
+        // The lines after the last one the table holds are not read, as the
+        // format has it; say so once instead of cutting them silently.
+        std::fprintf(stderr, "brenko: %s: only the first %d script lines are run, the rest is not read\n",
+                     resolved.toLocal8Bit().constData(), int(kMaxLines));
     }
     if (!titleSeen || tooLong) {
         warn(rt, QStringLiteral("Ungültige Skriptdatei!") + kCrLf + resolved, QStringLiteral("Fehler"), Icon::Warning);

@@ -321,10 +321,7 @@ QString RunTextOptions(Runtime& rt, const QString& source, const QString& option
     TextState st;
     st.outcome = source;
     SourceSearch find(source);
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(options, pos, letter, value)) {
+    for (auto [letter, value] : Options(options)) {
         DoSubst(rt, value);
         switch (letter.unicode()) {
         case u'H': st.backwards = true; break;

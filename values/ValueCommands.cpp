@@ -134,10 +134,7 @@ int cmdVariableTable(Runtime& rt, const QString& arg) {
     std::optional<TableOp> pending;
     bool swap = false;
     QString first, second;
-    qsizetype pos = 0;
-    QChar letter;
-    QString value;
-    while (GetNextOption(arg, pos, letter, value)) {
+    for (const auto& [letter, value] : Options(arg)) {
         switch (letter.unicode()) {
         case u'L': pending = TableOp::Clear; break;
         case u'S': pending = TableOp::Save; break;

@@ -157,6 +157,18 @@ TEST_F(LoaderTest, AtMost32001LinesAreRead) {
     EXPECT_EQ(rt->lines.at(32000).arg, QStringLiteral("L32000"));
 }
 
+TEST_F(LoaderTest, CutLinesAreReportedOnceOnStandardError) {
+    for (const int lines : {32000, 32005}) {
+        QString listing = QStringLiteral(".title T\n");
+        for (int i = 0; i < lines; ++i) listing += QStringLiteral("label L%1\n").arg(i);
+        build(listing, QStringLiteral("gross.vkt"));
+        auto r = runProcess({QStringLiteral("--batch"), path(QStringLiteral("gross.vkt"))});
+        EXPECT_EQ(r.status, 7) << lines;
+        EXPECT_EQ(r.err.count(QStringLiteral("only the first 32001 script lines are run")), lines > 32001 ? 1 : 0)
+            << lines << r.err.toStdString();
+    }
+}
+
 TEST_F(LoaderTest, AppendingLinesNeverPassesTheLimit) {
     QString big = QStringLiteral(".title T\n");
     for (int i = 0; i < 31999; ++i) big += QStringLiteral("label L%1\n").arg(i);
