@@ -1,0 +1,299 @@
+// View windows end to end: scripts through the real loader and executor,
+// the scripted user acting on them, and what the dump, the messages and the
+// exit status show. The screen is 1024x768 at 96 dpi, offscreen.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+
+#include "core/UserWait.h"
+#include "tests/support/Harness.h"
+#include "ui/Player.h"
+#include "ui/UiState.h"
+
+namespace brenko::test {
+namespace {
+
+class ViewTest : public ScriptTest {
+protected:
+    // Runs the listing with the scripted user's actions until the program
+    // ends (the player closes the windows when its actions are used up).
+    ScriptResult play(const QString& listing, const QString& actions) {
+        prepare = [actions](Runtime& rt) { rt.user = Player::fromText(actions); };
+        ScriptResult r = run(listing);
+        if (r.status < 0) {
+            WaitForUser(*r.rt, [] { return false; });
+            r.status = r.rt->run.endReason;
+        }
+        r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+        return r;
+    }
+
+    static QList<QJsonObject> lines(const ScriptResult& r, const QString& kind) {
+        QList<QJsonObject> out;
+        for (const QString& l : r.dialogs) {
+            const QJsonObject o = QJsonDocument::fromJson(l.toUtf8()).object();
+            if (o.value(u"kind").toString() == kind) out << o;
+        }
+        return out;
+    }
+
+    // The windows of the last dump, by name.
+    static QJsonObject dumped(const ScriptResult& r, const QString& name) {
+        const auto dumps = lines(r, QStringLiteral("windows"));
+        if (dumps.isEmpty()) return {};
+        for (const QJsonValue& w : dumps.back().value(u"windows").toArray())
+            if (w.toObject().value(u"name").toString() == name) return w.toObject();
+        return {};
+    }
+};
+
+TEST_F(ViewTest, GeometryInMillimetres) {
+    // 1 mm = 3.7795 px; the screen is 270.93 x 203.2 mm.
+    struct Case {
+        const char* options;
+        int x, y, width, height;
+    } cases[] = {
+        {"X'10'Y'20'W'100'H'50'", 38, 76, 378, 189},
+        {"X'-50'Y'-30'W'40'H'20'", 835, 655, 151, 76},     // from the right and bottom edges
+        {"X'20'Y'10'W'-10'H'-20'", 76, 38, 911, 654},      // leaving 10 and 20 mm to the edges
+        {"W'100'H'50'Z", 323, 290, 378, 189},              // centred with the new size
+        {"X'0'Y'0'W'100'E", 0, 0, 378, 226},               // inner sizes; offscreen has no frame
+        {"X'0'Y'0'W'1e12'H'-1e12'", 0, 0, 32767, 1},       // limited to what a window can take
+        {"X'5'Y'5'W'0'H'0,5'", 19, 19, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ScriptResult r = play(QStringLiteral(".title T\nview Fenster|G'W'%1\nwait E\n").arg(QLatin1String(c.options)),
+                              QStringLiteral("dump\n"));
+        const QJsonObject w = dumped(r, QStringLiteral("W"));
+        ASSERT_FALSE(w.isEmpty());
+        EXPECT_NEAR(w.value(u"x").toInt(), c.x, 1);
+        EXPECT_NEAR(w.value(u"y").toInt(), c.y, 1);
+        EXPECT_NEAR(w.value(u"width").toInt(), c.width, 1);
+        EXPECT_NEAR(w.value(u"height").toInt(), c.height, 1);
+        EXPECT_TRUE(w.value(u"visible").toBool());
+        EXPECT_EQ(w.value(u"caption").toString(), QStringLiteral("Fenster"));
+    }
+}
+
+TEST_F(ViewTest, NamesReadTheWindow) {
+    ScriptResult r = run(QStringLiteral(
+        ".title T\n"
+        "view Erstes|G'Main'X'10'Y'20'W'100'H'50'\n"
+        "msg [Anzeige.ID]/[Anzeige.Titel]/[Anzeige.X]/[Anzeige.Y]/[Anzeige.AußenBreite]/[Anzeige.AußenHöhe]/"
+        "[Anzeige.Sichtbar]/[Anzeige.Status]\n"
+        "view Zweites|G'Neben'1\n"
+        "msg [Anzeige.ID] [Anzeige(main).Titel] [Anzeige.ID] [Anzeige.Sichtbar]\n"
+        "set Anzeige(Main).Titel=Neu\n"
+        "msg [Anzeige.ID] [Anzeige.Titel]\n"
+        "set Anzeige(Fehlt).Titel=Ohne\n"
+        "msg [Anzeige.ID] [Anzeige.Titel]\n"
+        "set Anzeige.ID=Neben\n"
+        "msg [Anzeige.ID]\n"
+        "set Anzeige.X=30\n"
+        "set Anzeige.AußenBreite=50\n"
+        "msg [Anzeige.X] [Anzeige.AußenBreite]\n"));
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.messages(), (QStringList{
+                                "Main/Erstes/10,05/20,11/100,01/50,01/-1/0",
+                                // reading through "Anzeige(main)." restores the current window
+                                "Neben Erstes Neben 0",
+                                // assigning keeps the addressed window current
+                                "Main Neu",
+                                // a missing name leaves the current window addressed
+                                "Main Ohne",
+                                "Neben",
+                                "29,9 50,01",
+                            }));
+}
+
+TEST_F(ViewTest, LookupFindsTheFirstOfAName) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view Eins|G'Main'1\n"
+                                        "view |G'MAIN'1\n"
+                                        "view Zwei|G'main'1\n"
+                                        "view |G'Other'1\n"
+                                        "msg [Anzeige(mAiN).Titel] [Anzeige.ID]\n"
+                                        "wait E\n"));
+    ASSERT_EQ(r.status, -1);
+    EXPECT_EQ(r.messages(), QStringList{"Zwei Other"});
+    UiState& ui = Ui(*r.rt);
+    // the unnamed default window, Main and Other
+    EXPECT_EQ(ui.windows().size(), 3u);
+    EXPECT_EQ(ui.find(QStringLiteral("main")), ui.find(QStringLiteral("MAIN")));
+}
+
+TEST_F(ViewTest, ManyWindowsAndBadInput) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "loop |Z'I'S'0'E'299'\n"
+                                        "view |G'W[I]'1\n"
+                                        "set Anzeige.Titel=[I]\n"
+                                        "set Anzeige.ID=X\n"
+                                        "view |G'w[I]'1\n"
+                                        "endloop\n"
+                                        "view |G'W17'5'250'B'$-1'W'[NICHTS]'\n"
+                                        "msg [Anzeige(W17).Titel] [Anzeige(W299).Titel]\n"
+                                        "wait E\n"));
+    ASSERT_EQ(r.status, -1);
+    EXPECT_EQ(r.messages(), QStringList{"17 299"});
+    EXPECT_EQ(Ui(*r.rt).windows().size(), 301u);
+    ViewWindow* w = Ui(*r.rt).find(QStringLiteral("W17"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_DOUBLE_EQ(w->windowOpacity(), 0.0);   // above 100 % counts as 100 %
+    EXPECT_EQ(w->client->background, QColor(Qt::black));
+}
+
+TEST_F(ViewTest, ColoursFromText) {
+    struct Case {
+        const char* text;
+        QRgb rgb;
+    } cases[] = {
+        {"$255", qRgb(255, 0, 0)},  {"$65280", qRgb(0, 255, 0)}, {"12", qRgb(255, 0, 0)},
+        {"9", qRgb(0, 0, 255)},     {"W5", qRgb(255, 255, 255)}, {"w0", qRgb(192, 192, 192)},
+        {"16", qRgb(0, 0, 0)},      {"$16777216", qRgb(0, 0, 0)}, {"-1", qRgb(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptResult r = run(QStringLiteral(".title T\nview |G'F'1B'%1'\nwait E\n").arg(QLatin1String(c.text)));
+        ViewWindow* w = Ui(*r.rt).find(QStringLiteral("F"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->client->background.rgb(), c.rgb);
+    }
+}
+
+TEST_F(ViewTest, TheDefaultWindowAndScriptClose) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view Ohne Namen|X'0'Y'0'\n"
+                                        "msg <[Anzeige.ID]> [Anzeige.Titel] [Anzeige.Sichtbar]\n"
+                                        "view |G'A'\n"
+                                        "view |G'A'U\n"
+                                        "msg <[Anzeige.ID]> [Anzeige.Titel]\n"
+                                        "wait E\n"
+                                        "label Anzeige_Schließen\n"
+                                        "msg Schließen\n"
+                                        "return\n"));
+    ASSERT_EQ(r.status, -1);
+    // the script's close raises no close event and picks the default window
+    EXPECT_EQ(r.messages(), (QStringList{"<> Ohne Namen -1", "<> Ohne Namen"}));
+    EXPECT_EQ(Ui(*r.rt).find(QStringLiteral("A")), nullptr);
+}
+
+TEST_F(ViewTest, CloseBoxWithAndWithoutVeto) {
+    const QString listing = QStringLiteral(
+        ".title T\n"
+        "view Eins|G'A'X'0'Y'0'\n"
+        "view Zwei|G'B'X'50'Y'0'\n"
+        "wait E\n"
+        "label Anzeige(A)_Schließen\n"
+        "msg A [FensterNichtSchließen]\n"
+        "set FensterNichtSchließen=1\n"
+        "return\n"
+        "label Anzeige_Schließen\n"
+        "msg [Anzeige.ID]\n"
+        "return\n"
+        "label Programm_Abbruch\n"
+        "msg Abbruch [FensterNichtSchließen]\n"
+        "return\n");
+    // A keeps itself open; B closes and the program goes on, as A is still there.
+    ScriptResult r = play(listing, QStringLiteral("close A\nclose B\ndump\n"));
+    const auto dumps = lines(r, QStringLiteral("windows"));
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_TRUE(dumped(r, QStringLiteral("A")).value(u"visible").toBool());
+    EXPECT_TRUE(dumped(r, QStringLiteral("B")).isEmpty());
+    // Then the actions are used up: A vetoes once more, and is closed anyway,
+    // which ends the program as a user's close does.
+    EXPECT_EQ(r.messages(), (QStringList{"A 0", "B", "A 0", "A 0", "Abbruch 0"}));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(ViewTest, UsedUpActionsEndEveryRun) {
+    // No view window at all: the run ends as a user's abort.
+    ScriptResult none = play(QStringLiteral(".title T\nwait E\n"), QString());
+    EXPECT_EQ(none.status, 1);
+    // A hidden window is no window a user could close.
+    ScriptResult hidden = play(QStringLiteral(".title T\nview |G'H'1\nwait E\n"), QStringLiteral("dump\n"));
+    EXPECT_EQ(hidden.status, 1);
+    EXPECT_FALSE(dumped(hidden, QStringLiteral("H")).value(u"visible").toBool());
+}
+
+TEST_F(ViewTest, PlayErrorsAndGoingOn) {
+    ScriptResult r = play(QStringLiteral(".title T\nview |G'Main'\nview |G'Versteckt'1\nwait E\n"),
+                          QStringLiteral("# a comment\n"
+                                         "\n"
+                                         "hüpfen Main\n"
+                                         "click Fehlt.OK\n"
+                                         "click Main.OK\n"
+                                         "click\n"
+                                         "mouse Main 10\n"
+                                         "mouse Main 10 10 middle\n"
+                                         "mouse Versteckt 1 1\n"
+                                         "size Main 0 10\n"
+                                         "wait lange\n"
+                                         "keys Main {UNBEKANNT}\n"
+                                         "menu Main Datei/Öffnen\n"
+                                         "dump\n"
+                                         "move main 10 20\n") +
+                              QStringLiteral("type Main.T ") + QString(70000, u'x') + QStringLiteral("\ndump\n"));
+    struct Expected {
+        int line;
+        const char* text;
+    } expected[] = {
+        {3, "unknown action hüpfen"},
+        {4, "no view window named Fehlt"},
+        {5, "no element named OK on Main"},
+        {6, "click: missing window"},
+        {7, "mouse: expected X Y"},
+        {8, "mouse: expected left, right or double"},
+        {9, "view window Versteckt is not visible"},
+        {10, "size: expected WIDTH HEIGHT"},
+        {11, "wait: expected MS"},
+        {12, "keys: "},
+        {13, "no menu item Datei/Öffnen on Main"},
+        {16, "line too long"},
+    };
+    const auto errors = lines(r, QStringLiteral("play-error"));
+    ASSERT_EQ(errors.size(), std::size(expected));
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[qsizetype(i)].value(u"line").toInt(), expected[i].line);
+        EXPECT_TRUE(errors[qsizetype(i)].value(u"text").toString().startsWith(QString::fromUtf8(expected[i].text)))
+            << errors[qsizetype(i)].value(u"text").toString().toStdString();
+    }
+    // the actions after the errors were taken
+    EXPECT_EQ(lines(r, QStringLiteral("windows")).size(), 2u);
+    EXPECT_EQ(dumped(r, QStringLiteral("Main")).value(u"x").toInt(), 10);
+    EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+}  // namespace brenko::test
+
+namespace brenko::test {
+namespace {
+
+TEST_F(ScriptTest, PlayOptionAndEnvironment) {
+    const QString script = build(QStringLiteral(".title T\n"
+                                                "view Haupt|G'Main'X'10'Y'10'W'50'H'30'\n"
+                                                "wait E\n"
+                                                "label Anzeige_Schließen\n"
+                                                "msg zu [Anzeige.ID]\n"
+                                                "return\n"));
+    writeFile(QStringLiteral("actions.txt"), "dump\nsize Main 200 100\ndump\n");
+    ProcessResult p = runProcess({QStringLiteral("--batch"), QStringLiteral("--play"), path(QStringLiteral("actions.txt")), script});
+    EXPECT_EQ(p.status, 1) << p.err.toStdString();
+    const QStringList out = p.lines();
+    ASSERT_EQ(out.size(), 3) << p.out.toStdString();
+    EXPECT_TRUE(out[0].contains(u"\"name\":\"Main\",\"caption\":\"Haupt\",\"visible\":true,\"x\":38,\"y\":38,\"width\":189,\"height\":113"))
+        << out[0].toStdString();
+    EXPECT_TRUE(out[1].contains(u"\"width\":200,\"height\":100")) << out[1].toStdString();
+    EXPECT_TRUE(out[2].contains(u"zu Main")) << out[2].toStdString();
+
+    // The same through the environment; a file that cannot be read is a usage error.
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("BRENKO_PLAY"), path(QStringLiteral("actions.txt")));
+    EXPECT_EQ(runProcess({QStringLiteral("--batch"), script}, env).status, 1);
+    EXPECT_EQ(runProcess({QStringLiteral("--play"), path(QStringLiteral("fehlt.txt")), script}).status, 64);
+}
+
+}  // namespace
+}  // namespace brenko::test

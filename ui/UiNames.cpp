@@ -1,0 +1,143 @@
+// The window-level names: "Anzeige." values to read and assign, and
+// "AKTIVESFENSTER".
+#include <QApplication>
+#include <cmath>
+
+#include "core/Runtime.h"
+#include "platform/Text.h"
+#include "ui/UiState.h"
+#include "values/Evaluator.h"
+#include "values/NumberText.h"
+
+namespace brenko {
+
+namespace {
+
+double roundMm(double mm) { return std::round(mm * 100) / 100; }
+
+QString mmText(Runtime& rt, int px) { return NumberToText(roundMm(rt.services.screen.pxToMm(px))); }
+
+ViewWindow* activeView(Runtime& rt) {
+    QWidget* active = QApplication::activeWindow();
+    for (const auto& w : Ui(rt).windows())
+        if (w.get() == active && !w->isClosing) return w.get();
+    return nullptr;
+}
+
+// What a window name after "Anzeige." reads; false when it is not one.
+bool readWindow(Runtime& rt, ViewWindow& w, const QString& prop, QString& v) {
+    UiState& ui = Ui(rt);
+    const QRect outer = w.outerRect();
+    if (prop == u"ID") v = w.name;
+    else if (prop == u"TITEL") v = w.windowTitle();
+    else if (prop == u"X") v = mmText(rt, outer.x());
+    else if (prop == u"Y") v = mmText(rt, outer.y());
+    else if (prop == u"BREITE" || prop == u"INNENBREITE") v = NumberToText(roundMm(w.innerScaleWidth()));
+    else if (prop == u"HÖHE" || prop == u"INNENHÖHE") v = NumberToText(roundMm(w.innerScaleHeight()));
+    else if (prop == u"AUßENBREITE") v = mmText(rt, outer.width());
+    else if (prop == u"AUßENHÖHE") v = mmText(rt, outer.height());
+    else if (prop == u"SICHTBAR") v = TruthToText(w.isVisible());
+    else if (prop == u"AKTIV") v = TruthToText(w.isEnabled());
+    else if (prop == u"STATUS") v = QString::number(w.isMinimized() ? 1 : w.isMaximized() ? 2 : 0);
+    else if (prop == u"NUMMER") v = QString::number(qulonglong(w.winId()));
+    else if (prop == u"SCHRIFTART") v = w.font().family();
+    else if (prop == u"SCHRIFTGRÖßE") v = NumberToText(w.font().pointSizeF());
+    else if (prop == u"MAUSKNOPF") v = QString::number(ui.mouseButton);
+    else if (prop == u"TASTE") v = ui.keyText;
+    else if (prop == u"TASTENCODE") v = QString::number(ui.keyCode);
+    else if (prop == u"UMSCHALT" || prop == u"UMSCHALTTASTE") v = QString::number(ui.shiftState);
+    else return false;
+    return true;
+}
+
+void moveTo(ViewWindow& w, const QPoint& topLeft, const QSize& outer) {
+    w.setOuterRect(QRect(topLeft, outer));
+}
+
+int mmToPx(Runtime& rt, const QString& value, int lo) {
+    const double px = std::round(rt.services.screen.mmToPx(Rechne(rt, value)));
+    if (std::isnan(px)) return lo;
+    return int(std::clamp(px, double(lo), 32767.0));
+}
+
+// Assignment to a window property; the value is the substituted text.
+// False for a name that is no window property.
+bool assignWindow(Runtime& rt, ViewWindow& w, const QString& prop, const QString& value) {
+    const QRect r = w.outerRect();
+    if (prop == u"TITEL") w.setWindowTitle(value);
+    else if (prop == u"X") moveTo(w, QPoint(mmToPx(rt, value, -32767), r.y()), r.size());
+    else if (prop == u"Y") moveTo(w, QPoint(r.x(), mmToPx(rt, value, -32767)), r.size());
+    else if (prop == u"AUßENBREITE") moveTo(w, r.topLeft(), QSize(mmToPx(rt, value, 1), r.height()));
+    else if (prop == u"AUßENHÖHE") moveTo(w, r.topLeft(), QSize(r.width(), mmToPx(rt, value, 1)));
+    else if (prop == u"BREITE" || prop == u"INNENBREITE") w.scaleWidth = std::max(0.0, Rechne(rt, value));
+    else if (prop == u"HÖHE" || prop == u"INNENHÖHE") w.scaleHeight = std::max(0.0, Rechne(rt, value));
+    else if (prop == u"SICHTBAR") w.setVisible(Rechne(rt, value) != 0);
+    else if (prop == u"AKTIV") w.setEnabled(Rechne(rt, value) != 0);
+    else if (prop == u"STATUS") {
+        const int s = int(Rechne(rt, value));
+        w.setWindowState(s == 1 ? Qt::WindowMinimized : s == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+    } else if (prop == u"SCHRIFTART") {
+        QFont f = w.font();
+        f.setFamily(value);
+        w.setFont(f);
+    } else if (prop == u"SCHRIFTGRÖßE") {
+        QFont f = w.font();
+        const double size = Rechne(rt, value);
+        if (size > 0 && size < 2048) f.setPointSizeF(size);
+        w.setFont(f);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+double limitMm(Runtime& rt, const QString& value) {
+    const double v = Rechne(rt, value);
+    return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+}  // namespace
+
+void registerUiNames(Runtime& rt) {
+    NameTables& names = rt.names;
+    names.viewSelector = [](Runtime& r, const QString& window) -> std::function<void()> {
+        UiState& ui = Ui(r);
+        QPointer<ViewWindow> before = ui.currentOrNull();
+        ui.lookup(window, false);
+        return [&r, before] {
+            if (r.ui) Ui(r).setCurrent(before);
+        };
+    };
+    names.addReader(QStringLiteral("."), [](Runtime& r, const PlaceholderCall& c, QString& v) {
+        if (c.name.size() < 2) return;
+        readWindow(r, Ui(r).current(), c.name.mid(1), v);
+    });
+    names.addReader(QStringLiteral("AKTIVESFENSTER"), [](Runtime& r, const PlaceholderCall&, QString& v) {
+        if (ViewWindow* w = activeView(r)) v = w->name;
+    });
+    auto select = [](Runtime& r, const AssignCall&, const QString& value) { Ui(r).lookup(value, false); };
+    names.addSetter(QStringLiteral("AKTIVESFENSTER"), select);
+    names.addSetter(QStringLiteral(".ID"), select);
+    names.addSetter(QStringLiteral(".MINDESTBREITE"),
+                    [](Runtime& r, const AssignCall&, const QString& v) { Ui(r).current().minWidth = limitMm(r, v); });
+    names.addSetter(QStringLiteral(".MAXIMALBREITE"),
+                    [](Runtime& r, const AssignCall&, const QString& v) { Ui(r).current().maxWidth = limitMm(r, v); });
+    names.addSetter(QStringLiteral(".MINDESTHÖHE"),
+                    [](Runtime& r, const AssignCall&, const QString& v) { Ui(r).current().minHeight = limitMm(r, v); });
+    names.addSetter(QStringLiteral(".MAXIMALHÖHE"),
+                    [](Runtime& r, const AssignCall&, const QString& v) { Ui(r).current().maxHeight = limitMm(r, v); });
+    names.addSetter(QStringLiteral(".BLINKEN"), [](Runtime& r, const AssignCall&, const QString& v) {
+        ViewWindow& w = Ui(r).current();
+        w.winId();
+        r.windowSystem().flash(w.windowHandle(), int(Rechne(r, v)));
+    });
+    auto property = [](Runtime& r, const AssignCall& c, const QString& v) {
+        // Other "Anzeige." names (the selection values) are ordinary variables.
+        if (!assignWindow(r, Ui(r).current(), c.name.mid(1), v)) r.vars.set(upper(c.full), v);
+    };
+    names.addSetter(QStringLiteral(".STATUS"), property);
+    names.addSetter(QStringLiteral(".TITEL"), property);
+    names.addSetter(QStringLiteral(".A...\u00ff"), property);
+}
+
+}  // namespace brenko

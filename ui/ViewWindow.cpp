@@ -1,0 +1,200 @@
+#include "ui/ViewWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "core/Labels.h"
+#include "core/Runtime.h"
+#include "platform/Keys.h"
+#include "ui/EventRouter.h"
+#include "ui/UiState.h"
+
+namespace brenko {
+
+namespace {
+
+int mouseButtonBits(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+ClientArea::ClientArea(ViewWindow& window) : QWidget(&window), window_(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+// A window nobody drew on needs no image: many windows stay cheap.
+void ClientArea::clear() { canvas = QImage(); update(); }
+
+QImage& ClientArea::ensureCanvas() {
+    if (canvas.isNull()) {
+        canvas = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        canvas.fill(background);
+    }
+    return canvas;
+}
+
+void ClientArea::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), background);
+    if (!canvas.isNull()) p.drawImage(0, 0, canvas);
+}
+
+void ClientArea::resizeEvent(QResizeEvent*) {
+    if (canvas.isNull()) return;
+    // The canvas only grows: what was drawn outside a smaller size comes back
+    // when the window grows again.
+    const QSize want = size().expandedTo(canvas.size());
+    if (want == canvas.size()) return;
+    QImage grown(want, QImage::Format_RGB32);
+    grown.fill(background);
+    QPainter p(&grown);
+    p.drawImage(0, 0, canvas);
+    p.end();
+    canvas = std::move(grown);
+}
+
+void ClientArea::mousePressEvent(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    UiState& ui = Ui(rt);
+    ui.mouseButton = mouseButtonBits(e->button());
+    QPointer<ViewWindow> guard(&window_);
+    EventRouter::fire(rt, &window_, WindowEvent::MouseDown);
+    if (guard && window_.moveDirect && e->button() == Qt::LeftButton && window_.windowHandle())
+        window_.windowHandle()->startSystemMove();
+}
+
+void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    const bool inside = rect().contains(e->position().toPoint());
+    QPointer<ViewWindow> guard(&window_);
+    EventRouter::fire(rt, &window_, WindowEvent::MouseUp);
+    if (guard && inside && e->button() == Qt::LeftButton) EventRouter::fire(rt, &window_, WindowEvent::Click);
+}
+
+void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    Ui(rt).mouseButton = mouseButtonBits(e->button());
+    EventRouter::fire(rt, &window_, WindowEvent::DoubleClick);
+}
+
+void ClientArea::mouseMoveEvent(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    UiState& ui = Ui(rt);
+    const ScreenMetrics& s = rt.services.screen;
+    ui.lastMouseX = s.pxToMm(e->position().x());
+    ui.lastMouseY = s.pxToMm(e->position().y());
+    if (window_.mouseMoveWanted) EventRouter::fire(rt, &window_, WindowEvent::MouseMove);
+}
+
+ViewWindow::ViewWindow(Runtime& r, const QString& n) : rt(r), name(n), client(new ClientArea(*this)) {
+    setWindowTitle(QStringLiteral("Brenko 3.0"));
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    QFont f = font();
+    f.setPointSizeF(8.25);
+    setFont(f);
+    setFocusPolicy(Qt::StrongFocus);
+    // A fixed single border without minimise and maximise boxes.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    mouseMoveWanted = FindLabel(rt, QStringLiteral("Anzeige_Mausbewegung")) != kNoLine;
+    client->setMouseTracking(mouseMoveWanted);
+    const ScreenMetrics& s = rt.services.screen;
+    // A new window gets a modest default size, as a form of the editor would.
+    resize(int(s.mmToPx(80)), int(s.mmToPx(60)));
+    client->setGeometry(rect());
+    client->clear();
+}
+
+ViewWindow::~ViewWindow() = default;
+
+QMargins ViewWindow::frame() const {
+    if (windowFlags() & Qt::FramelessWindowHint) return {};
+    return rt.services.windowSystem->frameMargins();
+}
+
+QRect ViewWindow::outerRect() const {
+    const QMargins m = frame();
+    return QRect(pos(), size().grownBy(m));
+}
+
+void ViewWindow::setOuterRect(const QRect& r) {
+    const QMargins m = frame();
+    move(r.topLeft());
+    resize(std::max(1, r.width() - m.left() - m.right()), std::max(1, r.height() - m.top() - m.bottom()));
+}
+
+double ViewWindow::innerScaleWidth() const {
+    return scaleWidth > 0 ? scaleWidth : rt.services.screen.pxToMm(client->width());
+}
+
+double ViewWindow::innerScaleHeight() const {
+    return scaleHeight > 0 ? scaleHeight : rt.services.screen.pxToMm(client->height());
+}
+
+void ViewWindow::closeEvent(QCloseEvent* e) {
+    // The close handling decides; Qt must not hide the window on its own.
+    e->ignore();
+    if (isClosing) return;
+    Ui(rt).close(this, CloseMode::User);
+}
+
+void ViewWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || isClosing) return;
+    if (isActiveWindow()) {
+        Ui(rt).setCurrent(this);
+        EventRouter::fire(rt, this, WindowEvent::Activated);
+    } else {
+        EventRouter::fire(rt, this, WindowEvent::Deactivated);
+    }
+}
+
+void ViewWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    if (isVisible() && !isClosing) EventRouter::fire(rt, this, WindowEvent::Moved);
+}
+
+void ViewWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    client->setGeometry(rect());
+    if (isVisible() && !isClosing) EventRouter::fire(rt, this, WindowEvent::Resized);
+}
+
+void ViewWindow::keyPressEvent(QKeyEvent* e) {
+    UiState& ui = Ui(rt);
+    const int vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+    ui.keyCode = vk;
+    ui.shiftState = ModifierBits(int(e->modifiers()));
+    ui.keyText = vk > 0 && vk < 256 ? QString(QChar(vk)) : QString();
+    if (!e->text().isEmpty() && e->text().at(0).isPrint()) ui.keyText = e->text().left(1);
+    keyPending = true;
+    QPointer<ViewWindow> guard(this);
+    if (EventRouter::fire(rt, this, WindowEvent::KeyDown, u'_' + QString::number(vk)) == EventResult::None) {
+        if (guard) EventRouter::fire(rt, this, WindowEvent::KeyDown);
+    }
+    e->accept();
+}
+
+void ViewWindow::keyReleaseEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    const int vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+    QPointer<ViewWindow> guard(this);
+    if (EventRouter::fire(rt, this, WindowEvent::KeyUp, u'_' + QString::number(vk)) == EventResult::None && guard)
+        EventRouter::fire(rt, this, WindowEvent::KeyUp);
+    if (!guard || !keyPending) return;
+    keyPending = false;
+    const int code = Ui(rt).keyCode;
+    if (EventRouter::fire(rt, this, WindowEvent::KeyStroke, u'_' + QString::number(code)) == EventResult::None && guard)
+        EventRouter::fire(rt, this, WindowEvent::KeyStroke);
+}
+
+}  // namespace brenko

@@ -1,0 +1,76 @@
+// F_View: a view window. A top-level widget whose client area keeps what was
+// drawn on it in a persistent image, measured in millimetres.
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace brenko {
+
+struct Runtime;
+class ViewWindow;
+
+// The client area: everything drawn lands in canvas, which survives hiding,
+// showing and resizing; painting only copies it to the screen.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(ViewWindow& window);
+    QImage canvas;
+    QColor background = QColor(0xC0, 0xC0, 0xC0);
+    QColor foreground = Qt::black;
+    // Forgets everything drawn: the background colour shows.
+    void clear();
+    // The canvas at least as large as the client area, for drawing on.
+    QImage& ensureCanvas();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    ViewWindow& window_;
+};
+
+class ViewWindow : public QWidget {
+public:
+    ViewWindow(Runtime& rt, const QString& name);
+    ~ViewWindow() override;
+
+    Runtime& rt;
+    QString name;           // Tag: empty for the unnamed default window
+    QString isChild;        // IsChild: the owner's name
+    bool isClosing = false; // IsClosing
+    bool moveDirect = false;
+    double elliptic = 0;
+    double minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;   // mm, 0 = no limit
+    bool mouseMoveWanted = false;
+    bool keyPending = false;
+    // The extent of the inner scale; 0 while it follows the client size (mm).
+    double scaleWidth = 0, scaleHeight = 0;
+    ClientArea* client;
+
+    // Frame position and outer size, in pixels.
+    QRect outerRect() const;
+    void setOuterRect(const QRect& r);
+    QMargins frame() const;
+    double innerScaleWidth() const;
+    double innerScaleHeight() const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+    friend class ClientArea;
+};
+
+}  // namespace brenko
