@@ -1,5 +1,6 @@
 #include "ui/Player.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -92,6 +93,12 @@ void sendKeys(QWidget* target, const std::vector<KeyStroke>& strokes) {
     }
 }
 
+void activate(Runtime& rt, QPointer<ViewWindow> w) {
+    if (QApplication::activeWindow() == w) return;
+    w->activateWindow();
+    SettleEvents(rt);
+}
+
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
@@ -153,7 +160,10 @@ bool Player::closeWindows(Runtime& rt) {
         if (!w || w->isClosing || rt.run.ended) continue;
         // The first time as the close box does; a window that kept itself
         // open then goes without asking.
-        if (round == 0) w->close();
+        if (round == 0) {
+            activate(rt, w);
+            if (w && !w->isClosing && !rt.run.ended) w->close();
+        }
         else Ui(rt).close(w, CloseMode::User, false);
     }
     return true;
@@ -183,10 +193,14 @@ void Player::act(Runtime& rt, const Action& a) {
         if (!w) playError(rt, a.line, QStringLiteral("no view window named ") + target);
         return w;
     };
-    auto visible = [&](ViewWindow* w) {
-        if (w->isVisible()) return true;
-        playError(rt, a.line, QStringLiteral("view window ") + w->name + QStringLiteral(" is not visible"));
-        return false;
+    // A hand on a window makes it the active one first.
+    auto visible = [&](QPointer<ViewWindow> w) {
+        if (!w->isVisible()) {
+            playError(rt, a.line, QStringLiteral("view window ") + w->name + QStringLiteral(" is not visible"));
+            return false;
+        }
+        activate(rt, w);
+        return w && !w->isClosing && !rt.run.ended;
     };
 
     if (verb == u"click" || verb == u"dblclick" || verb == u"rclick" || verb == u"type" || verb == u"select") {
@@ -204,7 +218,6 @@ void Player::act(Runtime& rt, const Action& a) {
         if (!element.isEmpty()) return playError(rt, a.line, QStringLiteral("no element named ") + element + QStringLiteral(" on ") + w->name);
         KeyParse parsed = ParseKeyText(keys);
         if (!parsed.error.isEmpty()) return playError(rt, a.line, QStringLiteral("keys: ") + parsed.error);
-        w->activateWindow();
         sendKeys(w->focusWidget() ? w->focusWidget() : w, parsed.strokes);
     } else if (verb == u"menu") {
         QString element;
@@ -225,7 +238,8 @@ void Player::act(Runtime& rt, const Action& a) {
         sendMouse(w->client, QPoint(x, y), how == u"right" ? Qt::RightButton : Qt::LeftButton, how == u"double");
     } else if (verb == u"close") {
         QString element;
-        if (ViewWindow* w = window(element, false)) w->close();
+        QPointer<ViewWindow> w = window(element, false);
+        if (w && visible(w)) w->close();
     } else if (verb == u"move" || verb == u"size") {
         QString element;
         ViewWindow* w = window(element, false);
@@ -235,6 +249,8 @@ void Player::act(Runtime& rt, const Action& a) {
         if (!toInt(takeWord(rest), x, lo, 32767) || !toInt(takeWord(rest), y, lo, 32767))
             return playError(rt, a.line, verb + (verb == u"size" ? QStringLiteral(": expected WIDTH HEIGHT")
                                                                    : QStringLiteral(": expected X Y")));
+        QPointer<ViewWindow> guard(w);
+        if (!visible(w) || !guard) return;
         if (verb == u"move") w->move(x, y);
         else w->resize(x, y);
     } else if (verb == u"wait") {

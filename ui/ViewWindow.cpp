@@ -75,14 +75,18 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
 void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
     Runtime& rt = window_.rt;
     const bool inside = rect().contains(e->position().toPoint());
+    // The release that ends a double click is no click of its own.
+    const bool click = inside && e->button() == Qt::LeftButton && !afterDouble_;
+    afterDouble_ = false;
     QPointer<ViewWindow> guard(&window_);
     EventRouter::fire(rt, &window_, WindowEvent::MouseUp);
-    if (guard && inside && e->button() == Qt::LeftButton) EventRouter::fire(rt, &window_, WindowEvent::Click);
+    if (guard && click) EventRouter::fire(rt, &window_, WindowEvent::Click);
 }
 
 void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
     Runtime& rt = window_.rt;
     Ui(rt).mouseButton = mouseButtonBits(e->button());
+    afterDouble_ = true;
     EventRouter::fire(rt, &window_, WindowEvent::DoubleClick);
 }
 
@@ -175,12 +179,14 @@ void ViewWindow::keyPressEvent(QKeyEvent* e) {
     ui.keyCode = vk;
     ui.shiftState = ModifierBits(int(e->modifiers()));
     ui.keyText = vk > 0 && vk < 256 ? QString(QChar(vk)) : QString();
-    if (!e->text().isEmpty() && e->text().at(0).isPrint()) ui.keyText = e->text().left(1);
     keyPending = true;
     QPointer<ViewWindow> guard(this);
-    if (EventRouter::fire(rt, this, WindowEvent::KeyDown, u'_' + QString::number(vk)) == EventResult::None) {
-        if (guard) EventRouter::fire(rt, this, WindowEvent::KeyDown);
+    Runtime& r = rt;
+    if (EventRouter::fire(r, this, WindowEvent::KeyDown, u'_' + QString::number(vk)) == EventResult::None) {
+        if (guard) EventRouter::fire(r, this, WindowEvent::KeyDown);
     }
+    // The typed character follows the key's going down.
+    if (!e->text().isEmpty() && e->text().at(0).isPrint()) Ui(r).keyText = e->text().left(1);
     e->accept();
 }
 

@@ -35,6 +35,7 @@ protected:
 
 private:
     ViewWindow& window_;
+    bool afterDouble_ = false;
 };
 
 class ViewWindow : public QWidget {

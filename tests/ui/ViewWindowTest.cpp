@@ -207,6 +207,85 @@ TEST_F(ViewTest, CloseBoxWithAndWithoutVeto) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(ViewTest, WindowEventsTryTheWindowsOwnNameFirst) {
+    // Main has labels of its own; Neben only the general ones.
+    const QString listing = QStringLiteral(
+        ".title T\n"
+        "view |G'Main'X'0'Y'0'W'50'H'30'\n"
+        "view |G'Neben'X'100'Y'0'W'50'H'30'\n"
+        "wait E\n"
+        "label Anzeige(Main)_Klick\n"
+        "msg Main Klick [Anzeige.MausKnopf]\n"
+        "return\n"
+        "label Anzeige_Klick\n"
+        "msg Klick [Anzeige.ID]\n"
+        "return\n"
+        "label Anzeige_Maustaste_unten\n"
+        "msg unten [Anzeige.ID] [Anzeige.MausKnopf]\n"
+        "return\n"
+        "label Anzeige_DoppelKlick\n"
+        "msg doppelt [Anzeige.ID]\n"
+        "return\n"
+        "label Anzeige(Main)_Taste_Unten_65\n"
+        "msg A unten [Anzeige.Taste] [Anzeige.TastenCode] [Anzeige.Umschalt]\n"
+        "return\n"
+        "label Anzeige_Taste_Unten\n"
+        "msg unten [Anzeige.TastenCode]\n"
+        "return\n"
+        "label Anzeige_Taste\n"
+        "msg Taste [Anzeige.TastenCode]\n"
+        "return\n"
+        "label Anzeige_Größe\n"
+        "msg Größe [Anzeige.ID] [Anzeige.AußenBreite]\n"
+        "return\n"
+        "label Anzeige(Neben)_Bewegt\n"
+        "msg Bewegt [Anzeige.X]\n"
+        "return\n");
+    ScriptResult r = play(listing, QStringLiteral("mouse Main 5 5\n"
+                                                  "mouse Neben 5 5 right\n"
+                                                  "mouse Neben 5 5\n"
+                                                  "mouse main 1 1 double\n"
+                                                  "keys Main a\n"
+                                                  "keys Main +b\n"
+                                                  "size Neben 100 50\n"
+                                                  "move Neben 200 10\n"
+                                                  "close Main\n"
+                                                  "close Neben\n"));
+    EXPECT_EQ(r.messages(), (QStringList{
+                                "unten Main 1", "Main Klick 1",
+                                // a right click is no click
+                                "unten Neben 2",
+                                "unten Neben 1", "Klick Neben",
+                                // a double click: down, up, click, double click
+                                "unten Main 1", "Main Klick 1", "doppelt Main",
+                                "A unten A 65 0", "Taste 65",
+                                "unten 66", "Taste 66",
+                                // size and move are delayed events, run before the next action
+                                "Größe Neben 26,46",
+                                "Bewegt 52,92",
+                            }));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(ViewTest, AModalWindowWaitsForTheUser) {
+    ScriptResult r = play(QStringLiteral(".title T\n"
+                                         "view |G'Haupt'X'0'Y'0'\n"
+                                         "view Frage|G'Dialog'Q\n"
+                                         "msg weiter [Anzeige.ID]\n"
+                                         "wait E\n"
+                                         "label Anzeige_Schließen\n"
+                                         "msg zu [Anzeige.ID]\n"
+                                         "return\n"),
+                          QStringLiteral("dump\nclose Dialog\ndump\n"));
+    // After a close the unnamed default window is current again.
+    EXPECT_EQ(r.messages(), (QStringList{"zu Dialog", "weiter ", "zu Haupt"}));
+    const auto dumps = lines(r, QStringLiteral("windows"));
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0].value(u"windows").toArray().size(), 3);   // the default window, Haupt and Dialog
+    EXPECT_EQ(dumps[1].value(u"windows").toArray().size(), 2);
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(ViewTest, UsedUpActionsEndEveryRun) {
     // No view window at all: the run ends as a user's abort.
     ScriptResult none = play(QStringLiteral(".title T\nwait E\n"), QString());
