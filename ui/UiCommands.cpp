@@ -35,18 +35,6 @@ int toPx(const ScreenMetrics& s, double twips, int lo, int hi) {
 
 constexpr int kMaxPx = 32767;
 
-void recomputeShape(ViewWindow& w) {
-    if (w.elliptic <= 0) {
-        w.clearMask();
-        return;
-    }
-    const ScreenMetrics& s = w.rt.services.screen;
-    const double d = std::min(s.mmToPx(w.elliptic), double(kMaxPx));
-    QPainterPath path;
-    path.addRoundedRect(QRectF(w.rect()), d / 2, d / 2);
-    w.setMask(QRegion(path.toFillPolygon().toPolygon()));
-}
-
 void paintGradient(ViewWindow& w, bool leftToRight) {
     QImage& img = w.client->ensureCanvas();
     QPainter p(&img);
@@ -95,8 +83,6 @@ QColor ColourFromText(Runtime& rt, const QString& textIn) {
     return QColor(int(packed & 0xFF), int(packed >> 8 & 0xFF), int(packed >> 16 & 0xFF));
 }
 
-void ApplyShape(ViewWindow& w) { recomputeShape(w); }
-
 namespace {
 
 // 39: CAPTION|OPTIONS
@@ -127,7 +113,7 @@ int cmdView(Runtime& rt, const QString& arg) {
     const double frameW = s.pxToTwips(w.frame().left() + w.frame().right());
     const double frameH = s.pxToTwips(w.frame().top() + w.frame().bottom());
     bool hidden = false, close = false, showAgain = false, modal = false, gradient = false, gradientAcross = false;
-    bool wGiven = false, hGiven = false;
+    bool wGiven = false, hGiven = false, embed = false;
     int state = -1;
     QString owner;
     auto number = [&](QString v) {
@@ -208,13 +194,14 @@ int cmdView(Runtime& rt, const QString& arg) {
         case 'C': showAgain = true; break;
         case 'Q': modal = true; break;
         case '4': owner = value, DoSubst(rt, owner); break;
+        case '7': embed = true; break;
         case '5': {
             const double p = std::clamp(number(value), 0.0, 100.0);
             const double t = std::clamp(std::nearbyint(255 - p / 100 * 255), 0.0, 255.0);
             w.setWindowOpacity(std::isnan(t) ? 1.0 : t / 255);
             break;
         }
-        default: break;   // P, K, D, I, 7, 6: pictures, printing and icons come with their subsystems
+        default: break;   // P, K, D, I, 6: pictures, printing and icons come with their subsystems
         }
         if (close) break;
     }
@@ -239,8 +226,15 @@ int cmdView(Runtime& rt, const QString& arg) {
             if (!owner.isEmpty()) {
                 if (ViewWindow* o = ui.find(owner)) {
                     show = o->isVisible();
-                    if (show) {
+                    if (show && embed && o != &w && !o->isAncestorOf(&w) && !w.isAncestorOf(o)) {
+                        // Inside the owner's client area, at the same place.
+                        const QPoint at = w.pos();
+                        w.setParent(o->client, Qt::Widget);
+                        w.move(at);
+                        w.isChild = o->name;
+                    } else if (show && o != &w) {
                         w.winId();
+                        o->winId();
                         w.windowHandle()->setTransientParent(o->windowHandle());
                         w.isChild = o->name;
                     }
@@ -251,7 +245,7 @@ int cmdView(Runtime& rt, const QString& arg) {
         if (gradient) paintGradient(w, gradientAcross);
         if (modal) {
             w.hide();
-            recomputeShape(w);
+            w.applyShape();
             w.setWindowModality(Qt::ApplicationModal);
             w.show();
             WaitForUser(rt, [guard] { return !guard || guard->isClosing || !guard->isVisible(); });
@@ -262,7 +256,7 @@ int cmdView(Runtime& rt, const QString& arg) {
         paintGradient(w, gradientAcross);
     }
     w.setVisible(!hidden);
-    recomputeShape(w);
+    w.applyShape();
     return 0;
 }
 

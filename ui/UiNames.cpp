@@ -119,13 +119,29 @@ void registerUiNames(Runtime& rt) {
     names.addSetter(QStringLiteral("AKTIVESFENSTER"), select);
     names.addSetter(QStringLiteral(".ID"), select);
     names.addSetter(QStringLiteral(".MINDESTBREITE"),
-                    [](Runtime& r, const AssignCall&, const QString& v) { Ui(r).current().minWidth = limitMm(r, v); });
+                    [](Runtime& r, const AssignCall&, const QString& v) {
+                        ViewWindow& w = Ui(r).current();
+                        w.minWidth = limitMm(r, v);
+                        w.applyLimits();
+                    });
     names.addSetter(QStringLiteral(".MAXIMALBREITE"),
-                    [](Runtime& r, const AssignCall&, const QString& v) { Ui(r).current().maxWidth = limitMm(r, v); });
+                    [](Runtime& r, const AssignCall&, const QString& v) {
+                        ViewWindow& w = Ui(r).current();
+                        w.maxWidth = limitMm(r, v);
+                        w.applyLimits();
+                    });
     names.addSetter(QStringLiteral(".MINDESTHÖHE"),
-                    [](Runtime& r, const AssignCall&, const QString& v) { Ui(r).current().minHeight = limitMm(r, v); });
+                    [](Runtime& r, const AssignCall&, const QString& v) {
+                        ViewWindow& w = Ui(r).current();
+                        w.minHeight = limitMm(r, v);
+                        w.applyLimits();
+                    });
     names.addSetter(QStringLiteral(".MAXIMALHÖHE"),
-                    [](Runtime& r, const AssignCall&, const QString& v) { Ui(r).current().maxHeight = limitMm(r, v); });
+                    [](Runtime& r, const AssignCall&, const QString& v) {
+                        ViewWindow& w = Ui(r).current();
+                        w.maxHeight = limitMm(r, v);
+                        w.applyLimits();
+                    });
     names.addSetter(QStringLiteral(".BLINKEN"), [](Runtime& r, const AssignCall&, const QString& v) {
         ViewWindow& w = Ui(r).current();
         w.winId();

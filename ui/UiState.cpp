@@ -70,11 +70,22 @@ void UiState::chooseAfterClose() {
     }
 }
 
+// Windows embedded in w's client area belong to the registry, not to w:
+// they must outlive it.
+void UiState::detachEmbedded(ViewWindow* w) {
+    for (const auto& o : windows_) {
+        if (!o->parentWidget() || o->window() != w) continue;
+        o->hide();
+        o->setParent(nullptr, Qt::Window);
+    }
+}
+
 void UiState::remove(ViewWindow* w) {
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         if (it->get() != w) continue;
         ViewWindow* gone = it->release();
         windows_.erase(it);
+        detachEmbedded(gone);
         gone->hide();
         // A close may come from inside one of the window's own handlers.
         gone->deleteLater();
@@ -102,12 +113,14 @@ bool UiState::close(ViewWindow* w, CloseMode mode, bool vetoable) {
         }
     }
     w->isClosing = true;
-    // Windows attached to this one are let go and asked to close.
+    // Windows attached to this one are let go and asked to close, as
+    // windows whose owner closes.
     for (const auto& o : windows_) {
         if (o.get() == w || o->isClosing || o->isChild.isEmpty() || upper(o->isChild) != upper(w->name)) continue;
         o->isChild.clear();
-        if (o->parentWidget()) o->setParent(nullptr, o->windowFlags());
-        QMetaObject::invokeMethod(o.get(), &QWidget::close, Qt::QueuedConnection);
+        QPointer<ViewWindow> attached(o.get());
+        QMetaObject::invokeMethod(
+            o.get(), [this, attached] { close(attached, CloseMode::Owner); }, Qt::QueuedConnection);
     }
     remove(w);
     if (current_ == w || !current_) chooseAfterClose();
@@ -116,6 +129,7 @@ bool UiState::close(ViewWindow* w, CloseMode mode, bool vetoable) {
 }
 
 void UiState::closeAll(bool later) {
+    for (auto& w : windows_) detachEmbedded(w.get());
     for (auto& w : windows_) {
         w->isClosing = true;
         w->hide();

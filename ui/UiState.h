@@ -53,6 +53,7 @@ public:
 private:
     ViewWindow* create(const QString& name);
     void remove(ViewWindow* w);
+    void detachEmbedded(ViewWindow* w);
     Runtime& rt_;
     std::vector<std::unique_ptr<ViewWindow>> windows_;   // load order
     QPointer<ViewWindow> current_;

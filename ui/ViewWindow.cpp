@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWindow>
+#include <cmath>
 
 #include "core/Labels.h"
 #include "core/Runtime.h"
@@ -136,6 +138,33 @@ void ViewWindow::setOuterRect(const QRect& r) {
     resize(std::max(1, r.width() - m.left() - m.right()), std::max(1, r.height() - m.top() - m.bottom()));
 }
 
+void ViewWindow::applyShape() {
+    if (elliptic <= 0) {
+        clearMask();
+        return;
+    }
+    const double d = std::min(rt.services.screen.mmToPx(elliptic), 32767.0);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), d / 2, d / 2);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void ViewWindow::applyLimits() {
+    const ScreenMetrics& s = rt.services.screen;
+    const QMargins m = frame();
+    auto px = [&](double mm, int frameSize) { return std::max(0, int(std::lround(s.mmToPx(std::min(mm, 10000.0)))) - frameSize); };
+    const int fw = m.left() + m.right(), fh = m.top() + m.bottom();
+    if (minWidth <= 0 && maxWidth <= 0 && minHeight <= 0 && maxHeight <= 0) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    // The limits are outer sizes, as the user drags the frame.
+    setMinimumSize(px(minWidth, fw), px(minHeight, fh));
+    setMaximumSize(maxWidth > 0 ? std::max(1, px(maxWidth, fw)) : QWIDGETSIZE_MAX,
+                   maxHeight > 0 ? std::max(1, px(maxHeight, fh)) : QWIDGETSIZE_MAX);
+}
+
 double ViewWindow::innerScaleWidth() const {
     return scaleWidth > 0 ? scaleWidth : rt.services.screen.pxToMm(client->width());
 }
@@ -155,8 +184,16 @@ void ViewWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() != QEvent::ActivationChange || isClosing) return;
     if (isActiveWindow()) {
-        Ui(rt).setCurrent(this);
-        EventRouter::fire(rt, this, WindowEvent::Activated);
+        // Qt may tell the new active window before the old one: the old
+        // window's deactivation comes first, as scripts expect.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isClosing || !isActiveWindow()) return;
+                Ui(rt).setCurrent(this);
+                EventRouter::fire(rt, this, WindowEvent::Activated);
+            },
+            Qt::QueuedConnection);
     } else {
         EventRouter::fire(rt, this, WindowEvent::Deactivated);
     }
@@ -170,6 +207,7 @@ void ViewWindow::moveEvent(QMoveEvent* e) {
 void ViewWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     client->setGeometry(rect());
+    applyShape();
     if (isVisible() && !isClosing) EventRouter::fire(rt, this, WindowEvent::Resized);
 }
 

@@ -60,6 +60,10 @@ public:
     QRect outerRect() const;
     void setOuterRect(const QRect& r);
     QMargins frame() const;
+    // The rounded shape of a window with a corner diameter, else none.
+    void applyShape();
+    // MinWidth .. MaxHeight as the limits of the user's resizing.
+    void applyLimits();
     double innerScaleWidth() const;
     double innerScaleHeight() const;
 

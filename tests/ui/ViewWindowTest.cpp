@@ -286,6 +286,75 @@ TEST_F(ViewTest, AModalWindowWaitsForTheUser) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(ViewTest, AttachedWindowsGoWithTheirOwner) {
+    const QString listing = QStringLiteral(
+        ".title T\n"
+        "view |G'Main'X'0'Y'0'W'80'H'60'\n"
+        "view |G'Frei'X'100'Y'0'\n"
+        "view |G'Kind'X'10'Y'10'W'20'H'10'4'Main'7\n"
+        "view |G'Besitz'X'50'Y'50'4'main'\n"
+        "view |G'Fremd'4'Fehlt'\n"
+        "msg [Anzeige(Kind).Sichtbar] [Anzeige(Besitz).Sichtbar] [Anzeige(Fremd).Sichtbar]\n"
+        "wait E\n"
+        "label Anzeige(Kind)_Schließen\n"
+        "msg zu Kind\n"
+        "return\n"
+        "label Anzeige(Besitz)_Schließen\n"
+        "msg zu Besitz\n"
+        "return\n"
+        "label Anzeige_Schließen\n"
+        "msg zu [Anzeige.ID]\n"
+        "return\n");
+    ScriptResult r = play(listing, QStringLiteral("close Main\nwait 50\ndump\n"));
+    ASSERT_FALSE(r.messages().isEmpty());
+    EXPECT_EQ(r.messages().front(), QStringLiteral("-1 -1 -1"));
+    // Main's close box closes the windows attached to it, each asked as by its owner.
+    EXPECT_EQ(r.messages().mid(1, 3), (QStringList{"zu Main", "zu Kind", "zu Besitz"}));
+    const auto dumps = lines(r, QStringLiteral("windows"));
+    ASSERT_EQ(dumps.size(), 1u);
+    QStringList names;
+    for (const QJsonValue& w : dumps[0].value(u"windows").toArray()) names << w.toObject().value(u"name").toString();
+    EXPECT_EQ(names, (QStringList{"", "Frei", "Fremd"}));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(ViewTest, ActivationMakesTheWindowCurrent) {
+    ScriptResult r = play(QStringLiteral(".title T\n"
+                                         "view |G'Eins'X'0'Y'0'\n"
+                                         "view |G'Zwei'X'100'Y'0'\n"
+                                         "wait E\n"
+                                         "label Anzeige_Aktiviert\n"
+                                         "msg an [Anzeige.ID] [AktivesFenster]\n"
+                                         "return\n"
+                                         "label Anzeige(Eins)_Deaktiviert\n"
+                                         "msg aus Eins\n"
+                                         "return\n"),
+                          QStringLiteral("mouse Eins 1 1\nmouse Zwei 1 1\nmouse Zwei 2 2\n"));
+    // Showing a window activates it; then each click activates its window.
+    EXPECT_EQ(r.messages().mid(0, 5),
+              (QStringList{"aus Eins", "an Zwei Zwei", "an Eins Eins", "aus Eins", "an Zwei Zwei"}));
+}
+
+TEST_F(ViewTest, RoundedWindowsAndSizeLimits) {
+    ScriptResult r = play(QStringLiteral(".title T\n"
+                                         "view |G'Rund'3'10'X'10'Y'10'W'50'H'30'\n"
+                                         "set Anzeige.MindestBreite=40\n"
+                                         "set Anzeige.MaximalHöhe=35\n"
+                                         "wait E\n"),
+                          QStringLiteral("size Rund 50 50\ndump\nsize Rund 500 500\ndump\n"));
+    const auto dumps = lines(r, QStringLiteral("windows"));
+    ASSERT_EQ(dumps.size(), 2u);
+    auto size = [&](int i) {
+        for (const QJsonValue& w : dumps[i].value(u"windows").toArray())
+            if (w.toObject().value(u"name").toString() == u"Rund")
+                return QSize(w.toObject().value(u"width").toInt(), w.toObject().value(u"height").toInt());
+        return QSize();
+    };
+    // 40 mm is 151 px, 35 mm 132 px; a rounded window has no frame.
+    EXPECT_EQ(size(0), QSize(151, 50));
+    EXPECT_EQ(size(1), QSize(500, 132));
+}
+
 TEST_F(ViewTest, UsedUpActionsEndEveryRun) {
     // No view window at all: the run ends as a user's abort.
     ScriptResult none = play(QStringLiteral(".title T\nwait E\n"), QString());
