@@ -5,6 +5,9 @@
 namespace brenko {
 
 EventResult EventRouter::fire(Runtime& rt, ViewWindow* window, const EventRow& row, const QString& extra) {
+    // A window that is going raises nothing more (its close event is raised
+    // before it counts as closing).
+    if (window && window->isClosing) return EventResult::None;
     const QString e = QString::fromUtf16(row.suffix) + extra;
     QString names[2];
     int n = 0;

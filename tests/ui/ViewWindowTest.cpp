@@ -58,6 +58,7 @@ TEST_F(ViewTest, GeometryInMillimetres) {
         {"X'-50'Y'-30'W'40'H'20'", 835, 655, 151, 76},     // from the right and bottom edges
         {"X'20'Y'10'W'-10'H'-20'", 76, 38, 911, 654},      // leaving 10 and 20 mm to the edges
         {"W'100'H'50'Z", 323, 290, 378, 189},              // centred with the new size
+        {"ZW'100'H'50'", 361, 271, 378, 189},              // centred with the old size (80 x 60 mm)
         {"X'0'Y'0'W'100'E", 0, 0, 378, 226},               // inner sizes; offscreen has no frame
         {"X'0'Y'0'W'1e12'H'-1e12'", 0, 0, 32767, 1},       // limited to what a window can take
         {"X'5'Y'5'W'0'H'0,5'", 19, 19, 1, 2},
@@ -355,6 +356,49 @@ TEST_F(ViewTest, RoundedWindowsAndSizeLimits) {
     EXPECT_EQ(size(1), QSize(500, 132));
 }
 
+TEST_F(ViewTest, Transparency) {
+    struct Case {
+        const char* percent;
+        double opacity;
+    } cases[] = {{"0", 1.0}, {"50", 128 / 255.0}, {"100", 0.0}, {"250", 0.0}, {"-5", 1.0}, {"10", 230 / 255.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        ScriptResult r = run(QStringLiteral(".title T\nview |G'F'1\nview |G'F'1 5'%1'\nwait E\n").arg(QLatin1String(c.percent)));
+        ViewWindow* w = Ui(*r.rt).find(QStringLiteral("F"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_NEAR(w->windowOpacity(), c.opacity, 0.002);
+    }
+}
+
+TEST_F(ViewTest, HandlersMayCloseTheirOwnWindow) {
+    // The window goes while its own click, close and key handlers run.
+    ScriptResult r = play(QStringLiteral(".title T\n"
+                                         "view |G'A'X'0'Y'0'\n"
+                                         "view |G'B'X'60'Y'0'\n"
+                                         "view |G'C'X'120'Y'0'\n"
+                                         "wait E\n"
+                                         "label Anzeige(A)_Klick\n"
+                                         "view |G'A'U\n"
+                                         "msg A weg [Anzeige.ID]\n"
+                                         "return\n"
+                                         "label Anzeige(B)_Schließen\n"
+                                         "view |G'B'U\n"
+                                         "msg B weg\n"
+                                         "return\n"
+                                         "label Anzeige(C)_Taste_Unten\n"
+                                         "view |G'C'U\n"
+                                         "msg C weg\n"
+                                         "return\n"),
+                          QStringLiteral("mouse A 5 5\nclose B\nkeys C xyz\ndump\n"));
+    EXPECT_EQ(r.messages(), (QStringList{"A weg ", "B weg", "C weg"}));
+    const auto dumps = lines(r, QStringLiteral("windows"));
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(dumps[0].value(u"windows").toArray().size(), 1);   // the default window
+    // The script closed them: nobody closed the last window, and the run ends
+    // when the actions are used up.
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(ViewTest, UsedUpActionsEndEveryRun) {
     // No view window at all: the run ends as a user's abort.
     ScriptResult none = play(QStringLiteral(".title T\nwait E\n"), QString());
@@ -441,6 +485,39 @@ TEST_F(ScriptTest, PlayOptionAndEnvironment) {
     env.insert(QStringLiteral("BRENKO_PLAY"), path(QStringLiteral("actions.txt")));
     EXPECT_EQ(runProcess({QStringLiteral("--batch"), script}, env).status, 1);
     EXPECT_EQ(runProcess({QStringLiteral("--play"), path(QStringLiteral("fehlt.txt")), script}).status, 64);
+}
+
+}  // namespace
+}  // namespace brenko::test
+
+namespace brenko::test {
+namespace {
+
+TEST_F(ScriptTest, TerminationClosesAsTheSystemShuttingDown) {
+    const QString script = build(QStringLiteral(".title T\n"
+                                                "view |G'Main'\n"
+                                                "msg bereit\n"
+                                                "wait E\n"
+                                                "label Programm_Abbruch\n"
+                                                "msg Abbruch\n"
+                                                "return\n"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRENKO_PREFIX"), prefix());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(BRENKO_BIN), {QStringLiteral("--batch"), script});
+    QByteArray out;
+    // The script waits for events once it has said so.
+    while (!out.contains("bereit") && p.waitForReadyRead(10000)) out += p.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("bereit"));
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 3);
+    EXPECT_TRUE(out.contains("Abbruch"));
 }
 
 }  // namespace
