@@ -399,6 +399,35 @@ TEST_F(ViewTest, HandlersMayCloseTheirOwnWindow) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(ViewTest, ShotsShowWhatWasDrawnThroughHidingAndResizing) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view |G'Bild'X'0'Y'0'W'30'H'20'B'12'\n"
+                                        "msg [Anzeige.SchriftArt] [Anzeige.SchriftGröße]\n"
+                                        "wait E\n"));
+    ASSERT_EQ(r.status, -1);
+    EXPECT_EQ(r.messages(), QStringList{"Arial 8,25"});
+    ViewWindow* w = Ui(*r.rt).find(QStringLiteral("Bild"));
+    ASSERT_NE(w, nullptr);
+    // A mark near the far corner survives hiding, shrinking and growing again.
+    w->client->ensureCanvas().setPixelColor(100, 70, Qt::blue);
+    w->hide();
+    w->resize(20, 20);
+    w->show();
+    w->resize(120, 90);
+    r.rt->user = Player::fromText(QStringLiteral("shot Bild %1\nshot Bild /nirgends/da/bild.png\n")
+                                      .arg(path(QStringLiteral("bild.png"))));
+    WaitForUser(*r.rt, [] { return false; });
+    QImage shot(path(QStringLiteral("bild.png")));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(120, 90));
+    EXPECT_EQ(shot.pixelColor(100, 70), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(110, 5), QColor(Qt::red));   // the background, palette 12
+    const auto errors = lines(ScriptResult{0, static_cast<BatchDialogs&>(r.rt->dialogs()).log(), nullptr},
+                              QStringLiteral("play-error"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].value(u"line").toInt(), 2);
+}
+
 TEST_F(ViewTest, UsedUpActionsEndEveryRun) {
     // No view window at all: the run ends as a user's abort.
     ScriptResult none = play(QStringLiteral(".title T\nwait E\n"), QString());
