@@ -28,7 +28,7 @@ ViewWindow* activeView(Runtime& rt) {
 bool readWindow(Runtime& rt, ViewWindow& w, const QString& prop, QString& v) {
     UiState& ui = Ui(rt);
     const QRect outer = w.outerRect();
-    if (prop == u"ID") v = w.name;
+    if (prop == u"ID" || prop == u"TAG") v = w.name;
     else if (prop == u"TITEL") v = w.windowTitle();
     else if (prop == u"X") v = mmText(rt, outer.x());
     else if (prop == u"Y") v = mmText(rt, outer.y());
@@ -65,6 +65,7 @@ int mmToPx(Runtime& rt, const QString& value, int lo) {
 bool assignWindow(Runtime& rt, ViewWindow& w, const QString& prop, const QString& value) {
     const QRect r = w.outerRect();
     if (prop == u"TITEL") w.setWindowTitle(value);
+    else if (prop == u"TAG") w.rename(value);   // the name proper, as the toolkit property
     else if (prop == u"X") moveTo(w, QPoint(mmToPx(rt, value, -32767), r.y()), r.size());
     else if (prop == u"Y") moveTo(w, QPoint(r.x(), mmToPx(rt, value, -32767)), r.size());
     else if (prop == u"AUßENBREITE") moveTo(w, r.topLeft(), QSize(mmToPx(rt, value, 1), r.height()));

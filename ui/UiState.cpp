@@ -24,7 +24,7 @@ UiState::~UiState() { closeAll(false); }
 ViewWindow* UiState::find(const QString& name) const {
     const QString want = upper(name);
     for (const auto& w : windows_)
-        if (!w->isClosing && upper(w->name) == want) return w.get();
+        if (w->key == want && !w->isClosing) return w.get();
     return nullptr;
 }
 
@@ -116,7 +116,7 @@ bool UiState::close(ViewWindow* w, CloseMode mode, bool vetoable) {
     // Windows attached to this one are let go and asked to close, as
     // windows whose owner closes.
     for (const auto& o : windows_) {
-        if (o.get() == w || o->isClosing || o->isChild.isEmpty() || upper(o->isChild) != upper(w->name)) continue;
+        if (o.get() == w || o->isClosing || o->isChild.isEmpty() || upper(o->isChild) != w->key) continue;
         o->isChild.clear();
         QPointer<ViewWindow> attached(o.get());
         QMetaObject::invokeMethod(

@@ -11,6 +11,7 @@
 #include "core/Labels.h"
 #include "core/Runtime.h"
 #include "platform/Keys.h"
+#include "platform/Text.h"
 #include "ui/EventRouter.h"
 #include "ui/UiState.h"
 
@@ -101,7 +102,7 @@ void ClientArea::mouseMoveEvent(QMouseEvent* e) {
     if (window_.mouseMoveWanted) EventRouter::fire(rt, &window_, WindowEvent::MouseMove);
 }
 
-ViewWindow::ViewWindow(Runtime& r, const QString& n) : rt(r), name(n), client(new ClientArea(*this)) {
+ViewWindow::ViewWindow(Runtime& r, const QString& n) : rt(r), name(n), key(upper(n)), client(new ClientArea(*this)) {
     setWindowTitle(QStringLiteral("Brenko 3.0"));
     setFont(QFont(QStringLiteral("Arial"), 8));
     QFont f = font();
@@ -121,6 +122,11 @@ ViewWindow::ViewWindow(Runtime& r, const QString& n) : rt(r), name(n), client(ne
 }
 
 ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::rename(const QString& n) {
+    name = n;
+    key = upper(n);
+}
 
 QMargins ViewWindow::frame() const {
     if (windowFlags() & Qt::FramelessWindowHint) return {};

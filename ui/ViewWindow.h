@@ -45,6 +45,8 @@ public:
 
     Runtime& rt;
     QString name;           // Tag: empty for the unnamed default window
+    QString key;            // the name in upper case, as lookups compare it
+    void rename(const QString& n);
     QString isChild;        // IsChild: the owner's name
     bool isClosing = false; // IsClosing
     bool moveDirect = false;

@@ -145,6 +145,24 @@ TEST_F(ViewTest, ManyWindowsAndBadInput) {
     EXPECT_EQ(w->client->background, QColor(Qt::black));
 }
 
+TEST_F(ViewTest, TenThousandWindowsOfOneName) {
+    // Renamed through the toolkit's own name property, every window is
+    // called Gleich; the one loaded first is found.
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "loop |Z'I'S'1'E'10000'\n"
+                                        "view |G'W[I]'1\n"
+                                        "set Anzeige.Titel=[I]\n"
+                                        "set Anzeige.Tag=Gleich\n"
+                                        "endloop\n"
+                                        "view |G'gleich'1 W'100'\n"
+                                        "set Anzeige(GLEICH).X=1e300\n"
+                                        "msg [Anzeige(Gleich).Titel] [Anzeige.Tag] [Anzeige.AußenBreite] [Anzeige.X]\n"
+                                        "wait E\n"));
+    ASSERT_EQ(r.status, -1);
+    EXPECT_EQ(r.messages(), QStringList{"1 Gleich 100,01 8669,6"});   // the left edge limited to 32767 px
+    EXPECT_EQ(Ui(*r.rt).windows().size(), 10001u);
+}
+
 TEST_F(ViewTest, ColoursFromText) {
     struct Case {
         const char* text;
