@@ -61,6 +61,26 @@ void setFlag(ViewWindow& w, Qt::WindowType flag, bool on) {
     if (visible) w.show();
 }
 
+// Qt keeps no frameless flag beside title bar hints: the hints go while the
+// window has no border and come back with it.
+void setBorder(ViewWindow& w, bool border) {
+    if (bool(w.windowFlags() & Qt::FramelessWindowHint) != border) return;
+    const bool visible = w.isVisible();
+    Qt::WindowFlags f = w.windowFlags();
+    constexpr Qt::WindowFlags kTitle = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if (border) {
+        f &= ~Qt::FramelessWindowHint;
+        f |= Qt::WindowTitleHint;
+        if (!w.noSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    } else {
+        f &= ~kTitle;
+        f |= Qt::FramelessWindowHint;
+    }
+    w.setWindowFlags(f);
+    if (visible) w.show();
+}
+
 }  // namespace
 
 QColor ColourFromText(Runtime& rt, const QString& textIn) {
@@ -135,7 +155,11 @@ int cmdView(Runtime& rt, const QString& arg) {
         case 'N': setFlag(w, Qt::WindowMinimizeButtonHint, true); break;
         case 'S': break;   // every window of the toolkit can be resized
         case 'F': border = false; break;
-        case '#': setFlag(w, Qt::WindowSystemMenuHint, false), setFlag(w, Qt::WindowCloseButtonHint, false); break;
+        case '#':
+            w.noSystemMenu = true;
+            setFlag(w, Qt::WindowSystemMenuHint, false);
+            setFlag(w, Qt::WindowCloseButtonHint, false);
+            break;
         case 'X': {
             double x = number(value);
             if (x < 0) x = s.twipsToMm(s.widthTwips()) + x;
@@ -210,7 +234,7 @@ int cmdView(Runtime& rt, const QString& arg) {
         ui.close(&w, CloseMode::Script);
         return 0;
     }
-    setFlag(w, Qt::FramelessWindowHint, !border);
+    setBorder(w, border);
     if (w.windowState() == Qt::WindowNoState) {
         if (W < 0) W = s.widthTwips() + W - X;
         if (H < 0) H = s.heightTwips() + H - Y;

@@ -142,6 +142,8 @@ void ViewWindow::setOuterRect(const QRect& r) {
     const QMargins m = frame();
     move(r.topLeft());
     resize(std::max(1, r.width() - m.left() - m.right()), std::max(1, r.height() - m.top() - m.bottom()));
+    // A hidden widget hears of its new size only when shown.
+    client->setGeometry(rect());
 }
 
 void ViewWindow::applyShape() {

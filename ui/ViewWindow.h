@@ -50,6 +50,7 @@ public:
     QString isChild;        // IsChild: the owner's name
     bool isClosing = false; // IsClosing
     bool moveDirect = false;
+    bool noSystemMenu = false;   // option #: no system menu, no close box
     double elliptic = 0;
     double minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;   // mm, 0 = no limit
     bool mouseMoveWanted = false;

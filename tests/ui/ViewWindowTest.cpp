@@ -1,9 +1,11 @@
 // View windows end to end: scripts through the real loader and executor,
 // the scripted user acting on them, and what the dump, the messages and the
 // exit status show. The screen is 1024x768 at 96 dpi, offscreen.
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QTemporaryFile>
 
 #include "core/UserWait.h"
@@ -161,6 +163,55 @@ TEST_F(ViewTest, TenThousandWindowsOfOneName) {
     ASSERT_EQ(r.status, -1);
     EXPECT_EQ(r.messages(), QStringList{"1 Gleich 100,01 8669,6"});   // the left edge limited to 32767 px
     EXPECT_EQ(Ui(*r.rt).windows().size(), 10001u);
+}
+
+// A window system whose frames have a title bar and borders.
+class FramedWindows : public WindowSystem {
+public:
+    QMargins frameMargins() const override { return QMargins(4, 23, 4, 4); }
+};
+
+TEST_F(ViewTest, OuterAndInnerSizesWithAFrame) {
+    prepare = [](Runtime& rt) { rt.services.windowSystem = std::make_unique<FramedWindows>(); };
+    struct Case {
+        const char* options;
+        QSize outer, inner;
+    } cases[] = {
+        {"W'100'H'50'", {378, 189}, {370, 162}},    // outer sizes
+        {"W'100'H'50'E", {386, 216}, {378, 189}},   // inner sizes
+        {"W'100'E", {386, 280}, {378, 253}},        // the height (60 mm inside) gets the frame once more too
+        {"F W'100'H'50'E", {378, 189}, {378, 189}}, // no title bar, no frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ScriptResult r = run(QStringLiteral(".title T\nview |G'F'1 X'0'Y'0'%1\nwait E\n").arg(QLatin1String(c.options)));
+        ViewWindow* w = Ui(*r.rt).find(QStringLiteral("F"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->outerRect().size(), c.outer);
+        EXPECT_EQ(w->client->size(), c.inner);
+    }
+}
+
+TEST_F(ViewTest, WindowStatesAndMouseMoves) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view |G'Gross'M\n"
+                                        "view |G'Klein'J\n"
+                                        "view |G'Normal'X'0'Y'0'\n"
+                                        "msg [Anzeige(Gross).Status] [Anzeige(Klein).Status] [Anzeige(Normal).Status]\n"
+                                        "wait E\n"
+                                        "label Anzeige_Mausbewegung\n"
+                                        "msg bewegt [Anzeige.MausKnopf]\n"
+                                        "return\n"));
+    ASSERT_EQ(r.status, -1);
+    ViewWindow* w = Ui(*r.rt).find(QStringLiteral("Normal"));
+    ASSERT_NE(w, nullptr);
+    // The label existed when the window was made, so it follows the mouse.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), w->client->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->client, &move);
+    EXPECT_EQ(static_cast<BatchDialogs&>(r.rt->dialogs()).log().size(), 2);
+    r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+    EXPECT_EQ(r.messages(), (QStringList{"2 1 0", "bewegt 0"}));
 }
 
 TEST_F(ViewTest, ColoursFromText) {
