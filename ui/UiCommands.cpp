@@ -225,7 +225,8 @@ int cmdView(Runtime& rt, const QString& arg) {
             w.setWindowOpacity(std::isnan(t) ? 1.0 : t / 255);
             break;
         }
-        default: break;   // P, K, D, I, 6: pictures, printing and icons come with their subsystems
+        case '6': w.setTaskbarButton(false); break;
+        default: break;   // P, K, D, I: pictures, printing and icons come with their subsystems
         }
         if (close) break;
     }

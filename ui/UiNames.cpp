@@ -1,6 +1,9 @@
 // The window-level names: "Anzeige." values to read and assign, and
 // "AKTIVESFENSTER".
 #include <QApplication>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <optional>
 #include <cmath>
 
 #include "core/Runtime.h"
@@ -24,8 +27,59 @@ ViewWindow* activeView(Runtime& rt) {
     return nullptr;
 }
 
+// The pointer over the client area in pixels; nothing when it is outside.
+std::optional<QPoint> pointerInside(ViewWindow& w) {
+    const QPoint p = w.client->mapFromGlobal(QCursor::pos());
+    if (!w.client->rect().contains(p)) return std::nullopt;
+    return p;
+}
+
+// Colour number (red in the low byte) of the client area at x, y pixels.
+QString colourAt(ViewWindow& w, double x, double y) {
+    // Outside the client area there is no colour.
+    if (!(x >= 0 && y >= 0 && x < w.client->width() && y < w.client->height())) return QString();
+    const QPoint p(int(std::lround(x)), int(std::lround(y)));
+    QColor c = w.client->background;
+    if (!w.client->canvas.isNull() && w.client->canvas.rect().contains(p)) c = w.client->canvas.pixelColor(p);
+    return QString::number(c.red() | c.green() << 8 | c.blue() << 16);
+}
+
+// Width and height in mm of a text in the window's font; "¶" breaks lines.
+QSizeF textExtent(Runtime& rt, ViewWindow& w, QString text) {
+    text.replace(QChar(kPilcrow), u'\n');
+    const QSizeF px = QFontMetricsF(w.font()).boundingRect(QRectF(), Qt::TextExpandTabs, text).size();
+    return QSizeF(rt.services.screen.pxToMm(px.width()), rt.services.screen.pxToMm(px.height()));
+}
+
 // What a window name after "Anzeige." reads; false when it is not one.
-bool readWindow(Runtime& rt, ViewWindow& w, const QString& prop, QString& v) {
+bool readWindow(Runtime& rt, ViewWindow& w, const PlaceholderCall& c, const QString& prop, QString& v) {
+    const ScreenMetrics& s = rt.services.screen;
+    if (prop == u"MAUSX" || prop == u"MAUSY" || prop == u"MAUSXP" || prop == u"MAUSYP") {
+        if (auto p = pointerInside(w)) {
+            const int px = prop.startsWith(u"MAUSX") ? p->x() : p->y();
+            v = prop.endsWith(u'P') ? QString::number(px) : NumberToText(s.pxToMm(px));
+        }
+        return true;
+    }
+    if (prop == u"FARBE") {
+        UiState& ui = Ui(rt);
+        double x = ui.lastMouseX, y = ui.lastMouseY;
+        const QString a = c.argOrig;
+        // "x;y"; "x,y" only where the comma is no decimal separator.
+        qsizetype semi = a.indexOf(u';');
+        if (semi < 0) semi = a.indexOf(u',');
+        if (semi >= 0) {
+            x = Rechne(rt, a.left(semi));
+            y = Rechne(rt, a.mid(semi + 1));
+        }
+        v = colourAt(w, s.mmToPx(x), s.mmToPx(y));
+        return true;
+    }
+    if (prop == u"TEXTBREITE" || prop == u"TEXTHÖHE") {
+        const QSizeF e = textExtent(rt, w, c.argOrig);
+        v = NumberToText(roundMm(prop == u"TEXTBREITE" ? e.width() : e.height()));
+        return true;
+    }
     UiState& ui = Ui(rt);
     const QRect outer = w.outerRect();
     if (prop == u"ID" || prop == u"TAG") v = w.name;
@@ -111,7 +165,7 @@ void registerUiNames(Runtime& rt) {
     };
     names.addReader(QStringLiteral("."), [](Runtime& r, const PlaceholderCall& c, QString& v) {
         if (c.name.size() < 2) return;
-        readWindow(r, Ui(r).current(), c.name.mid(1), v);
+        readWindow(r, Ui(r).current(), c, c.name.mid(1), v);
     });
     names.addReader(QStringLiteral("AKTIVESFENSTER"), [](Runtime& r, const PlaceholderCall&, QString& v) {
         if (ViewWindow* w = activeView(r)) v = w->name;
@@ -147,6 +201,15 @@ void registerUiNames(Runtime& rt) {
         ViewWindow& w = Ui(r).current();
         w.winId();
         r.windowSystem().flash(w.windowHandle(), int(Rechne(r, v)));
+    });
+    names.addSetter(QStringLiteral(".ANIMIEREN"), [](Runtime& r, const AssignCall&, const QString& v) {
+        // The animation flags' hide bit decides; the toolkit shows and hides
+        // without the system's animation.
+        constexpr int kHide = 0x10000;
+        Ui(r).current().setVisible(!(int64_t(Rechne(r, v)) & kHide));
+    });
+    names.addSetter(QStringLiteral(".INTASKLEISTE"), [](Runtime& r, const AssignCall&, const QString& v) {
+        Ui(r).current().setTaskbarButton(Rechne(r, v) != 0);
     });
     auto property = [](Runtime& r, const AssignCall& c, const QString& v) {
         // Other "Anzeige." names (the selection values) are ordinary variables.

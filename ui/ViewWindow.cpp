@@ -157,6 +157,16 @@ void ViewWindow::applyShape() {
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
+void ViewWindow::setTaskbarButton(bool on) {
+    if (!isWindow()) return;
+    const Qt::WindowFlags f = windowFlags();
+    const Qt::WindowFlags type = on ? Qt::Window : Qt::Tool;
+    if ((f & Qt::WindowType_Mask) == type) return;
+    const bool visible = isVisible();
+    setWindowFlags((f & ~Qt::WindowType_Mask) | type);
+    if (visible) show();
+}
+
 void ViewWindow::applyLimits() {
     const ScreenMetrics& s = rt.services.screen;
     const QMargins m = frame();

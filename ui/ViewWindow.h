@@ -65,6 +65,8 @@ public:
     QMargins frame() const;
     // The rounded shape of a window with a corner diameter, else none.
     void applyShape();
+    // Whether the window has a taskbar button (a tool window has none).
+    void setTaskbarButton(bool on);
     // MinWidth .. MaxHeight as the limits of the user's resizing.
     void applyLimits();
     double innerScaleWidth() const;

@@ -12,6 +12,8 @@
 #include "tests/support/Harness.h"
 #include "ui/Player.h"
 #include "ui/UiState.h"
+#include "values/Evaluator.h"
+#include "values/Substitution.h"
 
 namespace brenko::test {
 namespace {
@@ -212,6 +214,29 @@ TEST_F(ViewTest, WindowStatesAndMouseMoves) {
     EXPECT_EQ(static_cast<BatchDialogs&>(r.rt->dialogs()).log().size(), 2);
     r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
     EXPECT_EQ(r.messages(), (QStringList{"2 1 0", "bewegt 0"}));
+}
+
+TEST_F(ViewTest, ColoursAndTextExtentsInTheWindow) {
+    ScriptResult r = run(QStringLiteral(".title T\nview |G'F'1B'$255'\nwait E\n"));
+    ASSERT_EQ(r.status, -1);
+    ViewWindow* w = Ui(*r.rt).find(QStringLiteral("F"));
+    ASSERT_NE(w, nullptr);
+    w->client->ensureCanvas().setPixelColor(3, 7, QColor(1, 2, 3));   // at 0,8 x 1,85 mm
+    QString farbe = QStringLiteral("[Anzeige.Farbe 0,8;1,85]/[Anzeige.Farbe 10,10]/[Anzeige.Farbe 1e300;1]");
+    DoSubst(*r.rt, farbe);
+    EXPECT_EQ(farbe, QString::number(1 | 2 << 8 | 3 << 16) + QStringLiteral("/255/"));
+
+    auto number = [&](const QString& placeholder) {
+        QString t = placeholder;
+        DoSubst(*r.rt, t);
+        return ReadNumber(t);
+    };
+    const double one = number(QStringLiteral("[Anzeige.TextBreite W]"));
+    EXPECT_GT(one, 0);
+    EXPECT_NEAR(number(QStringLiteral("[Anzeige.TextBreite WWWW]")), 4 * one, 0.5);
+    const double line = number(QStringLiteral("[Anzeige.TextHöhe Zeile]"));
+    EXPECT_GT(line, 1);
+    EXPECT_NEAR(number(QStringLiteral("[Anzeige.TextHöhe Zeile¶Zeile]")), 2 * line, 0.5);
 }
 
 TEST_F(ViewTest, ColoursFromText) {
