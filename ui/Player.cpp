@@ -22,7 +22,7 @@ constexpr qsizetype kMaxLine = 65536;
 constexpr int kMaxWaitMs = 600000;
 // Rounds of closing windows when the actions are used up; a script that
 // keeps opening windows still ends.
-constexpr int kCloseRounds = 3;
+constexpr int kCloseRounds = 100;
 
 QString takeWord(QStringView& rest) {
     rest = rest.trimmed();
@@ -150,21 +150,29 @@ bool Player::next(Runtime& rt) {
 }
 
 bool Player::closeWindows(Runtime& rt) {
-    const int round = closeRounds_++;
-    if (round >= kCloseRounds) return false;
+    if (closeRounds_++ >= kCloseRounds) return false;
     std::vector<QPointer<ViewWindow>> open;
     for (const auto& w : Ui(rt).windows())
         if (w->isVisible() && !w->isClosing) open.emplace_back(w.get());
+    // While a modal window is open, it is the only one a user can close.
+    for (const QPointer<ViewWindow>& w : open) {
+        if (w->windowModality() != Qt::NonModal) {
+            open = {w};
+            break;
+        }
+    }
     if (open.empty()) return false;
     for (const QPointer<ViewWindow>& w : open) {
         if (!w || w->isClosing || rt.run.ended) continue;
         // The first time as the close box does; a window that kept itself
         // open then goes without asking.
-        if (round == 0) {
+        if (std::find(asked_.begin(), asked_.end(), w) == asked_.end()) {
+            asked_.push_back(w);
             activate(rt, w);
             if (w && !w->isClosing && !rt.run.ended) w->close();
+        } else {
+            Ui(rt).close(w, CloseMode::User, false);
         }
-        else Ui(rt).close(w, CloseMode::User, false);
     }
     return true;
 }

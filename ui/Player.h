@@ -3,6 +3,7 @@
 // user"). It acts on the windows through the registry with Qt input events,
 // as a user's hand would.
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "core/UserWait.h"
 
 namespace brenko {
+
+class ViewWindow;
 
 class Player : public ScriptedUser {
 public:
@@ -33,6 +36,7 @@ private:
     std::vector<Action> actions_;
     size_t pos_ = 0;
     int closeRounds_ = 0;
+    std::vector<QPointer<ViewWindow>> asked_;   // windows asked to close once
 };
 
 // One JSON line describing every view window, as the "dump" action writes it.

@@ -381,6 +381,20 @@ TEST_F(ViewTest, AModalWindowWaitsForTheUser) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(ViewTest, UsedUpActionsCloseAModalWindowFirst) {
+    ScriptResult r = play(QStringLiteral(".title T\n"
+                                         "view |G'Haupt'X'0'Y'0'\n"
+                                         "view Frage|G'Dialog'Q\n"
+                                         "msg weiter\n"
+                                         "wait E\n"
+                                         "label Anzeige_Schließen\n"
+                                         "msg zu [Anzeige.ID]\n"
+                                         "return\n"),
+                          QString());
+    EXPECT_EQ(r.messages(), (QStringList{"zu Dialog", "weiter", "zu Haupt"}));
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(ViewTest, AttachedWindowsGoWithTheirOwner) {
     const QString listing = QStringLiteral(
         ".title T\n"
