@@ -239,6 +239,36 @@ TEST_F(ViewTest, ColoursAndTextExtentsInTheWindow) {
     EXPECT_NEAR(number(QStringLiteral("[Anzeige.TextHöhe Zeile¶Zeile]")), 2 * line, 0.5);
 }
 
+TEST_F(ViewTest, EachCommandSetsShowingTopmostAndDragging) {
+    // Each row is a second window command on a window first shown with
+    // "view |G'F'T2".
+    struct Case {
+        const char* second;
+        bool visible, topmost, moveDirect;
+    } cases[] = {
+        {"", true, false, false},     // without T and 2 both are off again
+        {"T", true, true, false},
+        {"2", true, false, true},
+        {"1", false, false, false},   // a shown window is hidden
+        {"C1", false, false, false},
+        {"U", false, false, false},   // closed: the default window is current and was never shown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        ScriptResult r = run(QStringLiteral(".title T\nview |G'F'T2\nview |G'F'%1\n"
+                                            "set AktivesFenster=F\nmsg [Anzeige.Sichtbar]\nwait E\n")
+                                 .arg(QLatin1String(c.second)));
+        ASSERT_EQ(r.status, -1);
+        EXPECT_EQ(r.messages(), QStringList{c.visible ? "-1" : "0"});
+        if (ViewWindow* w = Ui(*r.rt).find(QStringLiteral("F"))) {
+            EXPECT_EQ(bool(w->windowFlags() & Qt::WindowStaysOnTopHint), c.topmost);
+            EXPECT_EQ(w->moveDirect, c.moveDirect);
+        } else {
+            EXPECT_STREQ(c.second, "U");
+        }
+    }
+}
+
 TEST_F(ViewTest, ColoursFromText) {
     struct Case {
         const char* text;
