@@ -15,7 +15,23 @@ struct EventRow {
     const char16_t* suffix;   // the event's part of the label name
     EventKind kind;
     bool delayed = false;     // handed to PostEvent with 20 ms
+    bool fallback = false;    // elements: when no name ran, the names again without the suffix
 };
+
+namespace ElementEvent {
+inline constexpr EventRow Click{u"_Klick", EventKind::Immediate, false, true};
+inline constexpr EventRow ScrollClick{u"_Klick", EventKind::Queued, true, true};
+inline constexpr EventRow DoubleClick{u"_DoppelKlick", EventKind::Queued};
+inline constexpr EventRow FocusIn{u"_Aktiviert", EventKind::Queued};
+inline constexpr EventRow FocusOut{u"_Deaktiviert", EventKind::Queued};
+inline constexpr EventRow MouseDown{u"_Maustaste_unten", EventKind::Queued};
+inline constexpr EventRow MouseUp{u"_Maustaste_oben", EventKind::Queued};
+inline constexpr EventRow MouseEnter{u"_MausEintritt", EventKind::Immediate};
+inline constexpr EventRow MouseLeave{u"_MausAustritt", EventKind::Immediate};
+inline constexpr EventRow Changed{u"_Verändert", EventKind::Optional};
+inline constexpr EventRow Drag{u"_Drag", EventKind::Queued};
+inline constexpr EventRow Drop{u"_Drop", EventKind::Queued};
+}  // namespace ElementEvent
 
 namespace WindowEvent {
 inline constexpr EventRow Click{u"Klick", EventKind::Immediate};
@@ -42,6 +58,12 @@ public:
     // is appended to the row's suffix ("_112" for a key code). The caller
     // re-checks its window pointers afterwards.
     static EventResult fire(Runtime& rt, ViewWindow* window, const EventRow& row, const QString& extra = QString());
+    // An element's event: the window names for family + "_" + element +
+    // suffix, then for family + suffix ("Element", or "Liste" for lists),
+    // and with the row's fallback all four again without the suffix. The
+    // element becomes the last event element first (its name before "ÿ").
+    static EventResult fire(Runtime& rt, ViewWindow* window, const QString& element, const EventRow& row,
+                            const QString& family = QStringLiteral("Element"));
 };
 
 }  // namespace brenko

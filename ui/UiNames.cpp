@@ -97,6 +97,7 @@ bool readWindow(Runtime& rt, ViewWindow& w, const PlaceholderCall& c, const QStr
     else if (prop == u"SCHRIFTART") v = w.font().family();
     else if (prop == u"SCHRIFTGRÖßE") v = NumberToText(w.font().pointSizeF());
     else if (prop == u"MAUSKNOPF") v = QString::number(ui.mouseButton);
+    else if (prop == u"ELEMENT" && c.arg.isEmpty()) v = ui.lastEventElement;
     else if (prop == u"TASTE") v = ui.keyText;
     else if (prop == u"TASTENCODE") v = QString::number(ui.keyCode);
     else if (prop == u"UMSCHALT" || prop == u"UMSCHALTTASTE") v = QString::number(ui.shiftState);

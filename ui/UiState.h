@@ -44,6 +44,7 @@ public:
     const std::vector<std::unique_ptr<ViewWindow>>& windows() const { return windows_; }
 
     // Values of the last window events, shared by all windows.
+    QString lastEventElement;
     int mouseButton = 0;
     QString keyText;
     int keyCode = 0;

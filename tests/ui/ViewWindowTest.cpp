@@ -10,6 +10,7 @@
 
 #include "core/UserWait.h"
 #include "tests/support/Harness.h"
+#include "ui/EventRouter.h"
 #include "ui/Player.h"
 #include "ui/UiState.h"
 #include "values/Evaluator.h"
@@ -265,6 +266,50 @@ TEST_F(ViewTest, EachCommandSetsShowingTopmostAndDragging) {
             EXPECT_EQ(w->moveDirect, c.moveDirect);
         } else {
             EXPECT_STREQ(c.second, "U");
+        }
+    }
+}
+
+TEST_F(ViewTest, ElementEventNamesAndTheClickFallback) {
+    struct Case {
+        const char* labels;       // label names, separated by blanks
+        const EventRow* row;
+        const char* family;
+        const char* ran;          // the label that ran, or ""
+    } cases[] = {
+        {"Anzeige_Element_OK_Klick", &ElementEvent::Click, "Element", "Anzeige_Element_OK_Klick"},
+        {"Anzeige(Main)_Element_Klick Anzeige_Element_OK_Klick", &ElementEvent::Click, "Element",
+         "Anzeige_Element_OK_Klick"},
+        {"Anzeige_Element_Klick Anzeige(Main)_Element_OK_Klick", &ElementEvent::Click, "Element",
+         "Anzeige(Main)_Element_OK_Klick"},
+        {"Anzeige_Element Anzeige_Element_Klick", &ElementEvent::Click, "Element", "Anzeige_Element_Klick"},
+        {"Anzeige_Element", &ElementEvent::Click, "Element", "Anzeige_Element"},        // the fallback
+        {"Anzeige(Main)_Element_OK", &ElementEvent::Click, "Element", "Anzeige(Main)_Element_OK"},
+        {"Anzeige_Element", &ElementEvent::DoubleClick, "Element", ""},                 // no fallback
+        {"Anzeige_Element_Klick", &ElementEvent::Click, "Liste", ""},
+        {"Anzeige_Liste_OK_DoppelKlick", &ElementEvent::DoubleClick, "Liste", "Anzeige_Liste_OK_DoppelKlick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels);
+        QString listing = QStringLiteral(".title T\nview |G'Main'1\nwait E\n");
+        for (const QString& label : QString::fromUtf8(c.labels).split(u' '))
+            listing += QStringLiteral("label %1\nmsg %1 [Anzeige.Element]\nreturn\n").arg(label);
+        ScriptResult r = run(listing);
+        ASSERT_EQ(r.status, -1);
+        ViewWindow* w = Ui(*r.rt).find(QStringLiteral("Main"));
+        ASSERT_NE(w, nullptr);
+        const EventResult result =
+            EventRouter::fire(*r.rt, w, QStringLiteral("OK\u00ff2"), *c.row, QString::fromUtf8(c.family));
+        const QStringList log = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+        EXPECT_EQ(Ui(*r.rt).lastEventElement, QStringLiteral("OK"));
+        if (*c.ran) {
+            EXPECT_EQ(result, EventResult::Ran);
+            ASSERT_EQ(log.size(), 1);
+            // the handler reads the element as the last event element
+            EXPECT_TRUE(log[0].contains(QString::fromUtf8(c.ran) + QStringLiteral(" OK\""))) << log[0].toStdString();
+        } else {
+            EXPECT_EQ(result, EventResult::None);
+            EXPECT_TRUE(log.isEmpty());
         }
     }
 }
