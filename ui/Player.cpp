@@ -82,9 +82,12 @@ void sendKeys(QWidget* target, const std::vector<KeyStroke>& strokes) {
         if (!guard) return;
         const int vk = k.vk ? k.vk : VirtualKeyFromChar(k.ch);
         const int key = QtKeyFromVirtualKey(vk);
-        const QString text = k.ch.isNull() ? (vk == kVkReturn ? QStringLiteral("\r") : QString()) : QString(k.ch);
         uint8_t mods = k.modifiers;
         if (!k.ch.isNull() && k.ch.isUpper()) mods |= kModShift;
+        // Shift types a letter in upper case; Control and Alt type nothing.
+        QString text = k.ch.isNull() ? (vk == kVkReturn ? QStringLiteral("\r") : QString()) : QString(k.ch);
+        if ((mods & kModShift) && text.size() == 1 && text[0].isLetter()) text = text.toUpper();
+        if (mods & (kModControl | kModAlt)) text.clear();
         QKeyEvent press(QEvent::KeyPress, key, qtModifiers(mods), text);
         QCoreApplication::sendEvent(target, &press);
         if (!guard) return;

@@ -403,7 +403,7 @@ TEST_F(ViewTest, WindowEventsTryTheWindowsOwnNameFirst) {
         "msg unten [Anzeige.TastenCode]\n"
         "return\n"
         "label Anzeige_Taste\n"
-        "msg Taste [Anzeige.TastenCode]\n"
+        "msg Taste [Anzeige.TastenCode] [Anzeige.Taste]\n"
         "return\n"
         "label Anzeige_Größe\n"
         "msg Größe [Anzeige.ID] [Anzeige.AußenBreite]\n"
@@ -428,8 +428,9 @@ TEST_F(ViewTest, WindowEventsTryTheWindowsOwnNameFirst) {
                                 "unten Neben 1", "Klick Neben",
                                 // a double click: down, up, click, double click
                                 "unten Main 1", "Main Klick 1", "doppelt Main",
-                                "A unten A 65 0", "Taste 65",
-                                "unten 66", "Taste 66",
+                                // the key's code, then the typed character
+                                "A unten A 65 0", "Taste 65 a",
+                                "unten 66", "Taste 66 B",
                                 // size and move are delayed events, run before the next action
                                 "Größe Neben 26,46",
                                 "Bewegt 52,92",
