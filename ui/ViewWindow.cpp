@@ -14,6 +14,8 @@
 #include "platform/Text.h"
 #include "ui/EventRouter.h"
 #include "ui/UiState.h"
+#include "values/Evaluator.h"
+#include "values/NumberText.h"
 
 namespace brenko {
 
@@ -49,6 +51,64 @@ void ClientArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), background);
     if (!canvas.isNull()) p.drawImage(0, 0, canvas);
+    // The selection's focus rectangle lies over the drawing, never in it.
+    if (window_.selectionStart.x() >= 0) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(window_.selectionRect.normalized());
+    }
+}
+
+namespace {
+
+const QString kSelX = QStringLiteral("ANZEIGE.AUSWAHL_X"), kSelY = QStringLiteral("ANZEIGE.AUSWAHL_Y");
+const QString kSelW = QStringLiteral("ANZEIGE.AUSWAHL_BREITE"), kSelH = QStringLiteral("ANZEIGE.AUSWAHL_HÖHE");
+const QString kSelStop = QStringLiteral("ANZEIGE.AUSWAHL_STOPP");
+
+}  // namespace
+
+// A left press with selection on starts a selection unless the start event
+// vetoes it; true when the press belonged to the selection.
+bool ClientArea::selectionPress(QMouseEvent* e) {
+    if (!window_.enableSelection || e->button() != Qt::LeftButton) return false;
+    Runtime& rt = window_.rt;
+    const ScreenMetrics& s = rt.services.screen;
+    const QPointF mm(s.pxToMm(e->position().x()), s.pxToMm(e->position().y()));
+    rt.vars.set(kSelX, NumberToText(mm.x()));
+    rt.vars.set(kSelY, NumberToText(mm.y()));
+    rt.vars.set(kSelW, QStringLiteral("0"));
+    rt.vars.set(kSelH, QStringLiteral("0"));
+    rt.vars.set(kSelStop, QString());
+    QPointer<ViewWindow> guard(&window_);
+    RaiseEvent(rt, QStringLiteral("Anzeige_Auswahl_Start"), EventKind::Immediate);
+    if (!guard || window_.isClosing) return true;
+    if (ReadNumber(rt.vars.get(kSelStop)) != 0) return true;
+    window_.selectionStart = mm;
+    window_.selectionRect = QRect(e->position().toPoint(), e->position().toPoint());
+    update();
+    return true;
+}
+
+void ClientArea::selectionMove(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    const ScreenMetrics& s = rt.services.screen;
+    rt.vars.set(kSelW, NumberToText(s.pxToMm(e->position().x()) - window_.selectionStart.x()));
+    rt.vars.set(kSelH, NumberToText(s.pxToMm(e->position().y()) - window_.selectionStart.y()));
+    window_.selectionRect.setBottomRight(e->position().toPoint());
+    update();
+}
+
+bool ClientArea::selectionRelease(QMouseEvent* e) {
+    if (window_.selectionStart.x() < 0 || e->button() != Qt::LeftButton) return false;
+    Runtime& rt = window_.rt;
+    QPointer<ViewWindow> guard(&window_);
+    window_.selectionRect = QRect();
+    update();
+    RaiseEvent(rt, QStringLiteral("Anzeige_Auswahl_Ende"), EventKind::Immediate);
+    if (guard) {
+        window_.selectionStart = QPointF(-1, -1);
+        update();
+    }
+    return true;
 }
 
 void ClientArea::resizeEvent(QResizeEvent*) {
@@ -70,7 +130,7 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
     UiState& ui = Ui(rt);
     ui.mouseButton = mouseButtonBits(e->button());
     QPointer<ViewWindow> guard(&window_);
-    EventRouter::fire(rt, &window_, WindowEvent::MouseDown);
+    if (!selectionPress(e)) EventRouter::fire(rt, &window_, WindowEvent::MouseDown);
     if (guard && window_.moveDirect && e->button() == Qt::LeftButton && window_.windowHandle())
         window_.windowHandle()->startSystemMove();
 }
@@ -82,7 +142,7 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
     const bool click = inside && e->button() == Qt::LeftButton && !afterDouble_;
     afterDouble_ = false;
     QPointer<ViewWindow> guard(&window_);
-    EventRouter::fire(rt, &window_, WindowEvent::MouseUp);
+    if (!selectionRelease(e) && guard) EventRouter::fire(rt, &window_, WindowEvent::MouseUp);
     if (guard && click) EventRouter::fire(rt, &window_, WindowEvent::Click);
 }
 
@@ -99,6 +159,7 @@ void ClientArea::mouseMoveEvent(QMouseEvent* e) {
     const ScreenMetrics& s = rt.services.screen;
     ui.lastMouseX = s.pxToMm(e->position().x());
     ui.lastMouseY = s.pxToMm(e->position().y());
+    if (window_.selectionStart.x() >= 0 && (e->buttons() & Qt::LeftButton)) selectionMove(e);
     if (window_.mouseMoveWanted) EventRouter::fire(rt, &window_, WindowEvent::MouseMove);
 }
 

@@ -34,6 +34,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
+    bool selectionPress(QMouseEvent* e);
+    void selectionMove(QMouseEvent* e);
+    bool selectionRelease(QMouseEvent* e);
     ViewWindow& window_;
     bool afterDouble_ = false;
 };
@@ -50,6 +53,9 @@ public:
     QString isChild;        // IsChild: the owner's name
     bool isClosing = false; // IsClosing
     bool moveDirect = false;
+    bool enableSelection = false;   // EnableSelection: rubber-band selection with the left button
+    QPointF selectionStart{-1, -1}; // mm; x below 0 while no selection is in progress
+    QRect selectionRect;            // pixels, drawn over the client area
     bool noSystemMenu = false;   // option #: no system menu, no close box
     double elliptic = 0;
     double minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;   // mm, 0 = no limit

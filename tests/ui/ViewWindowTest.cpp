@@ -14,6 +14,7 @@
 #include "ui/Player.h"
 #include "ui/UiState.h"
 #include "values/Evaluator.h"
+#include "values/NumberText.h"
 #include "values/Substitution.h"
 
 namespace brenko::test {
@@ -310,6 +311,57 @@ TEST_F(ViewTest, ElementEventNamesAndTheClickFallback) {
         } else {
             EXPECT_EQ(result, EventResult::None);
             EXPECT_TRUE(log.isEmpty());
+        }
+    }
+}
+
+TEST_F(ViewTest, RubberBandSelection) {
+    const QString listing = QStringLiteral(
+        ".title T\n"
+        "view |G'Main'X'0'Y'0'\n"
+        "wait E\n"
+        "label Anzeige_Auswahl_Start\n"
+        "msg start [Anzeige.Auswahl_X] [Anzeige.Auswahl_Y] [Anzeige.Auswahl_Breite]\n"
+        "set Anzeige.Auswahl_Stopp=[Stopp]\n"
+        "return\n"
+        "label Anzeige_Auswahl_Ende\n"
+        "msg ende [Anzeige.Auswahl_Breite] [Anzeige.Auswahl_Höhe]\n"
+        "return\n"
+        "label Anzeige_Maustaste_unten\n"
+        "msg unten\n"
+        "return\n"
+        "label Anzeige_Maustaste_oben\n"
+        "msg oben\n"
+        "return\n");
+    const ScreenMetrics screen;
+    auto mm = [&](double px) { return NumberToText(screen.pxToMm(px)); };
+    for (const bool veto : {false, true}) {
+        SCOPED_TRACE(veto);
+        ScriptResult r = run(listing);
+        ASSERT_EQ(r.status, -1);
+        r.rt->vars.set(QStringLiteral("STOPP"), veto ? QStringLiteral("1") : QString());
+        ViewWindow* w = Ui(*r.rt).find(QStringLiteral("Main"));
+        ASSERT_NE(w, nullptr);
+        w->enableSelection = true;
+        auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, at, w->client->mapToGlobal(at), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(w->client, &e);
+        };
+        send(QEvent::MouseButtonPress, {10, 20}, Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(w->selectionStart.x() >= 0, !veto);
+        send(QEvent::MouseMove, {4, 50}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {4, 50}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_LT(w->selectionStart.x(), 0);
+        r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+        const QString start = QStringLiteral("start ") + mm(10) + u' ' + mm(20) + QStringLiteral(" 0");
+        if (veto) {
+            // no selection: the release is an ordinary one
+            EXPECT_EQ(r.messages(), (QStringList{start, "oben"}));
+        } else {
+            // the extent is negative to the left
+            EXPECT_EQ(r.messages(),
+                      (QStringList{start, QStringLiteral("ende ") + NumberToText(screen.pxToMm(4) - screen.pxToMm(10)) +
+                                              u' ' + NumberToText(screen.pxToMm(50) - screen.pxToMm(20))}));
         }
     }
 }
