@@ -233,7 +233,8 @@ void ViewWindow::applyLimits() {
     const QMargins m = frame();
     auto px = [&](double mm, int frameSize) { return std::max(0, int(std::lround(s.mmToPx(std::min(mm, 10000.0)))) - frameSize); };
     const int fw = m.left() + m.right(), fh = m.top() + m.bottom();
-    if (minWidth <= 0 && maxWidth <= 0 && minHeight <= 0 && maxHeight <= 0) {
+    // The limits come through the window's subclassing, which /M switches off.
+    if ((minWidth <= 0 && maxWidth <= 0 && minHeight <= 0 && maxHeight <= 0) || !rt.noHook.isEmpty()) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
@@ -280,7 +281,9 @@ void ViewWindow::changeEvent(QEvent* e) {
 
 void ViewWindow::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
-    if (isVisible() && !isClosing) EventRouter::fire(rt, this, WindowEvent::Moved);
+    // The move reaches the script only through the window's subclassing,
+    // which /M switches off.
+    if (isVisible() && !isClosing && rt.noHook.isEmpty()) EventRouter::fire(rt, this, WindowEvent::Moved);
 }
 
 void ViewWindow::resizeEvent(QResizeEvent* e) {

@@ -592,6 +592,26 @@ TEST_F(ViewTest, RoundedWindowsAndSizeLimits) {
     EXPECT_EQ(size(1), QSize(500, 132));
 }
 
+TEST_F(ViewTest, WithoutSubclassingNoMovesAndNoLimits) {
+    // /M on the script's command line: no subclassing of view windows.
+    const QString script = build(QStringLiteral(".title T\n"
+                                                "view |G'W'X'0'Y'0'W'50'H'30'\n"
+                                                "set Anzeige.MindestBreite=40\n"
+                                                "wait E\n"
+                                                "label Anzeige_Bewegt\n"
+                                                "msg bewegt\n"
+                                                "return\n"));
+    prepare = [](Runtime& rt) { rt.user = Player::fromText(QStringLiteral("move W 100 100\nsize W 50 50\ndump\n")); };
+    ScriptResult r = runCommandLine(QStringLiteral("/M ") + script);
+    ASSERT_EQ(r.status, -1);
+    WaitForUser(*r.rt, [] { return false; });
+    r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+    EXPECT_TRUE(r.messages().isEmpty());
+    const QJsonObject w = dumped(r, QStringLiteral("W"));
+    EXPECT_EQ(w.value(u"x").toInt(), 100);
+    EXPECT_EQ(w.value(u"width").toInt(), 50);
+}
+
 TEST_F(ViewTest, Transparency) {
     struct Case {
         const char* percent;
