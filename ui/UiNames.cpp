@@ -51,99 +51,152 @@ QSizeF textExtent(Runtime& rt, ViewWindow& w, QString text) {
     return QSizeF(rt.services.screen.pxToMm(px.width()), rt.services.screen.pxToMm(px.height()));
 }
 
-// What a window name after "Anzeige." reads; false when it is not one.
-bool readWindow(Runtime& rt, ViewWindow& w, const PlaceholderCall& c, const QString& prop, QString& v) {
-    const ScreenMetrics& s = rt.services.screen;
-    if (prop == u"MAUSX" || prop == u"MAUSY" || prop == u"MAUSXP" || prop == u"MAUSYP") {
-        if (auto p = pointerInside(w)) {
-            const int px = prop.startsWith(u"MAUSX") ? p->x() : p->y();
-            v = prop.endsWith(u'P') ? QString::number(px) : NumberToText(s.pxToMm(px));
-        }
-        return true;
-    }
-    if (prop == u"FARBE") {
-        UiState& ui = Ui(rt);
-        double x = ui.lastMouseX, y = ui.lastMouseY;
-        const QString a = c.argOrig;
-        // "x;y"; "x,y" only where the comma is no decimal separator.
-        qsizetype semi = a.indexOf(u';');
-        if (semi < 0) semi = a.indexOf(u',');
-        if (semi >= 0) {
-            x = Rechne(rt, a.left(semi));
-            y = Rechne(rt, a.mid(semi + 1));
-        }
-        v = colourAt(w, s.mmToPx(x), s.mmToPx(y));
-        return true;
-    }
-    if (prop == u"TEXTBREITE" || prop == u"TEXTHÖHE") {
-        const QSizeF e = textExtent(rt, w, c.argOrig);
-        v = NumberToText(roundMm(prop == u"TEXTBREITE" ? e.width() : e.height()));
-        return true;
-    }
-    UiState& ui = Ui(rt);
-    const QRect outer = w.outerRect();
-    if (prop == u"ID" || prop == u"TAG") v = w.name;
-    else if (prop == u"TITEL") v = w.windowTitle();
-    else if (prop == u"X") v = mmText(rt, outer.x());
-    else if (prop == u"Y") v = mmText(rt, outer.y());
-    else if (prop == u"BREITE" || prop == u"INNENBREITE") v = NumberToText(roundMm(w.innerScaleWidth()));
-    else if (prop == u"HÖHE" || prop == u"INNENHÖHE") v = NumberToText(roundMm(w.innerScaleHeight()));
-    else if (prop == u"AUßENBREITE") v = mmText(rt, outer.width());
-    else if (prop == u"AUßENHÖHE") v = mmText(rt, outer.height());
-    else if (prop == u"SICHTBAR") v = TruthToText(w.isVisible());
-    else if (prop == u"AKTIV") v = TruthToText(w.isEnabled());
-    else if (prop == u"STATUS") v = QString::number(w.isMinimized() ? 1 : w.isMaximized() ? 2 : 0);
-    else if (prop == u"NUMMER") v = QString::number(qulonglong(w.winId()));
-    else if (prop == u"SCHRIFTART") v = w.font().family();
-    else if (prop == u"SCHRIFTGRÖßE") v = NumberToText(w.font().pointSizeF());
-    else if (prop == u"MAUSKNOPF") v = QString::number(ui.mouseButton);
-    else if (prop == u"ELEMENT" && c.arg.isEmpty()) v = ui.lastEventElement;
-    else if (prop == u"TASTE") v = ui.keyText;
-    else if (prop == u"TASTENCODE") v = QString::number(ui.keyCode);
-    else if (prop == u"UMSCHALT" || prop == u"UMSCHALTTASTE") v = QString::number(ui.shiftState);
-    else return false;
-    return true;
-}
-
-void moveTo(ViewWindow& w, const QPoint& topLeft, const QSize& outer) {
-    w.setOuterRect(QRect(topLeft, outer));
-}
-
 int mmToPx(Runtime& rt, const QString& value, int lo) {
     const double px = std::round(rt.services.screen.mmToPx(Rechne(rt, value)));
     if (std::isnan(px)) return lo;
     return int(std::clamp(px, double(lo), 32767.0));
 }
 
-// Assignment to a window property; the value is the substituted text.
-// False for a name that is no window property.
-bool assignWindow(Runtime& rt, ViewWindow& w, const QString& prop, const QString& value) {
-    const QRect r = w.outerRect();
-    if (prop == u"TITEL") w.setWindowTitle(value);
-    else if (prop == u"TAG") w.rename(value);   // the name proper, as the toolkit property
-    else if (prop == u"X") moveTo(w, QPoint(mmToPx(rt, value, -32767), r.y()), r.size());
-    else if (prop == u"Y") moveTo(w, QPoint(r.x(), mmToPx(rt, value, -32767)), r.size());
-    else if (prop == u"AUßENBREITE") moveTo(w, r.topLeft(), QSize(mmToPx(rt, value, 1), r.height()));
-    else if (prop == u"AUßENHÖHE") moveTo(w, r.topLeft(), QSize(r.width(), mmToPx(rt, value, 1)));
-    else if (prop == u"BREITE" || prop == u"INNENBREITE") w.scaleWidth = std::max(0.0, Rechne(rt, value));
-    else if (prop == u"HÖHE" || prop == u"INNENHÖHE") w.scaleHeight = std::max(0.0, Rechne(rt, value));
-    else if (prop == u"SICHTBAR") w.setVisible(Rechne(rt, value) != 0);
-    else if (prop == u"AKTIV") w.setEnabled(Rechne(rt, value) != 0);
-    else if (prop == u"STATUS") {
-        const int s = int(Rechne(rt, value));
-        w.setWindowState(s == 1 ? Qt::WindowMinimized : s == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
-    } else if (prop == u"SCHRIFTART") {
-        QFont f = w.font();
-        f.setFamily(value);
-        w.setFont(f);
-    } else if (prop == u"SCHRIFTGRÖßE") {
-        QFont f = w.font();
-        const double size = Rechne(rt, value);
-        if (size > 0 && size < 2048) f.setPointSizeF(size);
-        w.setFont(f);
-    } else {
-        return false;
+QString mouseAt(Runtime& rt, ViewWindow& w, bool x, bool pixels) {
+    const auto p = pointerInside(w);
+    if (!p) return QString();
+    const int px = x ? p->x() : p->y();
+    return pixels ? QString::number(px) : NumberToText(rt.services.screen.pxToMm(px));
+}
+
+QString colourArg(Runtime& rt, ViewWindow& w, const QString& arg) {
+    UiState& ui = Ui(rt);
+    double x = ui.lastMouseX, y = ui.lastMouseY;
+    // "x;y"; "x,y" only where the comma is no decimal separator.
+    qsizetype semi = arg.indexOf(u';');
+    if (semi < 0) semi = arg.indexOf(u',');
+    if (semi >= 0) {
+        x = Rechne(rt, arg.left(semi));
+        y = Rechne(rt, arg.mid(semi + 1));
     }
+    return colourAt(w, rt.services.screen.mmToPx(x), rt.services.screen.mmToPx(y));
+}
+
+void setFontFamily(ViewWindow& w, const QString& family) {
+    QFont f = w.font();
+    f.setFamily(family);
+    w.setFont(f);
+}
+
+void setFontSize(ViewWindow& w, double size) {
+    if (!(size > 0 && size < 2048)) return;
+    QFont f = w.font();
+    f.setPointSizeF(size);
+    w.setFont(f);
+}
+
+// One window property: how it reads (nullptr: not readable) and how an
+// assignment acts (nullptr: not assignable here). Reads get the argument
+// after the name as written; assignments the substituted value.
+struct PropertyRow {
+    const char16_t* name;
+    QString (*get)(Runtime& rt, ViewWindow& w, const QString& arg);
+    void (*set)(Runtime& rt, ViewWindow& w, const QString& value);
+};
+
+using R = Runtime;
+using W = ViewWindow;
+using T = const QString;
+
+constexpr PropertyRow kWindowRows[] = {
+    // the name; assigning ID selects a window (a setter row of its own)
+    {u"ID", [](R&, W& w, T&) { return w.name; }, nullptr},
+    // the toolkit's own name property: assigning renames
+    {u"TAG", [](R&, W& w, T&) { return w.name; }, [](R&, W& w, T& v) { w.rename(v); }},
+    {u"TITEL", [](R&, W& w, T&) { return w.windowTitle(); }, [](R&, W& w, T& v) { w.setWindowTitle(v); }},
+    // the frame's left and top edge on the screen, mm
+    {u"X", [](R& rt, W& w, T&) { return mmText(rt, w.outerRect().x()); },
+     [](R& rt, W& w, T& v) {
+         const QRect r = w.outerRect();
+         w.setOuterRect(QRect(QPoint(mmToPx(rt, v, -32767), r.y()), r.size()));
+     }},
+    {u"Y", [](R& rt, W& w, T&) { return mmText(rt, w.outerRect().y()); },
+     [](R& rt, W& w, T& v) {
+         const QRect r = w.outerRect();
+         w.setOuterRect(QRect(QPoint(r.x(), mmToPx(rt, v, -32767)), r.size()));
+     }},
+    // the inner scale: assigning changes the units across the client area, not its size
+    {u"BREITE", [](R&, W& w, T&) { return NumberToText(roundMm(w.innerScaleWidth())); },
+     [](R& rt, W& w, T& v) { w.scaleWidth = std::max(0.0, Rechne(rt, v)); }},
+    {u"HÖHE", [](R&, W& w, T&) { return NumberToText(roundMm(w.innerScaleHeight())); },
+     [](R& rt, W& w, T& v) { w.scaleHeight = std::max(0.0, Rechne(rt, v)); }},
+    {u"INNENBREITE", [](R&, W& w, T&) { return NumberToText(roundMm(w.innerScaleWidth())); },
+     [](R& rt, W& w, T& v) { w.scaleWidth = std::max(0.0, Rechne(rt, v)); }},
+    {u"INNENHÖHE", [](R&, W& w, T&) { return NumberToText(roundMm(w.innerScaleHeight())); },
+     [](R& rt, W& w, T& v) { w.scaleHeight = std::max(0.0, Rechne(rt, v)); }},
+    // the frame's size, mm: assigning resizes the window
+    {u"AUßENBREITE", [](R& rt, W& w, T&) { return mmText(rt, w.outerRect().width()); },
+     [](R& rt, W& w, T& v) {
+         const QRect r = w.outerRect();
+         w.setOuterRect(QRect(r.topLeft(), QSize(mmToPx(rt, v, 1), r.height())));
+     }},
+    {u"AUßENHÖHE", [](R& rt, W& w, T&) { return mmText(rt, w.outerRect().height()); },
+     [](R& rt, W& w, T& v) {
+         const QRect r = w.outerRect();
+         w.setOuterRect(QRect(r.topLeft(), QSize(r.width(), mmToPx(rt, v, 1))));
+     }},
+    {u"SICHTBAR", [](R&, W& w, T&) { return TruthToText(w.isVisible()); },
+     [](R& rt, W& w, T& v) { w.setVisible(Rechne(rt, v) != 0); }},
+    {u"AKTIV", [](R&, W& w, T&) { return TruthToText(w.isEnabled()); },
+     [](R& rt, W& w, T& v) { w.setEnabled(Rechne(rt, v) != 0); }},
+    // 0 normal, 1 minimised, 2 maximised
+    {u"STATUS", [](R&, W& w, T&) { return QString::number(w.isMinimized() ? 1 : w.isMaximized() ? 2 : 0); },
+     [](R& rt, W& w, T& v) {
+         const int s = int(Rechne(rt, v));
+         w.setWindowState(s == 1 ? Qt::WindowMinimized : s == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+     }},
+    {u"NUMMER", [](R&, W& w, T&) { return QString::number(qulonglong(w.winId())); }, nullptr},
+    {u"SCHRIFTART", [](R&, W& w, T&) { return w.font().family(); }, [](R&, W& w, T& v) { setFontFamily(w, v); }},
+    {u"SCHRIFTGRÖßE", [](R&, W& w, T&) { return NumberToText(w.font().pointSizeF()); },
+     [](R& rt, W& w, T& v) { setFontSize(w, Rechne(rt, v)); }},
+    // the pointer over the client area, mm (not rounded) or pixels; nothing outside
+    {u"MAUSX", [](R& rt, W& w, T&) { return mouseAt(rt, w, true, false); }, nullptr},
+    {u"MAUSY", [](R& rt, W& w, T&) { return mouseAt(rt, w, false, false); }, nullptr},
+    {u"MAUSXP", [](R& rt, W& w, T&) { return mouseAt(rt, w, true, true); }, nullptr},
+    {u"MAUSYP", [](R& rt, W& w, T&) { return mouseAt(rt, w, false, true); }, nullptr},
+    // colour number at "x;y" mm, else at the last mouse position
+    {u"FARBE", [](R& rt, W& w, T& arg) { return colourArg(rt, w, arg); }, nullptr},
+    // the extent of a text in the window's font, mm
+    {u"TEXTBREITE", [](R& rt, W& w, T& arg) { return NumberToText(roundMm(textExtent(rt, w, arg).width())); }, nullptr},
+    {u"TEXTHÖHE", [](R& rt, W& w, T& arg) { return NumberToText(roundMm(textExtent(rt, w, arg).height())); }, nullptr},
+    // the values of the last events, shared by all windows
+    {u"MAUSKNOPF", [](R& rt, W&, T&) { return QString::number(Ui(rt).mouseButton); }, nullptr},
+    {u"TASTE", [](R& rt, W&, T&) { return Ui(rt).keyText; }, nullptr},
+    {u"TASTENCODE", [](R& rt, W&, T&) { return QString::number(Ui(rt).keyCode); }, nullptr},
+    {u"UMSCHALT", [](R& rt, W&, T&) { return QString::number(Ui(rt).shiftState); }, nullptr},
+    {u"UMSCHALTTASTE", [](R& rt, W&, T&) { return QString::number(Ui(rt).shiftState); }, nullptr},
+};
+
+const PropertyRow* windowRow(QStringView prop) {
+    for (const PropertyRow& row : kWindowRows)
+        if (prop == QStringView(row.name)) return &row;
+    return nullptr;
+}
+
+// What a window name after "Anzeige." reads; false when it is not one.
+bool readWindow(Runtime& rt, ViewWindow& w, const PlaceholderCall& c, const QString& prop, QString& v) {
+    // "Anzeige.Element" alone: the last event element (with a name, an element's value).
+    if (prop == u"ELEMENT" && c.arg.isEmpty()) {
+        v = Ui(rt).lastEventElement;
+        return true;
+    }
+    const PropertyRow* row = windowRow(prop);
+    if (!row || !row->get) return false;
+    v = row->get(rt, w, c.argOrig);
+    return true;
+}
+
+// Assignment to a window property; false for a name that is no window
+// property.
+bool assignWindow(Runtime& rt, ViewWindow& w, const QString& prop, const QString& value) {
+    const PropertyRow* row = windowRow(prop);
+    if (!row || !row->set) return false;
+    row->set(rt, w, value);
     return true;
 }
 
