@@ -1,10 +1,14 @@
 // Command 39, the view window command.
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
 #include <cmath>
 
+#include "core/FileLookup.h"
 #include "core/Runtime.h"
 #include "platform/Text.h"
 #include "ui/UiState.h"
@@ -81,6 +85,19 @@ void setBorder(ViewWindow& w, bool border) {
     if (visible) w.show();
 }
 
+// The icon option: "-" none, an ".ICO" file that can be found and loaded,
+// else the runtime's own icon.
+QIcon windowIcon(Runtime& rt, const QString& file) {
+    if (file == u"-") return QIcon();
+    const QIcon own = QApplication::windowIcon();
+    if (!upper(TrimBlanks(file)).endsWith(u".ICO")) return own;
+    const QString found = LocateFile(rt, TrimBlanks(file));
+    const QString native = found.isEmpty() ? QString() : rt.paths().toNative(found);
+    if (native.isEmpty() || !QFileInfo(native).isFile()) return own;
+    QIcon icon(native);
+    return icon.availableSizes().isEmpty() ? own : icon;
+}
+
 }  // namespace
 
 QColor ColourFromText(Runtime& rt, const QString& textIn) {
@@ -135,7 +152,7 @@ int cmdView(Runtime& rt, const QString& arg) {
     bool hidden = false, close = false, showAgain = false, modal = false, gradient = false, gradientAcross = false;
     bool wGiven = false, hGiven = false, embed = false;
     int state = -1;
-    QString owner;
+    QString owner, iconFile;
     auto number = [&](QString v) {
         DoSubst(rt, v);
         return Rechne(rt, v);
@@ -226,7 +243,8 @@ int cmdView(Runtime& rt, const QString& arg) {
             break;
         }
         case '6': w.setTaskbarButton(false); break;
-        default: break;   // P, K, D, I: pictures, printing and icons come with their subsystems
+        case 'I': iconFile = value, DoSubst(rt, iconFile); break;
+        default: break;   // P, K, D: pictures, printing and icons come with their subsystems
         }
         if (close) break;
     }
@@ -236,6 +254,7 @@ int cmdView(Runtime& rt, const QString& arg) {
         return 0;
     }
     setBorder(w, border);
+    w.setWindowIcon(windowIcon(rt, iconFile));
     if (w.windowState() == Qt::WindowNoState) {
         if (W < 0) W = s.widthTwips() + W - X;
         if (H < 0) H = s.heightTwips() + H - Y;

@@ -2,6 +2,7 @@
 // the scripted user acting on them, and what the dump, the messages and the
 // exit status show. The screen is 1024x768 at 96 dpi, offscreen.
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -363,6 +364,37 @@ TEST_F(ViewTest, RubberBandSelection) {
                       (QStringList{start, QStringLiteral("ende ") + NumberToText(screen.pxToMm(4) - screen.pxToMm(10)) +
                                               u' ' + NumberToText(screen.pxToMm(50) - screen.pxToMm(20))}));
         }
+    }
+}
+
+TEST_F(ViewTest, WindowIcons) {
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path(QStringLiteral("rot.ico")), "ICO"));
+    ASSERT_TRUE(red.save(path(QStringLiteral("rot.png")), "PNG"));
+    writeFile(QStringLiteral("kaputt.ico"), "kein Bild");
+    const QString dir = QStringLiteral("Z:") + QString(dir_.path()).replace(u'/', u'\\') + u'\\';
+    struct Case {
+        QString option;
+        bool custom;
+    } cases[] = {
+        {QStringLiteral("I'") + dir + QStringLiteral("rot.ico'"), true},
+        {QStringLiteral("I'") + dir + QStringLiteral("ROT.ICO'"), true},     // names in any case
+        {QStringLiteral("I'") + dir + QStringLiteral("rot.png'"), false},    // only ".ICO" files
+        {QStringLiteral("I'") + dir + QStringLiteral("kaputt.ico'"), false},
+        {QStringLiteral("I'") + dir + QStringLiteral("fehlt.ico'"), false},
+        {QStringLiteral("I'-'"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option.toStdString());
+        ScriptResult r = run(QStringLiteral(".title T\nview |G'F'1%1\nwait E\n").arg(c.option));
+        ViewWindow* w = Ui(*r.rt).find(QStringLiteral("F"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(!w->windowIcon().isNull(), c.custom);
+        if (c.custom) EXPECT_EQ(w->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+        // A later command without I gives the runtime's icon back.
+        r.rt->commands.handler(39)(*r.rt, QStringLiteral("|G'F'1"));
+        EXPECT_TRUE(w->windowIcon().isNull());
     }
 }
 
