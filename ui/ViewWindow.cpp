@@ -293,7 +293,11 @@ void ViewWindow::resizeEvent(QResizeEvent* e) {
     if (isVisible() && !isClosing) EventRouter::fire(rt, this, WindowEvent::Resized);
 }
 
-void ViewWindow::keyPressEvent(QKeyEvent* e) {
+namespace {
+constexpr int kVkF1 = 112;
+}
+
+bool ViewWindow::keyDown(QKeyEvent* e) {
     UiState& ui = Ui(rt);
     const int vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
     ui.keyCode = vk;
@@ -302,25 +306,64 @@ void ViewWindow::keyPressEvent(QKeyEvent* e) {
     keyPending = true;
     QPointer<ViewWindow> guard(this);
     Runtime& r = rt;
+    bool consume = false;
     if (EventRouter::fire(r, this, WindowEvent::KeyDown, u'_' + QString::number(vk)) == EventResult::None) {
         if (guard) EventRouter::fire(r, this, WindowEvent::KeyDown);
+    } else {
+        // The script took F1: no help opens.
+        consume = vk == kVkF1;
     }
     // The typed character follows the key's going down.
     if (!e->text().isEmpty() && e->text().at(0).isPrint()) Ui(r).keyText = e->text().left(1);
+    return consume || !guard;
+}
+
+bool ViewWindow::keyUp(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return false;
+    const int vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+    QPointer<ViewWindow> guard(this);
+    Runtime& r = rt;
+    if (EventRouter::fire(r, this, WindowEvent::KeyUp, u'_' + QString::number(vk)) == EventResult::None && guard)
+        EventRouter::fire(r, this, WindowEvent::KeyUp);
+    if (!guard) return true;
+    if (!keyPending) return false;
+    keyPending = false;
+    const int code = Ui(r).keyCode;
+    bool consume = false;
+    if (EventRouter::fire(r, this, WindowEvent::KeyStroke, u'_' + QString::number(code)) == EventResult::None) {
+        if (guard) EventRouter::fire(r, this, WindowEvent::KeyStroke);
+    } else {
+        consume = code == kVkF1;
+    }
+    return consume || !guard;
+}
+
+// Key preview: the window sees every key of its elements before they do.
+bool ViewWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return QWidget::eventFilter(watched, e);
+    if (watched == this || isClosing) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    QPointer<QObject> element(watched);
+    if (!(e->type() == QEvent::KeyPress ? keyDown(key) : keyUp(key)) && element) element->event(e);
+    // The key goes no further: an element that ignores it must not hand it
+    // up to the window a second time (Qt passes on what is not accepted).
+    e->accept();
+    return true;
+}
+
+void ViewWindow::keyPressEvent(QKeyEvent* e) {
+    keyDown(e);
     e->accept();
 }
 
 void ViewWindow::keyReleaseEvent(QKeyEvent* e) {
-    if (e->isAutoRepeat()) return;
-    const int vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
-    QPointer<ViewWindow> guard(this);
-    if (EventRouter::fire(rt, this, WindowEvent::KeyUp, u'_' + QString::number(vk)) == EventResult::None && guard)
-        EventRouter::fire(rt, this, WindowEvent::KeyUp);
-    if (!guard || !keyPending) return;
-    keyPending = false;
-    const int code = Ui(rt).keyCode;
-    if (EventRouter::fire(rt, this, WindowEvent::KeyStroke, u'_' + QString::number(code)) == EventResult::None && guard)
-        EventRouter::fire(rt, this, WindowEvent::KeyStroke);
+    keyUp(e);
+    e->accept();
+}
+
+void ClientArea::childEvent(QChildEvent* e) {
+    QWidget::childEvent(e);
+    if (e->added() && e->child()->isWidgetType()) e->child()->installEventFilter(&window_);
 }
 
 }  // namespace brenko

@@ -32,6 +32,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    // Elements placed on the client area show their keys to the window first.
+    void childEvent(QChildEvent* e) override;
 
 private:
     bool selectionPress(QMouseEvent* e);
@@ -85,6 +87,12 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The key events of the window; true when the key is consumed.
+    bool keyDown(QKeyEvent* e);
+    bool keyUp(QKeyEvent* e);
 
     friend class ClientArea;
 };

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryFile>
 
@@ -396,6 +397,49 @@ TEST_F(ViewTest, WindowIcons) {
         r.rt->commands.handler(39)(*r.rt, QStringLiteral("|G'F'1"));
         EXPECT_TRUE(w->windowIcon().isNull());
     }
+}
+
+// Stands in for an element: notes the keys that reach it.
+class KeyRecorder : public QWidget {
+public:
+    using QWidget::QWidget;
+    QStringList seen;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        seen << QString::number(e->key(), 16);
+        e->ignore();   // as an element that has no use for the key
+    }
+};
+
+TEST_F(ViewTest, TheWindowSeesItsElementsKeysFirst) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view |G'Main'X'0'Y'0'\n"
+                                        "wait E\n"
+                                        "label Anzeige_Taste_Unten_112\n"
+                                        "msg F1\n"
+                                        "return\n"
+                                        "label Anzeige_Taste_Unten\n"
+                                        "msg unten [Anzeige.TastenCode]\n"
+                                        "return\n"
+                                        "label Anzeige_Taste\n"
+                                        "msg Taste [Anzeige.TastenCode]\n"
+                                        "return\n"));
+    ASSERT_EQ(r.status, -1);
+    ViewWindow* w = Ui(*r.rt).find(QStringLiteral("Main"));
+    ASSERT_NE(w, nullptr);
+    auto* element = new KeyRecorder(w->client);
+    for (int key : {int(Qt::Key_A), int(Qt::Key_F1), int(Qt::Key_F2)}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(element, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(element, &up);
+    }
+    r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+    // Each key once, though the element passed them on; F1 went to the
+    // script only.
+    EXPECT_EQ(r.messages(), (QStringList{"unten 65", "Taste 65", "F1", "Taste 112", "unten 113", "Taste 113"}));
+    EXPECT_EQ(element->seen, (QStringList{QString::number(Qt::Key_A, 16), QString::number(Qt::Key_F2, 16)}));
 }
 
 TEST_F(ViewTest, ColoursFromText) {
