@@ -244,7 +244,7 @@ int cmdView(Runtime& rt, const QString& arg) {
         }
         case '6': w.setTaskbarButton(false); break;
         case 'I': iconFile = value, DoSubst(rt, iconFile); break;
-        default: break;   // P, K, D: pictures, printing and icons come with their subsystems
+        default: break;   // P, K, D: pictures and printing come with their subsystems
         }
         if (close) break;
     }
@@ -266,6 +266,12 @@ int cmdView(Runtime& rt, const QString& arg) {
     if (!w.isVisible() || showAgain || modal) {
         if (!hidden) {
             w.isChild.clear();
+            // A window embedded before is a window of its own again.
+            if (w.parentWidget()) {
+                const QPoint at = w.mapToGlobal(QPoint(0, 0));
+                w.setParent(nullptr, w.freeFlags);
+                w.move(at);
+            }
             bool show = true;
             if (!owner.isEmpty()) {
                 if (ViewWindow* o = ui.find(owner)) {
@@ -273,6 +279,7 @@ int cmdView(Runtime& rt, const QString& arg) {
                     if (show && embed && o != &w && !o->isAncestorOf(&w) && !w.isAncestorOf(o)) {
                         // Inside the owner's client area, at the same place.
                         const QPoint at = w.pos();
+                        w.freeFlags = w.windowFlags();
                         w.setParent(o->client, Qt::Widget);
                         w.move(at);
                         w.isChild = o->name;

@@ -59,6 +59,7 @@ public:
     QPointF selectionStart{-1, -1}; // mm; x below 0 while no selection is in progress
     QRect selectionRect;            // pixels, drawn over the client area
     bool noSystemMenu = false;   // option #: no system menu, no close box
+    Qt::WindowFlags freeFlags;   // the flags it had before it was embedded in another window
     double elliptic = 0;
     double minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;   // mm, 0 = no limit
     bool mouseMoveWanted = false;
@@ -96,5 +97,10 @@ private:
 
     friend class ClientArea;
 };
+
+// A colour text: "$" and a packed number (red in the low byte), "W" and a
+// system colour index, or a number of the 16-colour palette; anything else,
+// and every failure, is black.
+QColor ColourFromText(Runtime& rt, const QString& text);
 
 }  // namespace brenko

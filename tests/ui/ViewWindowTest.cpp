@@ -631,6 +631,26 @@ TEST_F(ViewTest, AttachedWindowsGoWithTheirOwner) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(ViewTest, AnEmbeddedWindowBecomesFreeAgain) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view |G'Main'X'10'Y'10'W'80'H'60'\n"
+                                        "view |G'Kind'X'5'Y'5'W'20'H'10'4'Main'7\n"
+                                        "view |G'Kind'1\n"
+                                        "view |G'Kind'\n"
+                                        "wait E\n"));
+    ASSERT_EQ(r.status, -1);
+    UiState& ui = Ui(*r.rt);
+    ViewWindow* child = ui.find(QStringLiteral("Kind"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->isWindow());
+    EXPECT_TRUE(child->isChild.isEmpty());
+    // Closing the former owner leaves it alone.
+    ui.close(ui.find(QStringLiteral("Main")), CloseMode::Script);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ui.find(QStringLiteral("Kind")), child);
+    EXPECT_TRUE(child->isVisible());
+}
+
 TEST_F(ViewTest, ActivationMakesTheWindowCurrent) {
     ScriptResult r = play(QStringLiteral(".title T\n"
                                          "view |G'Eins'X'0'Y'0'\n"
