@@ -442,6 +442,33 @@ TEST_F(ViewTest, TheWindowSeesItsElementsKeysFirst) {
     EXPECT_EQ(element->seen, (QStringList{QString::number(Qt::Key_A, 16), QString::number(Qt::Key_F2, 16)}));
 }
 
+TEST_F(ViewTest, SizeAndMoveEventsAreDelayedAndCollapse) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view |G'Main'X'0'Y'0'\n"
+                                        "wait E\n"
+                                        "label Anzeige(Main)_Größe\n"
+                                        "msg Größe [Anzeige.AußenBreite]\n"
+                                        "return\n"
+                                        "label Anzeige_Bewegt\n"
+                                        "msg Bewegt [Anzeige.X]\n"
+                                        "return\n"));
+    ASSERT_EQ(r.status, -1);
+    ViewWindow* w = Ui(*r.rt).find(QStringLiteral("Main"));
+    ASSERT_NE(w, nullptr);
+    SettleEvents(*r.rt);
+    const qsizetype before = static_cast<BatchDialogs&>(r.rt->dialogs()).log().size();
+    // Three sizes in a row: nothing runs at once, and then one event for the last.
+    w->resize(100, 100);
+    w->resize(150, 100);
+    w->resize(189, 100);
+    EXPECT_EQ(static_cast<BatchDialogs&>(r.rt->dialogs()).log().size(), before);
+    SettleEvents(*r.rt);
+    w->move(38, 0);
+    SettleEvents(*r.rt);
+    r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log().mid(before);
+    EXPECT_EQ(r.messages(), (QStringList{"Größe 50,01", "Bewegt 10,05"}));
+}
+
 TEST_F(ViewTest, ColoursFromText) {
     struct Case {
         const char* text;
