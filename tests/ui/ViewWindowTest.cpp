@@ -198,6 +198,36 @@ TEST_F(ViewTest, OuterAndInnerSizesWithAFrame) {
     }
 }
 
+// Notes the windows asked to flash.
+class FlashRecorder : public WindowSystem {
+public:
+    void flash(QWindow* window, int count) override { flashed.push_back({window, count}); }
+    std::vector<std::pair<QWindow*, int>> flashed;
+};
+
+TEST_F(ViewTest, FlashingTaskbarAndAnimation) {
+    auto* recorder = new FlashRecorder;
+    prepare = [recorder](Runtime& rt) { rt.services.windowSystem.reset(recorder); };
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view |G'A'X'0'Y'0'\n"
+                                        "view |G'B'X'60'Y'0'\n"
+                                        "set Anzeige(A).Blinken=3\n"
+                                        "set Anzeige(B).InTaskleiste=0\n"
+                                        "set Anzeige(A).Animieren 300=65536\n"
+                                        "msg [Anzeige(A).Sichtbar] [Anzeige(B).Sichtbar]\n"
+                                        "set Anzeige(A).Animieren=1\n"
+                                        "msg [Anzeige(A).Sichtbar]\n"
+                                        "wait E\n"));
+    ASSERT_EQ(r.status, -1);
+    UiState& ui = Ui(*r.rt);
+    ASSERT_EQ(recorder->flashed.size(), 1u);
+    EXPECT_EQ(recorder->flashed[0].first, ui.find(QStringLiteral("A"))->windowHandle());
+    EXPECT_EQ(recorder->flashed[0].second, 3);
+    EXPECT_EQ(ui.find(QStringLiteral("B"))->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    // the hide bit of the animation flags hides, any other value shows
+    EXPECT_EQ(r.messages(), (QStringList{"0 -1", "-1"}));
+}
+
 TEST_F(ViewTest, WindowStatesAndMouseMoves) {
     ScriptResult r = run(QStringLiteral(".title T\n"
                                         "view |G'Gross'M\n"
