@@ -23,6 +23,7 @@
 #include "core/LineTable.h"
 #include "core/RunState.h"
 #include "core/ScriptHeader.h"
+#include "core/UserWait.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Keys.h"
@@ -125,6 +126,12 @@ struct Runtime {
 
     void addCleanup(int step, std::function<void()> fn) { cleanups.emplace(step, std::move(fn)); }
     std::multimap<int, std::function<void()>> cleanups;
+
+    // The scripted user (--play), if any; WaitForUser asks it for actions.
+    std::unique_ptr<ScriptedUser> user;
+    // The window subsystem's state (ui/UiState.h), filled in by it. Declared
+    // last so that the windows go before the rest of the runtime.
+    std::shared_ptr<void> ui;
 
     DialogService& dialogs() { return *services.dialogs; }
     WindowSystem& windowSystem() { return *services.windowSystem; }

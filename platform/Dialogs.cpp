@@ -269,6 +269,12 @@ std::optional<AnswerItem> BatchDialogs::next() {
     return answers_[pos_++];
 }
 
+void DialogService::report(const QString& jsonLine) {
+    const QByteArray b = jsonLine.toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
 void BatchDialogs::emit(const QString& line) {
     log_ << line;
     if (out_) {

@@ -153,6 +153,9 @@ public:
     virtual TextAnswer input(const InputRequest& req) = 0;
     // A notice that needs no answer (status window texts and the like).
     virtual void notify(const QString& kind, const QString& text) {}
+    // One finished JSON line of the scripted user's reports (window dumps,
+    // unknown actions): on the standard output in every mode.
+    virtual void report(const QString& jsonLine);
     // A service without these dialogs behaves as a user who confirms them unchanged.
     virtual FileAnswer chooseFile(const FileRequest& req) { return defaultAnswer(req); }
     virtual DirectoryAnswer chooseDirectory(const DirectoryRequest& req) { return defaultAnswer(req); }
@@ -188,6 +191,7 @@ public:
     int message(const MessageRequest& req) override;
     TextAnswer input(const InputRequest& req) override;
     void notify(const QString& kind, const QString& text) override;
+    void report(const QString& jsonLine) override { emit(jsonLine); }
     FileAnswer chooseFile(const FileRequest& req) override;
     DirectoryAnswer chooseDirectory(const DirectoryRequest& req) override;
     FontAnswer chooseFont(const FontRequest& req) override;

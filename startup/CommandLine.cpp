@@ -95,7 +95,17 @@ LaunchOptions ParseLaunchOptions(const QStringList& args, bool ownOptions) {
         else if (a == u"--trace") o.trace = true;
         else if (a == u"--help") o.help = true;
         else if (a == u"--version") o.version = true;
-        else if (a == u"--answer" || a.startsWith(u"--answer=")) {
+        else if (a == u"--play" || a.startsWith(u"--play=")) {
+            if (a == u"--play") {
+                if (i + 1 >= args.size()) {
+                    o.error = QStringLiteral("--play needs a file");
+                    return o;
+                }
+                o.play = args[++i];
+            } else {
+                o.play = a.mid(7);
+            }
+        } else if (a == u"--answer" || a.startsWith(u"--answer=")) {
             QString list;
             if (a == u"--answer") {
                 if (i + 1 >= args.size()) {

@@ -36,6 +36,7 @@ struct LaunchOptions {
     bool help = false;
     bool version = false;
     std::vector<AnswerItem> answers;
+    QString play;                // --play FILE: the scripted user's actions
     QString scriptCommandLine;   // the rest, joined as one command line text
     QString error;               // non-empty: a usage error
 };

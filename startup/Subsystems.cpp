@@ -4,6 +4,7 @@
 #include "platform/gui/QtWindowSystem.h"
 #include "startup/Startup.h"
 #include "system/System.h"
+#include "ui/UiState.h"
 
 namespace brenko {
 
@@ -16,6 +17,7 @@ ScreenMetrics ChosenScreen() {
 
 void InstallSubsystems(Runtime& rt) {
     InstallSystem(rt);
+    InstallUi(rt);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         rt.services.windowSystem = makeQtWindowSystem(rt.services.keys);
     rt.services.screen = ChosenScreen();

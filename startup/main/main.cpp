@@ -16,6 +16,7 @@
 #include "startup/Settings.h"
 #include "core/ProgramEnd.h"
 #include "startup/Startup.h"
+#include "ui/Player.h"
 #include "ui/QtDialogs.h"
 
 using namespace brenko;
@@ -23,14 +24,15 @@ using namespace brenko;
 namespace {
 
 const char* kUsage =
-    "Usage: brenko [--batch] [--answer LIST] [--trace] [SCRIPT] [PARAMETERS...]\n"
+    "Usage: brenko [--batch] [--answer LIST] [--play FILE] [--trace] [SCRIPT] [PARAMETERS...]\n"
     "       brenko --help | --version\n"
     "\n"
     "  --batch         show no dialogs; write each as a JSON line and answer it at once\n"
     "  --answer LIST   answers for the dialogs, in order: 1..7, text:..., cancel\n"
+    "  --play FILE     act as the user with the actions in FILE, then close the windows\n"
     "  --trace         write every executed line to standard error\n"
     "\n"
-    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_TRACE=1, BRENKO_PREFIX,\n"
+    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_PLAY=FILE, BRENKO_TRACE=1, BRENKO_PREFIX,\n"
     "             BRENKO_SCREEN=WIDTHxHEIGHT@DPI.\n";
 
 int gSignalPipe[2] = {-1, -1};
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
         }
         opts.answers.insert(opts.answers.begin(), more->begin(), more->end());
     }
+    if (opts.play.isEmpty()) opts.play = qEnvironmentVariable("BRENKO_PLAY");
     // Without a display nobody could answer a dialog: run unattended.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -145,6 +148,16 @@ int main(int argc, char** argv) {
         std::_Exit(status);
     };
 
+    if (!opts.play.isEmpty()) {
+        QString why;
+        auto player = Player::fromFile(opts.play, &why);
+        if (!player) {
+            std::fprintf(stderr, "brenko: --play %s: %s\n", opts.play.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+            return kExitUsage;
+        }
+        rt.user = std::move(player);
+    }
+
     watchTermination(rt);
     const QString commandLine = appended ? JoinArguments(args) : opts.scriptCommandLine;
     // The executor and the timers guard their own steps; this is the last
@@ -156,7 +169,9 @@ int main(int argc, char** argv) {
             return status;
         }
         // The script waits for events; the program ends through EndProgram.
-        return app.exec();
+        WaitForUser(rt, [] { return false; });
+        std::fflush(nullptr);
+        return ExitStatus(rt);
     } catch (const std::bad_alloc&) {
     } catch (const TextTooLong&) {
     }

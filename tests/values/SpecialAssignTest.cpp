@@ -35,7 +35,7 @@ TEST_F(SpecialAssignTest, FirstMatchingRowInListedOrderDecides) {
     const Case cases[] = {
         {"ANZEIGE.TITEL", ".TITEL:.TITEL|=v"},          // exact row listed before the range
         {"qV.Anzeige.Breite", ".A...\u00ff:.BREITE|=v"},  // prefix, then the window range
-        {".ID", nullptr},                                  // listed, no setter yet: a variable
+        {"WINDOWSABOUT", nullptr},                         // listed, no setter yet: a variable
         {"Drucker.Kopien", "DRUCKER.:DRUCKER.KOPIEN|=v"},
         {"DRUCKERX", nullptr},                             // not in the group
         {"bildspeichern  C:\\Bild.bmp ", "BILDSPEICHERN:BILDSPEICHERN|C:\\BILD.BMP=v"},

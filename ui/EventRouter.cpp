@@ -1,0 +1,56 @@
+#include "ui/EventRouter.h"
+
+#include <QPointer>
+
+#include "ui/UiState.h"
+#include "ui/ViewWindow.h"
+
+namespace brenko {
+
+namespace {
+
+EventResult fireNamed(Runtime& rt, ViewWindow* window, const EventRow& row, const QString& e) {
+    QString names[2];
+    int n = 0;
+    if (window && !window->name.isEmpty()) names[n++] = QStringLiteral("Anzeige(") + window->name + QStringLiteral(")_") + e;
+    names[n++] = QStringLiteral("Anzeige_") + e;
+    for (int i = 0; i < n; ++i) {
+        if (row.delayed) {
+            if (PostEvent(rt, names[i], kDelayedEventMs)) return EventResult::Queued;
+            continue;
+        }
+        const EventResult r = RaiseEvent(rt, names[i], row.kind);
+        if (r != EventResult::None) return r;
+    }
+    return EventResult::None;
+}
+
+}  // namespace
+
+EventResult EventRouter::fire(Runtime& rt, ViewWindow* window, const EventRow& row, const QString& extra) {
+    // A window that is going raises nothing more (its close event is raised
+    // before it counts as closing).
+    if (window && window->isClosing) return EventResult::None;
+    return fireNamed(rt, window, row, QString::fromUtf16(row.suffix) + extra);
+}
+
+EventResult EventRouter::fire(Runtime& rt, ViewWindow* window, const QString& element, const EventRow& row,
+                              const QString& family) {
+    if (window && window->isClosing) return EventResult::None;
+    const QString name = element.section(QChar(0xFF), 0, 0);
+    UiState& ui = Ui(rt);
+    ui.lastEventElement = name;
+    QPointer<ViewWindow> guard(window);
+    const QString suffix = QString::fromUtf16(row.suffix);
+    for (const QString& e : {suffix, QString()}) {
+        if (e.isEmpty() && !row.fallback) break;
+        for (const QString& base : {family + u'_' + name + e, family + e}) {
+            if (window && !guard) return EventResult::None;
+            const EventResult r = fireNamed(rt, guard, row, base);
+            if (r != EventResult::None) return r;
+        }
+    }
+    return EventResult::None;
+}
+
+}  // namespace brenko

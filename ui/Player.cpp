@@ -1,0 +1,292 @@
+#include "ui/Player.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "core/Runtime.h"
+#include "core/SendKeys.h"
+#include "platform/FileWrite.h"
+#include "platform/Keys.h"
+#include "ui/UiState.h"
+
+namespace brenko {
+
+namespace {
+
+// Longer lines are refused rather than read into the window system.
+constexpr qsizetype kMaxLine = 65536;
+constexpr int kMaxWaitMs = 600000;
+// Rounds of closing windows when the actions are used up; a script that
+// keeps opening windows still ends.
+constexpr int kCloseRounds = 100;
+
+QString takeWord(QStringView& rest) {
+    rest = rest.trimmed();
+    qsizetype end = 0;
+    while (end < rest.size() && !rest[end].isSpace()) ++end;
+    const QString word = rest.left(end).toString();
+    rest = rest.mid(end);
+    return word;
+}
+
+// The rest of the line after one separating blank, kept as written.
+QString restOfLine(QStringView rest) {
+    if (!rest.isEmpty() && rest.front().isSpace()) rest = rest.mid(1);
+    return rest.toString();
+}
+
+void report(Runtime& rt, const QString& json) { rt.dialogs().report(json); }
+
+void playError(Runtime& rt, int line, const QString& text) {
+    report(rt, QStringLiteral("{\"kind\":\"play-error\",\"line\":%1,\"text\":%2}").arg(line).arg(jsonQuote(text)));
+}
+
+bool toInt(const QString& s, int& out, int lo, int hi) {
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    if (!ok || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+void sendMouse(QWidget* target, QPoint at, Qt::MouseButton button, bool dbl) {
+    const QPointF local(at);
+    const QPointF global = target->mapToGlobal(local);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, local, global, button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    QPointer<QWidget> guard(target);
+    send(QEvent::MouseButtonPress, button);
+    if (guard) send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (!dbl) return;
+    if (guard) send(QEvent::MouseButtonDblClick, button);
+    if (guard) send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+Qt::KeyboardModifiers qtModifiers(uint8_t bits) {
+    Qt::KeyboardModifiers m;
+    if (bits & kModShift) m |= Qt::ShiftModifier;
+    if (bits & kModControl) m |= Qt::ControlModifier;
+    if (bits & kModAlt) m |= Qt::AltModifier;
+    return m;
+}
+
+void sendKeys(QWidget* target, const std::vector<KeyStroke>& strokes) {
+    QPointer<QWidget> guard(target);
+    for (const KeyStroke& k : strokes) {
+        if (!guard) return;
+        const int vk = k.vk ? k.vk : VirtualKeyFromChar(k.ch);
+        const int key = QtKeyFromVirtualKey(vk);
+        uint8_t mods = k.modifiers;
+        if (!k.ch.isNull() && k.ch.isUpper()) mods |= kModShift;
+        // Shift types a letter in upper case; Control and Alt type nothing.
+        QString text = k.ch.isNull() ? (vk == kVkReturn ? QStringLiteral("\r") : QString()) : QString(k.ch);
+        if ((mods & kModShift) && text.size() == 1 && text[0].isLetter()) text = text.toUpper();
+        if (mods & (kModControl | kModAlt)) text.clear();
+        QKeyEvent press(QEvent::KeyPress, key, qtModifiers(mods), text);
+        QCoreApplication::sendEvent(target, &press);
+        if (!guard) return;
+        QKeyEvent release(QEvent::KeyRelease, key, qtModifiers(mods), text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+void activate(Runtime& rt, QPointer<ViewWindow> w) {
+    if (QApplication::activeWindow() == w) return;
+    w->activateWindow();
+    SettleEvents(rt);
+}
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+QString WindowDump(Runtime& rt) {
+    QStringList items;
+    for (const auto& w : Ui(rt).windows()) {
+        if (w->isClosing) continue;
+        const QRect outer = w->outerRect();
+        items << QStringLiteral("{\"name\":%1,\"caption\":%2,\"visible\":%3,\"x\":%4,\"y\":%5,\"width\":%6,\"height\":%7,"
+                                "\"elements\":[]}")
+                     .arg(jsonQuote(w->name), jsonQuote(w->windowTitle()), boolText(w->isVisible()))
+                     .arg(outer.x())
+                     .arg(outer.y())
+                     .arg(w->client->width())
+                     .arg(w->client->height());
+    }
+    return QStringLiteral("{\"kind\":\"windows\",\"windows\":[") + items.join(u',') + QStringLiteral("]}");
+}
+
+std::unique_ptr<Player> Player::fromText(const QString& text) {
+    std::vector<Action> actions;
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString l = lines[i];
+        if (l.endsWith(u'\r')) l.chop(1);
+        const QString t = l.trimmed();
+        if (t.isEmpty() || t.startsWith(u'#')) continue;
+        actions.push_back(Action{int(i + 1), l});
+    }
+    return std::make_unique<Player>(std::move(actions));
+}
+
+std::unique_ptr<Player> Player::fromFile(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = f.errorString();
+        return nullptr;
+    }
+    return fromText(QString::fromUtf8(f.readAll()));
+}
+
+bool Player::next(Runtime& rt) {
+    if (pos_ < actions_.size()) {
+        act(rt, actions_[pos_++]);
+        return true;
+    }
+    return closeWindows(rt);
+}
+
+bool Player::closeWindows(Runtime& rt) {
+    if (closeRounds_++ >= kCloseRounds) return false;
+    std::vector<QPointer<ViewWindow>> open;
+    for (const auto& w : Ui(rt).windows())
+        if (w->isVisible() && !w->isClosing) open.emplace_back(w.get());
+    // While a modal window is open, it is the only one a user can close.
+    for (const QPointer<ViewWindow>& w : open) {
+        if (w->windowModality() != Qt::NonModal) {
+            open = {w};
+            break;
+        }
+    }
+    if (open.empty()) return false;
+    for (const QPointer<ViewWindow>& w : open) {
+        if (!w || w->isClosing || rt.run.ended) continue;
+        // The first time as the close box does; a window that kept itself
+        // open then goes without asking.
+        if (std::find(asked_.begin(), asked_.end(), w) == asked_.end()) {
+            asked_.push_back(w);
+            activate(rt, w);
+            if (w && !w->isClosing && !rt.run.ended) w->close();
+        } else {
+            Ui(rt).close(w, CloseMode::User, false);
+        }
+    }
+    return true;
+}
+
+void Player::act(Runtime& rt, const Action& a) {
+    if (a.text.size() > kMaxLine) {
+        playError(rt, a.line, QStringLiteral("line too long"));
+        return;
+    }
+    QStringView rest = a.text;
+    const QString verb = takeWord(rest).toLower();
+    UiState& ui = Ui(rt);
+    // The window (and element) the action names; play-error when missing.
+    auto window = [&](QString& element, bool elementAllowed) -> ViewWindow* {
+        QString target = takeWord(rest);
+        if (target.isEmpty()) {
+            playError(rt, a.line, verb + QStringLiteral(": missing window"));
+            return nullptr;
+        }
+        const qsizetype dot = target.indexOf(u'.');
+        if (dot >= 0 && elementAllowed) {
+            element = target.mid(dot + 1);
+            target = target.left(dot);
+        }
+        ViewWindow* w = ui.find(target);
+        if (!w) playError(rt, a.line, QStringLiteral("no view window named ") + target);
+        return w;
+    };
+    // A hand on a window makes it the active one first.
+    auto visible = [&](QPointer<ViewWindow> w) {
+        if (!w->isVisible()) {
+            playError(rt, a.line, QStringLiteral("view window ") + w->name + QStringLiteral(" is not visible"));
+            return false;
+        }
+        activate(rt, w);
+        return w && !w->isClosing && !rt.run.ended;
+    };
+
+    if (verb == u"click" || verb == u"dblclick" || verb == u"rclick" || verb == u"type" || verb == u"select") {
+        QString element;
+        ViewWindow* w = window(element, true);
+        if (!w) return;
+        if (element.isEmpty()) playError(rt, a.line, verb + QStringLiteral(": missing element"));
+        else playError(rt, a.line, QStringLiteral("no element named ") + element + QStringLiteral(" on ") + w->name);
+    } else if (verb == u"keys") {
+        QString element;
+        ViewWindow* w = window(element, true);
+        if (!w || !visible(w)) return;
+        const QString keys = restOfLine(rest);
+        if (keys.isEmpty()) return playError(rt, a.line, QStringLiteral("keys: missing keys"));
+        if (!element.isEmpty()) return playError(rt, a.line, QStringLiteral("no element named ") + element + QStringLiteral(" on ") + w->name);
+        KeyParse parsed = ParseKeyText(keys);
+        if (!parsed.error.isEmpty()) return playError(rt, a.line, QStringLiteral("keys: ") + parsed.error);
+        sendKeys(w->focusWidget() ? w->focusWidget() : w, parsed.strokes);
+    } else if (verb == u"menu") {
+        QString element;
+        ViewWindow* w = window(element, false);
+        if (!w) return;
+        playError(rt, a.line, QStringLiteral("no menu item ") + restOfLine(rest) + QStringLiteral(" on ") + w->name);
+    } else if (verb == u"mouse") {
+        QString element;
+        ViewWindow* w = window(element, false);
+        if (!w) return;
+        int x = 0, y = 0;
+        if (!toInt(takeWord(rest), x, -32767, 32767) || !toInt(takeWord(rest), y, -32767, 32767))
+            return playError(rt, a.line, QStringLiteral("mouse: expected X Y"));
+        const QString how = takeWord(rest).toLower();
+        if (!how.isEmpty() && how != u"left" && how != u"right" && how != u"double")
+            return playError(rt, a.line, QStringLiteral("mouse: expected left, right or double"));
+        if (!visible(w)) return;
+        sendMouse(w->client, QPoint(x, y), how == u"right" ? Qt::RightButton : Qt::LeftButton, how == u"double");
+    } else if (verb == u"close") {
+        QString element;
+        QPointer<ViewWindow> w = window(element, false);
+        if (w && visible(w)) w->close();
+    } else if (verb == u"move" || verb == u"size") {
+        QString element;
+        ViewWindow* w = window(element, false);
+        if (!w) return;
+        int x = 0, y = 0;
+        const int lo = verb == u"size" ? 1 : -32767;
+        if (!toInt(takeWord(rest), x, lo, 32767) || !toInt(takeWord(rest), y, lo, 32767))
+            return playError(rt, a.line, verb + (verb == u"size" ? QStringLiteral(": expected WIDTH HEIGHT")
+                                                                   : QStringLiteral(": expected X Y")));
+        QPointer<ViewWindow> guard(w);
+        if (!visible(w) || !guard) return;
+        if (verb == u"move") w->move(x, y);
+        else w->resize(x, y);
+    } else if (verb == u"wait") {
+        int ms = 0;
+        if (!toInt(takeWord(rest), ms, 0, kMaxWaitMs)) return playError(rt, a.line, QStringLiteral("wait: expected MS"));
+        SettleEvents(rt, ms);
+    } else if (verb == u"shot") {
+        QString element;
+        ViewWindow* w = window(element, false);
+        if (!w) return;
+        const QString file = restOfLine(rest).trimmed();
+        if (file.isEmpty()) return playError(rt, a.line, QStringLiteral("shot: missing file"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        w->client->grab().toImage().save(&buffer, "PNG");
+        ReplacementFile out;
+        int err = 0;
+        if (!out.open(file, err) || !out.write(png) || !out.commit(err))
+            playError(rt, a.line, QStringLiteral("shot: cannot write ") + file);
+    } else if (verb == u"dump") {
+        report(rt, WindowDump(rt));
+    } else {
+        playError(rt, a.line, QStringLiteral("unknown action ") + verb);
+    }
+}
+
+}  // namespace brenko

@@ -1,0 +1,45 @@
+// The scripted user (--play FILE, BRENKO_PLAY): one action a line, taken
+// each time the runtime waits for the user (see README, "The scripted
+// user"). It acts on the windows through the registry with Qt input events,
+// as a user's hand would.
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/UserWait.h"
+
+namespace brenko {
+
+class ViewWindow;
+
+class Player : public ScriptedUser {
+public:
+    struct Action {
+        int line = 0;   // in the file, from 1
+        QString text;
+    };
+    explicit Player(std::vector<Action> actions) : actions_(std::move(actions)) {}
+    // The actions of a UTF-8 text: blank lines and lines beginning with "#"
+    // are skipped.
+    static std::unique_ptr<Player> fromText(const QString& text);
+    // Nothing when the file cannot be read; error tells why.
+    static std::unique_ptr<Player> fromFile(const QString& path, QString* error);
+
+    bool next(Runtime& rt) override;
+    bool exhausted() const { return pos_ >= actions_.size(); }
+
+private:
+    void act(Runtime& rt, const Action& a);
+    bool closeWindows(Runtime& rt);
+    std::vector<Action> actions_;
+    size_t pos_ = 0;
+    int closeRounds_ = 0;
+    std::vector<QPointer<ViewWindow>> asked_;   // windows asked to close once
+};
+
+// One JSON line describing every view window, as the "dump" action writes it.
+QString WindowDump(Runtime& rt);
+
+}  // namespace brenko

@@ -1,0 +1,323 @@
+// Command 39, the view window command.
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
+#include <cmath>
+
+#include "core/FileLookup.h"
+#include "core/Runtime.h"
+#include "platform/Text.h"
+#include "ui/UiState.h"
+#include "values/Arguments.h"
+#include "values/Evaluator.h"
+#include "values/Substitution.h"
+
+namespace brenko {
+
+namespace {
+
+// The classic 16 colours, red in the low byte.
+constexpr uint32_t kPalette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                   0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+// The classic system colours by index (scroll bar, desktop, captions,
+// menus, window, frames, texts, button faces, ...), red in the low byte.
+constexpr uint32_t kSystemColours[] = {
+    0xC0C0C0, 0x808000, 0x800000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF,
+    0xC0C0C0, 0xC0C0C0, 0x808080, 0x800000, 0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080, 0x000000, 0xC0C0C0,
+    0xFFFFFF, 0x000000, 0xC0C0C0, 0x000000, 0xE1FFFF};
+
+// Pixels from twips, limited to what a window can take.
+int toPx(const ScreenMetrics& s, double twips, int lo, int hi) {
+    const double px = std::round(s.twipsToPx(twips));
+    if (std::isnan(px)) return lo;
+    return int(std::clamp(px, double(lo), double(hi)));
+}
+
+constexpr int kMaxPx = 32767;
+
+void paintGradient(ViewWindow& w, bool leftToRight) {
+    QImage& img = w.client->ensureCanvas();
+    QPainter p(&img);
+    const QRect r = w.client->rect();
+    // 128 bands from the background colour to the text colour.
+    const QColor a = w.client->background, b = w.client->foreground;
+    constexpr int kBands = 128;
+    for (int i = 0; i < kBands; ++i) {
+        const double f = double(i) / (kBands - 1);
+        const QColor c(int(a.red() + (b.red() - a.red()) * f), int(a.green() + (b.green() - a.green()) * f),
+                       int(a.blue() + (b.blue() - a.blue()) * f));
+        QRect band = leftToRight ? QRect(r.width() * i / kBands, 0, r.width() * (i + 1) / kBands - r.width() * i / kBands, r.height())
+                                 : QRect(0, r.height() * i / kBands, r.width(), r.height() * (i + 1) / kBands - r.height() * i / kBands);
+        p.fillRect(band, c);
+    }
+    w.client->update();
+}
+
+void setFlag(ViewWindow& w, Qt::WindowType flag, bool on) {
+    if (bool(w.windowFlags() & flag) == on) return;
+    // Changing the flags hides a window; it comes back as it was.
+    const bool visible = w.isVisible();
+    w.setWindowFlag(flag, on);
+    if (visible) w.show();
+}
+
+// Qt keeps no frameless flag beside title bar hints: the hints go while the
+// window has no border and come back with it.
+void setBorder(ViewWindow& w, bool border) {
+    if (bool(w.windowFlags() & Qt::FramelessWindowHint) != border) return;
+    const bool visible = w.isVisible();
+    Qt::WindowFlags f = w.windowFlags();
+    constexpr Qt::WindowFlags kTitle = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if (border) {
+        f &= ~Qt::FramelessWindowHint;
+        f |= Qt::WindowTitleHint;
+        if (!w.noSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    } else {
+        f &= ~kTitle;
+        f |= Qt::FramelessWindowHint;
+    }
+    w.setWindowFlags(f);
+    if (visible) w.show();
+}
+
+// The icon option: "-" none, an ".ICO" file that can be found and loaded,
+// else the runtime's own icon.
+QIcon windowIcon(Runtime& rt, const QString& file) {
+    if (file == u"-") return QIcon();
+    const QIcon own = QApplication::windowIcon();
+    if (!upper(TrimBlanks(file)).endsWith(u".ICO")) return own;
+    const QString found = LocateFile(rt, TrimBlanks(file));
+    const QString native = found.isEmpty() ? QString() : rt.paths().toNative(found);
+    if (native.isEmpty() || !QFileInfo(native).isFile()) return own;
+    QIcon icon(native);
+    return icon.availableSizes().isEmpty() ? own : icon;
+}
+
+}  // namespace
+
+QColor ColourFromText(Runtime& rt, const QString& textIn) {
+    const QString text = TrimBlanks(textIn);
+    double v = 0;
+    uint32_t packed = 0;
+    if (text.startsWith(u'$')) {
+        v = Rechne(rt, text.mid(1));
+        if (!(v >= 0 && v <= 16777215)) return Qt::black;
+        packed = uint32_t(v);
+    } else if (text.startsWith(u'W') || text.startsWith(u'w')) {
+        v = Rechne(rt, text.mid(1));
+        if (!(v >= 0 && v < double(std::size(kSystemColours)))) return Qt::black;
+        packed = kSystemColours[int(v)];
+    } else {
+        v = Rechne(rt, text);
+        if (!(v >= 0 && v < 16)) return Qt::black;
+        packed = kPalette[int(v)];
+    }
+    return QColor(int(packed & 0xFF), int(packed >> 8 & 0xFF), int(packed >> 16 & 0xFF));
+}
+
+namespace {
+
+// 39: CAPTION|OPTIONS
+int cmdView(Runtime& rt, const QString& arg) {
+    UiState& ui = Ui(rt);
+    const ScreenMetrics& s = rt.services.screen;
+    const qsizetype bar = LastTopLevelBar(arg);
+    QString caption = bar < 0 ? arg : arg.left(bar);
+    const QString options = bar < 0 ? QString() : arg.mid(bar + 1);
+    DoSubst(rt, caption);
+
+    const QString name = GetSingleOption(rt, options, u'G');
+    if (!name.isEmpty()) ui.lookup(name, true);
+    ViewWindow& w = ui.current();
+    QPointer<ViewWindow> guard(&w);
+
+    const QRect outer = w.outerRect();
+    double X = s.pxToTwips(outer.x()), Y = s.pxToTwips(outer.y());
+    double W = s.pxToTwips(outer.width()), H = s.pxToTwips(outer.height());
+    if (!caption.isEmpty() && caption != w.windowTitle()) w.setWindowTitle(caption);
+    setFlag(w, Qt::WindowStaysOnTopHint, false);
+    w.moveDirect = false;
+    const QString diameter = GetSingleOption(rt, options, u'3');
+    w.elliptic = diameter.isEmpty() ? 0 : Rechne(rt, diameter);
+    if (!std::isfinite(w.elliptic) || w.elliptic < 0) w.elliptic = 0;
+    if (!guard || rt.run.ended) return 0;
+    bool border = w.elliptic == 0;
+    const double frameW = s.pxToTwips(w.frame().left() + w.frame().right());
+    const double frameH = s.pxToTwips(w.frame().top() + w.frame().bottom());
+    bool hidden = false, close = false, showAgain = false, modal = false, gradient = false, gradientAcross = false;
+    bool wGiven = false, hGiven = false, embed = false;
+    int state = -1;
+    QString owner, iconFile;
+    auto number = [&](QString v) {
+        DoSubst(rt, v);
+        return Rechne(rt, v);
+    };
+
+    for (const auto& [letter, rawValue] : Options(options)) {
+        if (!guard || rt.run.ended) return 0;
+        const QString& value = rawValue;
+        switch (letter.unicode()) {
+        case 'U': close = true; break;
+        case '1': hidden = true; break;
+        case 'L': w.client->clear(); break;
+        case '2': w.moveDirect = true; break;
+        case 'M': state = Qt::WindowMaximized; break;
+        case 'J': state = Qt::WindowMinimized; break;
+        case 'A': setFlag(w, Qt::WindowMaximizeButtonHint, true); break;
+        case 'N': setFlag(w, Qt::WindowMinimizeButtonHint, true); break;
+        case 'S': break;   // every window of the toolkit can be resized
+        case 'F': border = false; break;
+        case '#':
+            w.noSystemMenu = true;
+            setFlag(w, Qt::WindowSystemMenuHint, false);
+            setFlag(w, Qt::WindowCloseButtonHint, false);
+            break;
+        case 'X': {
+            double x = number(value);
+            if (x < 0) x = s.twipsToMm(s.widthTwips()) + x;
+            X = x * kTwipsPerMm;
+            if (w.elliptic != 0) X -= frameW;
+            break;
+        }
+        case 'Y': {
+            double y = number(value);
+            if (y < 0) y = s.twipsToMm(s.heightTwips()) + y;
+            Y = y * kTwipsPerMm;
+            if (w.elliptic != 0) Y -= frameW;
+            break;
+        }
+        case 'W':
+            W = number(value) * kTwipsPerMm;
+            if (w.elliptic != 0) W += 2 * frameW;
+            wGiven = true;
+            break;
+        case 'H':
+            H = number(value) * kTwipsPerMm;
+            if (w.elliptic != 0) H += 2 * frameW;
+            hGiven = true;
+            break;
+        case 'E':
+            if (w.elliptic == 0 && (wGiven || hGiven)) {
+                if (W < 0) W = s.widthTwips() + W - X;
+                if (H < 0) H = s.heightTwips() + H - Y;
+                // A window without a frame has nothing to add.
+                if (border) {
+                    W += frameW;
+                    H += frameH;
+                }
+            }
+            break;
+        case 'Z':
+            X = (s.widthTwips() - W) / 2;
+            Y = (s.heightTwips() - H) / 2;
+            break;
+        case 'T': setFlag(w, Qt::WindowStaysOnTopHint, true); break;
+        case 'B': {
+            QString v = value;
+            DoSubst(rt, v);
+            w.client->background = ColourFromText(rt, v);
+            w.client->clear();
+            break;
+        }
+        case 'R': {
+            QString v = value;
+            DoSubst(rt, v);
+            w.client->foreground = ColourFromText(rt, v);
+            break;
+        }
+        case 'V': gradient = true; break;
+        case 'O': gradientAcross = gradient; break;
+        case 'C': showAgain = true; break;
+        case 'Q': modal = true; break;
+        case '4': owner = value, DoSubst(rt, owner); break;
+        case '7': embed = true; break;
+        case '5': {
+            const double p = std::clamp(number(value), 0.0, 100.0);
+            const double t = std::clamp(std::nearbyint(255 - p / 100 * 255), 0.0, 255.0);
+            w.setWindowOpacity(std::isnan(t) ? 1.0 : t / 255);
+            break;
+        }
+        case '6': w.setTaskbarButton(false); break;
+        case 'I': iconFile = value, DoSubst(rt, iconFile); break;
+        default: break;   // P, K, D: pictures and printing come with their subsystems
+        }
+        if (close) break;
+    }
+    if (!guard || rt.run.ended) return 0;
+    if (close) {
+        ui.close(&w, CloseMode::Script);
+        return 0;
+    }
+    setBorder(w, border);
+    w.setWindowIcon(windowIcon(rt, iconFile));
+    if (w.windowState() == Qt::WindowNoState) {
+        if (W < 0) W = s.widthTwips() + W - X;
+        if (H < 0) H = s.heightTwips() + H - Y;
+        w.setOuterRect(QRect(toPx(s, X, -kMaxPx, kMaxPx), toPx(s, Y, -kMaxPx, kMaxPx), toPx(s, W, 1, kMaxPx),
+                             toPx(s, H, 1, kMaxPx)));
+    }
+    if (state >= 0 && !(w.windowState() & Qt::WindowState(state))) w.setWindowState(Qt::WindowState(state));
+
+    if (!w.isVisible() || showAgain || modal) {
+        if (!hidden) {
+            w.isChild.clear();
+            // A window embedded before is a window of its own again.
+            if (w.parentWidget()) {
+                const QPoint at = w.mapToGlobal(QPoint(0, 0));
+                w.setParent(nullptr, w.freeFlags);
+                w.move(at);
+            }
+            bool show = true;
+            if (!owner.isEmpty()) {
+                if (ViewWindow* o = ui.find(owner)) {
+                    show = o->isVisible();
+                    if (show && embed && o != &w && !o->isAncestorOf(&w) && !w.isAncestorOf(o)) {
+                        // Inside the owner's client area, at the same place.
+                        const QPoint at = w.pos();
+                        w.freeFlags = w.windowFlags();
+                        w.setParent(o->client, Qt::Widget);
+                        w.move(at);
+                        w.isChild = o->name;
+                    } else if (show && o != &w) {
+                        w.winId();
+                        o->winId();
+                        w.windowHandle()->setTransientParent(o->windowHandle());
+                        w.isChild = o->name;
+                    }
+                }
+            }
+            if (show && !modal) w.show();
+        }
+        if (gradient) paintGradient(w, gradientAcross);
+        if (modal) {
+            w.hide();
+            w.applyShape();
+            w.setWindowModality(Qt::ApplicationModal);
+            w.show();
+            WaitForUser(rt, [guard] { return !guard || guard->isClosing || !guard->isVisible(); });
+            if (guard) guard->setWindowModality(Qt::NonModal);
+            return 0;
+        }
+    } else if (gradient) {
+        paintGradient(w, gradientAcross);
+    }
+    w.setVisible(!hidden);
+    w.applyShape();
+    return 0;
+}
+
+}  // namespace
+
+void registerUiCommands(Runtime& rt) {
+    static constexpr CommandRow kRows[] = {
+        {39, cmdView, ArgPrep::Raw},   // view window: its parts are substituted one by one
+    };
+    rt.commands.add(kRows);
+}
+
+}  // namespace brenko

@@ -1,0 +1,70 @@
+// The window subsystem's state of one runtime: the view windows in load
+// order, the current and the unnamed default window, and the values that
+// window events leave for the script.
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "ui/ViewWindow.h"
+
+namespace brenko {
+
+struct Runtime;
+
+// How a close was asked for; the end reason is the mode plus one.
+enum class CloseMode { User = 0, Script = 1, Shutdown = 2, TaskManager = 3, Owner = 5 };
+
+class UiState {
+public:
+    explicit UiState(Runtime& rt) : rt_(rt) {}
+    ~UiState();
+
+    // The first view window of that name (upper case compared), or null.
+    ViewWindow* find(const QString& name) const;
+    // Lookup by name: a found window becomes current; a missing one is
+    // created when create is set, else the current window stays.
+    ViewWindow* lookup(const QString& name, bool create);
+    // The current view window, falling back to the unnamed default window.
+    ViewWindow& current();
+    ViewWindow* currentOrNull() const { return current_; }
+    void setCurrent(ViewWindow* w) { current_ = w; }
+    ViewWindow& defaultWindow();
+    // After a close: the default window, then the first view window.
+    void chooseAfterClose();
+
+    // The close handling. vetoable: the script's "Schließen" handler may keep
+    // the window. True when the window is gone.
+    bool close(ViewWindow* w, CloseMode mode, bool vetoable = true);
+    // Removes every window without events (program end); later: deleted
+    // from the event loop.
+    void closeAll(bool later);
+
+    const std::vector<std::unique_ptr<ViewWindow>>& windows() const { return windows_; }
+
+    // Values of the last window events, shared by all windows.
+    QString lastEventElement;
+    int mouseButton = 0;
+    QString keyText;
+    int keyCode = 0;
+    int shiftState = 0;
+    double lastMouseX = 0, lastMouseY = 0;
+
+private:
+    ViewWindow* create(const QString& name);
+    void remove(ViewWindow* w);
+    void detachEmbedded(ViewWindow* w);
+    Runtime& rt_;
+    std::vector<std::unique_ptr<ViewWindow>> windows_;   // load order
+    QPointer<ViewWindow> current_;
+    QPointer<ViewWindow> default_;
+};
+
+// The runtime's window state, made on first use.
+UiState& Ui(Runtime& rt);
+
+// Adds the window commands, names and hooks to a runtime.
+void InstallUi(Runtime& rt);
+
+}  // namespace brenko

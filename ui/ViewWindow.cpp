@@ -1,0 +1,369 @@
+#include "ui/ViewWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
+#include <cmath>
+
+#include "core/Labels.h"
+#include "core/Runtime.h"
+#include "platform/Keys.h"
+#include "platform/Text.h"
+#include "ui/EventRouter.h"
+#include "ui/UiState.h"
+#include "values/Evaluator.h"
+#include "values/NumberText.h"
+
+namespace brenko {
+
+namespace {
+
+int mouseButtonBits(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+ClientArea::ClientArea(ViewWindow& window) : QWidget(&window), window_(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+// A window nobody drew on needs no image: many windows stay cheap.
+void ClientArea::clear() { canvas = QImage(); update(); }
+
+QImage& ClientArea::ensureCanvas() {
+    if (canvas.isNull()) {
+        canvas = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        canvas.fill(background);
+    }
+    return canvas;
+}
+
+void ClientArea::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), background);
+    if (!canvas.isNull()) p.drawImage(0, 0, canvas);
+    // The selection's focus rectangle lies over the drawing, never in it.
+    if (window_.selectionStart.x() >= 0) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(window_.selectionRect.normalized());
+    }
+}
+
+namespace {
+
+const QString kSelX = QStringLiteral("ANZEIGE.AUSWAHL_X"), kSelY = QStringLiteral("ANZEIGE.AUSWAHL_Y");
+const QString kSelW = QStringLiteral("ANZEIGE.AUSWAHL_BREITE"), kSelH = QStringLiteral("ANZEIGE.AUSWAHL_HÖHE");
+const QString kSelStop = QStringLiteral("ANZEIGE.AUSWAHL_STOPP");
+
+}  // namespace
+
+// A left press with selection on starts a selection unless the start event
+// vetoes it; true when the press belonged to the selection.
+bool ClientArea::selectionPress(QMouseEvent* e) {
+    if (!window_.enableSelection || e->button() != Qt::LeftButton) return false;
+    Runtime& rt = window_.rt;
+    const ScreenMetrics& s = rt.services.screen;
+    const QPointF mm(s.pxToMm(e->position().x()), s.pxToMm(e->position().y()));
+    rt.vars.set(kSelX, NumberToText(mm.x()));
+    rt.vars.set(kSelY, NumberToText(mm.y()));
+    rt.vars.set(kSelW, QStringLiteral("0"));
+    rt.vars.set(kSelH, QStringLiteral("0"));
+    rt.vars.set(kSelStop, QString());
+    QPointer<ViewWindow> guard(&window_);
+    RaiseEvent(rt, QStringLiteral("Anzeige_Auswahl_Start"), EventKind::Immediate);
+    if (!guard || window_.isClosing) return true;
+    if (ReadNumber(rt.vars.get(kSelStop)) != 0) return true;
+    window_.selectionStart = mm;
+    window_.selectionRect = QRect(e->position().toPoint(), e->position().toPoint());
+    update();
+    return true;
+}
+
+void ClientArea::selectionMove(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    const ScreenMetrics& s = rt.services.screen;
+    rt.vars.set(kSelW, NumberToText(s.pxToMm(e->position().x()) - window_.selectionStart.x()));
+    rt.vars.set(kSelH, NumberToText(s.pxToMm(e->position().y()) - window_.selectionStart.y()));
+    window_.selectionRect.setBottomRight(e->position().toPoint());
+    update();
+}
+
+bool ClientArea::selectionRelease(QMouseEvent* e) {
+    if (window_.selectionStart.x() < 0 || e->button() != Qt::LeftButton) return false;
+    Runtime& rt = window_.rt;
+    QPointer<ViewWindow> guard(&window_);
+    window_.selectionRect = QRect();
+    update();
+    RaiseEvent(rt, QStringLiteral("Anzeige_Auswahl_Ende"), EventKind::Immediate);
+    if (guard) {
+        window_.selectionStart = QPointF(-1, -1);
+        update();
+    }
+    return true;
+}
+
+void ClientArea::resizeEvent(QResizeEvent*) {
+    if (canvas.isNull()) return;
+    // The canvas only grows: what was drawn outside a smaller size comes back
+    // when the window grows again.
+    const QSize want = size().expandedTo(canvas.size());
+    if (want == canvas.size()) return;
+    QImage grown(want, QImage::Format_RGB32);
+    grown.fill(background);
+    QPainter p(&grown);
+    p.drawImage(0, 0, canvas);
+    p.end();
+    canvas = std::move(grown);
+}
+
+void ClientArea::mousePressEvent(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    UiState& ui = Ui(rt);
+    ui.mouseButton = mouseButtonBits(e->button());
+    QPointer<ViewWindow> guard(&window_);
+    if (!selectionPress(e)) EventRouter::fire(rt, &window_, WindowEvent::MouseDown);
+    if (guard && window_.moveDirect && e->button() == Qt::LeftButton && window_.windowHandle())
+        window_.windowHandle()->startSystemMove();
+}
+
+void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    const bool inside = rect().contains(e->position().toPoint());
+    // The release that ends a double click is no click of its own.
+    const bool click = inside && e->button() == Qt::LeftButton && !afterDouble_;
+    afterDouble_ = false;
+    QPointer<ViewWindow> guard(&window_);
+    if (!selectionRelease(e) && guard) EventRouter::fire(rt, &window_, WindowEvent::MouseUp);
+    if (guard && click) EventRouter::fire(rt, &window_, WindowEvent::Click);
+}
+
+void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    Ui(rt).mouseButton = mouseButtonBits(e->button());
+    afterDouble_ = true;
+    EventRouter::fire(rt, &window_, WindowEvent::DoubleClick);
+}
+
+void ClientArea::mouseMoveEvent(QMouseEvent* e) {
+    Runtime& rt = window_.rt;
+    UiState& ui = Ui(rt);
+    const ScreenMetrics& s = rt.services.screen;
+    ui.lastMouseX = s.pxToMm(e->position().x());
+    ui.lastMouseY = s.pxToMm(e->position().y());
+    if (window_.selectionStart.x() >= 0 && (e->buttons() & Qt::LeftButton)) selectionMove(e);
+    if (window_.mouseMoveWanted) EventRouter::fire(rt, &window_, WindowEvent::MouseMove);
+}
+
+ViewWindow::ViewWindow(Runtime& r, const QString& n) : rt(r), name(n), key(upper(n)), client(new ClientArea(*this)) {
+    setWindowTitle(QStringLiteral("Brenko 3.0"));
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    QFont f = font();
+    f.setPointSizeF(8.25);
+    setFont(f);
+    setFocusPolicy(Qt::StrongFocus);
+    // A fixed single border without minimise and maximise boxes.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    mouseMoveWanted = FindLabel(rt, QStringLiteral("Anzeige_Mausbewegung")) != kNoLine;
+    client->setMouseTracking(mouseMoveWanted);
+    const ScreenMetrics& s = rt.services.screen;
+    // A new window gets a modest default size, as a form of the editor would.
+    resize(int(s.mmToPx(80)), int(s.mmToPx(60)));
+    client->setGeometry(rect());
+    client->clear();
+}
+
+ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::rename(const QString& n) {
+    name = n;
+    key = upper(n);
+}
+
+QMargins ViewWindow::frame() const {
+    if (windowFlags() & Qt::FramelessWindowHint) return {};
+    return rt.services.windowSystem->frameMargins();
+}
+
+QRect ViewWindow::outerRect() const {
+    const QMargins m = frame();
+    return QRect(pos(), size().grownBy(m));
+}
+
+void ViewWindow::setOuterRect(const QRect& r) {
+    const QMargins m = frame();
+    move(r.topLeft());
+    resize(std::max(1, r.width() - m.left() - m.right()), std::max(1, r.height() - m.top() - m.bottom()));
+    // A hidden widget hears of its new size only when shown.
+    client->setGeometry(rect());
+}
+
+void ViewWindow::applyShape() {
+    if (elliptic <= 0) {
+        clearMask();
+        return;
+    }
+    const double d = std::min(rt.services.screen.mmToPx(elliptic), 32767.0);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), d / 2, d / 2);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void ViewWindow::setTaskbarButton(bool on) {
+    if (!isWindow()) return;
+    const Qt::WindowFlags f = windowFlags();
+    const Qt::WindowFlags type = on ? Qt::Window : Qt::Tool;
+    if ((f & Qt::WindowType_Mask) == type) return;
+    const bool visible = isVisible();
+    setWindowFlags((f & ~Qt::WindowType_Mask) | type);
+    if (visible) show();
+}
+
+void ViewWindow::applyLimits() {
+    const ScreenMetrics& s = rt.services.screen;
+    const QMargins m = frame();
+    auto px = [&](double mm, int frameSize) { return std::max(0, int(std::lround(s.mmToPx(std::min(mm, 10000.0)))) - frameSize); };
+    const int fw = m.left() + m.right(), fh = m.top() + m.bottom();
+    // The limits come through the window's subclassing, which /M switches off.
+    if ((minWidth <= 0 && maxWidth <= 0 && minHeight <= 0 && maxHeight <= 0) || !rt.noHook.isEmpty()) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    // The limits are outer sizes, as the user drags the frame.
+    setMinimumSize(px(minWidth, fw), px(minHeight, fh));
+    setMaximumSize(maxWidth > 0 ? std::max(1, px(maxWidth, fw)) : QWIDGETSIZE_MAX,
+                   maxHeight > 0 ? std::max(1, px(maxHeight, fh)) : QWIDGETSIZE_MAX);
+}
+
+double ViewWindow::innerScaleWidth() const {
+    return scaleWidth > 0 ? scaleWidth : rt.services.screen.pxToMm(client->width());
+}
+
+double ViewWindow::innerScaleHeight() const {
+    return scaleHeight > 0 ? scaleHeight : rt.services.screen.pxToMm(client->height());
+}
+
+void ViewWindow::closeEvent(QCloseEvent* e) {
+    // The close handling decides; Qt must not hide the window on its own.
+    e->ignore();
+    if (isClosing) return;
+    Ui(rt).close(this, CloseMode::User);
+}
+
+void ViewWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || isClosing) return;
+    if (isActiveWindow()) {
+        // Qt may tell the new active window before the old one: the old
+        // window's deactivation comes first, as scripts expect.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isClosing || !isActiveWindow()) return;
+                Ui(rt).setCurrent(this);
+                EventRouter::fire(rt, this, WindowEvent::Activated);
+            },
+            Qt::QueuedConnection);
+    } else {
+        EventRouter::fire(rt, this, WindowEvent::Deactivated);
+    }
+}
+
+void ViewWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    // The move reaches the script only through the window's subclassing,
+    // which /M switches off.
+    if (isVisible() && !isClosing && rt.noHook.isEmpty()) EventRouter::fire(rt, this, WindowEvent::Moved);
+}
+
+void ViewWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    client->setGeometry(rect());
+    applyShape();
+    if (isVisible() && !isClosing) EventRouter::fire(rt, this, WindowEvent::Resized);
+}
+
+namespace {
+constexpr int kVkF1 = 112;
+}
+
+bool ViewWindow::keyDown(QKeyEvent* e) {
+    UiState& ui = Ui(rt);
+    const int vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+    ui.keyCode = vk;
+    ui.shiftState = ModifierBits(int(e->modifiers()));
+    ui.keyText = vk > 0 && vk < 256 ? QString(QChar(vk)) : QString();
+    keyPending = true;
+    QPointer<ViewWindow> guard(this);
+    Runtime& r = rt;
+    bool consume = false;
+    if (EventRouter::fire(r, this, WindowEvent::KeyDown, u'_' + QString::number(vk)) == EventResult::None) {
+        if (guard) EventRouter::fire(r, this, WindowEvent::KeyDown);
+    } else {
+        // The script took F1: no help opens.
+        consume = vk == kVkF1;
+    }
+    // The typed character follows the key's going down.
+    if (!e->text().isEmpty() && e->text().at(0).isPrint()) Ui(r).keyText = e->text().left(1);
+    return consume || !guard;
+}
+
+bool ViewWindow::keyUp(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return false;
+    const int vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+    QPointer<ViewWindow> guard(this);
+    Runtime& r = rt;
+    if (EventRouter::fire(r, this, WindowEvent::KeyUp, u'_' + QString::number(vk)) == EventResult::None && guard)
+        EventRouter::fire(r, this, WindowEvent::KeyUp);
+    if (!guard) return true;
+    if (!keyPending) return false;
+    keyPending = false;
+    const int code = Ui(r).keyCode;
+    bool consume = false;
+    if (EventRouter::fire(r, this, WindowEvent::KeyStroke, u'_' + QString::number(code)) == EventResult::None) {
+        if (guard) EventRouter::fire(r, this, WindowEvent::KeyStroke);
+    } else {
+        consume = code == kVkF1;
+    }
+    return consume || !guard;
+}
+
+// Key preview: the window sees every key of its elements before they do.
+bool ViewWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return QWidget::eventFilter(watched, e);
+    if (watched == this || isClosing) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    QPointer<QObject> element(watched);
+    if (!(e->type() == QEvent::KeyPress ? keyDown(key) : keyUp(key)) && element) element->event(e);
+    // The key goes no further: an element that ignores it must not hand it
+    // up to the window a second time (Qt passes on what is not accepted).
+    e->accept();
+    return true;
+}
+
+void ViewWindow::keyPressEvent(QKeyEvent* e) {
+    keyDown(e);
+    e->accept();
+}
+
+void ViewWindow::keyReleaseEvent(QKeyEvent* e) {
+    keyUp(e);
+    e->accept();
+}
+
+void ClientArea::childEvent(QChildEvent* e) {
+    QWidget::childEvent(e);
+    if (e->added() && e->child()->isWidgetType()) e->child()->installEventFilter(&window_);
+}
+
+}  // namespace brenko

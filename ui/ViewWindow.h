@@ -1,0 +1,106 @@
+// F_View: a view window. A top-level widget whose client area keeps what was
+// drawn on it in a persistent image, measured in millimetres.
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace brenko {
+
+struct Runtime;
+class ViewWindow;
+
+// The client area: everything drawn lands in canvas, which survives hiding,
+// showing and resizing; painting only copies it to the screen.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(ViewWindow& window);
+    QImage canvas;
+    QColor background = QColor(0xC0, 0xC0, 0xC0);
+    QColor foreground = Qt::black;
+    // Forgets everything drawn: the background colour shows.
+    void clear();
+    // The canvas at least as large as the client area, for drawing on.
+    QImage& ensureCanvas();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    // Elements placed on the client area show their keys to the window first.
+    void childEvent(QChildEvent* e) override;
+
+private:
+    bool selectionPress(QMouseEvent* e);
+    void selectionMove(QMouseEvent* e);
+    bool selectionRelease(QMouseEvent* e);
+    ViewWindow& window_;
+    bool afterDouble_ = false;
+};
+
+class ViewWindow : public QWidget {
+public:
+    ViewWindow(Runtime& rt, const QString& name);
+    ~ViewWindow() override;
+
+    Runtime& rt;
+    QString name;           // Tag: empty for the unnamed default window
+    QString key;            // the name in upper case, as lookups compare it
+    void rename(const QString& n);
+    QString isChild;        // IsChild: the owner's name
+    bool isClosing = false; // IsClosing
+    bool moveDirect = false;
+    bool enableSelection = false;   // EnableSelection: rubber-band selection with the left button
+    QPointF selectionStart{-1, -1}; // mm; x below 0 while no selection is in progress
+    QRect selectionRect;            // pixels, drawn over the client area
+    bool noSystemMenu = false;   // option #: no system menu, no close box
+    Qt::WindowFlags freeFlags;   // the flags it had before it was embedded in another window
+    double elliptic = 0;
+    double minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;   // mm, 0 = no limit
+    bool mouseMoveWanted = false;
+    bool keyPending = false;
+    // The extent of the inner scale; 0 while it follows the client size (mm).
+    double scaleWidth = 0, scaleHeight = 0;
+    ClientArea* client;
+
+    // Frame position and outer size, in pixels.
+    QRect outerRect() const;
+    void setOuterRect(const QRect& r);
+    QMargins frame() const;
+    // The rounded shape of a window with a corner diameter, else none.
+    void applyShape();
+    // Whether the window has a taskbar button (a tool window has none).
+    void setTaskbarButton(bool on);
+    // MinWidth .. MaxHeight as the limits of the user's resizing.
+    void applyLimits();
+    double innerScaleWidth() const;
+    double innerScaleHeight() const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The key events of the window; true when the key is consumed.
+    bool keyDown(QKeyEvent* e);
+    bool keyUp(QKeyEvent* e);
+
+    friend class ClientArea;
+};
+
+// A colour text: "$" and a packed number (red in the low byte), "W" and a
+// system colour index, or a number of the 16-colour palette; anything else,
+// and every failure, is black.
+QColor ColourFromText(Runtime& rt, const QString& text);
+
+}  // namespace brenko
