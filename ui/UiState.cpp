@@ -31,6 +31,7 @@ ViewWindow* UiState::find(const QString& name) const {
 ViewWindow* UiState::create(const QString& name) {
     windows_.push_back(std::make_unique<ViewWindow>(rt_, name));
     ViewWindow* w = windows_.back().get();
+    if (rt_.noHook.isEmpty()) subclassing.subclass(w, w);
     // A new window forgets the keys of the last one.
     keyText.clear();
     keyCode = 0;
@@ -85,6 +86,7 @@ void UiState::remove(ViewWindow* w) {
         if (it->get() != w) continue;
         ViewWindow* gone = it->release();
         windows_.erase(it);
+        subclassing.remove(gone);
         detachEmbedded(gone);
         gone->hide();
         // A close may come from inside one of the window's own handlers.
@@ -129,6 +131,7 @@ bool UiState::close(ViewWindow* w, CloseMode mode, bool vetoable) {
 }
 
 void UiState::closeAll(bool later) {
+    subclassing.removeAll();
     for (auto& w : windows_) detachEmbedded(w.get());
     for (auto& w : windows_) {
         w->isClosing = true;

@@ -43,6 +43,10 @@ public:
 
     const std::vector<std::unique_ptr<ViewWindow>>& windows() const { return windows_; }
 
+    // The subclassed windows: every view window from its creation to its
+    // close, unless the no-hook switch is set.
+    SubclassRegistry subclassing;
+
     // Values of the last window events, shared by all windows.
     QString lastEventElement;
     int mouseButton = 0;

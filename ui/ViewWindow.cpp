@@ -234,7 +234,7 @@ void ViewWindow::applyLimits() {
     auto px = [&](double mm, int frameSize) { return std::max(0, int(std::lround(s.mmToPx(std::min(mm, 10000.0)))) - frameSize); };
     const int fw = m.left() + m.right(), fh = m.top() + m.bottom();
     // The limits come through the window's subclassing, which /M switches off.
-    if ((minWidth <= 0 && maxWidth <= 0 && minHeight <= 0 && maxHeight <= 0) || !rt.noHook.isEmpty()) {
+    if ((minWidth <= 0 && maxWidth <= 0 && minHeight <= 0 && maxHeight <= 0) || !Ui(rt).subclassing.isSubclassed(this)) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
@@ -279,11 +279,10 @@ void ViewWindow::changeEvent(QEvent* e) {
     }
 }
 
-void ViewWindow::moveEvent(QMoveEvent* e) {
-    QWidget::moveEvent(e);
-    // The move reaches the script only through the window's subclassing,
-    // which /M switches off.
-    if (isVisible() && !isClosing && rt.noHook.isEmpty()) EventRouter::fire(rt, this, WindowEvent::Moved);
+void ViewWindow::formMessage(QEvent* message, bool& processed) {
+    // Moves reach the script only this way; the window moves on as usual.
+    if (message->type() == QEvent::Move && isVisible() && !isClosing) EventRouter::fire(rt, this, WindowEvent::Moved);
+    processed = false;
 }
 
 void ViewWindow::resizeEvent(QResizeEvent* e) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/Subclassing.h"
+
 namespace brenko {
 
 struct Runtime;
@@ -43,7 +45,7 @@ private:
     bool afterDouble_ = false;
 };
 
-class ViewWindow : public QWidget {
+class ViewWindow : public QWidget, public MessageHook {
 public:
     ViewWindow(Runtime& rt, const QString& name);
     ~ViewWindow() override;
@@ -78,13 +80,14 @@ public:
     void setTaskbarButton(bool on);
     // MinWidth .. MaxHeight as the limits of the user's resizing.
     void applyLimits();
+    // The window's raw messages, seen first while it is subclassed.
+    void formMessage(QEvent* message, bool& processed) override;
     double innerScaleWidth() const;
     double innerScaleHeight() const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
