@@ -22,15 +22,17 @@ inline QTemporaryDir& FuzzDir() {
 }
 
 // The application lives for the whole process; readers of placeholders ask
-// it for screens, the clipboard and the like.
+// it for screens, the clipboard and the like. It is never destroyed: at exit
+// Qt's own statics (input devices among them) may already be gone.
 inline void EnsureApplication() {
-    static std::unique_ptr<QApplication> app = [] {
+    static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "fuzz";
         static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
+    (void)app;
 }
 
 // A fresh runtime per input: nothing one input leaves behind changes how the
