@@ -227,30 +227,20 @@ void registerUiNames(Runtime& rt) {
     auto select = [](Runtime& r, const AssignCall&, const QString& value) { Ui(r).lookup(value, false); };
     names.addSetter(QStringLiteral("AKTIVESFENSTER"), select);
     names.addSetter(QStringLiteral(".ID"), select);
-    names.addSetter(QStringLiteral(".MINDESTBREITE"),
-                    [](Runtime& r, const AssignCall&, const QString& v) {
-                        ViewWindow& w = Ui(r).current();
-                        w.minWidth = limitMm(r, v);
-                        w.applyLimits();
-                    });
-    names.addSetter(QStringLiteral(".MAXIMALBREITE"),
-                    [](Runtime& r, const AssignCall&, const QString& v) {
-                        ViewWindow& w = Ui(r).current();
-                        w.maxWidth = limitMm(r, v);
-                        w.applyLimits();
-                    });
-    names.addSetter(QStringLiteral(".MINDESTHÖHE"),
-                    [](Runtime& r, const AssignCall&, const QString& v) {
-                        ViewWindow& w = Ui(r).current();
-                        w.minHeight = limitMm(r, v);
-                        w.applyLimits();
-                    });
-    names.addSetter(QStringLiteral(".MAXIMALHÖHE"),
-                    [](Runtime& r, const AssignCall&, const QString& v) {
-                        ViewWindow& w = Ui(r).current();
-                        w.maxHeight = limitMm(r, v);
-                        w.applyLimits();
-                    });
+    // The limits of the user's resizing, in mm.
+    static constexpr std::pair<const char16_t*, double ViewWindow::*> kLimits[] = {
+        {u".MINDESTBREITE", &ViewWindow::minWidth},
+        {u".MAXIMALBREITE", &ViewWindow::maxWidth},
+        {u".MINDESTHÖHE", &ViewWindow::minHeight},
+        {u".MAXIMALHÖHE", &ViewWindow::maxHeight},
+    };
+    for (const auto& [key, member] : kLimits) {
+        names.addSetter(QString::fromUtf16(key), [member](Runtime& r, const AssignCall&, const QString& v) {
+            ViewWindow& w = Ui(r).current();
+            w.*member = limitMm(r, v);
+            w.applyLimits();
+        });
+    }
     names.addSetter(QStringLiteral(".BLINKEN"), [](Runtime& r, const AssignCall&, const QString& v) {
         ViewWindow& w = Ui(r).current();
         w.winId();

@@ -12,12 +12,9 @@ class ProcessTest : public ScriptTest {
 protected:
     QProcess* start(const QString& script, const QString& runtimeDir) {
         auto* p = new QProcess();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("BRENKO_PREFIX"), prefix());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p->setProcessEnvironment(env);
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        p->setProcessEnvironment(processEnvironment(extra));
         p->start(QStringLiteral(BRENKO_BIN), {script});
         EXPECT_TRUE(p->waitForStarted());
         return p;

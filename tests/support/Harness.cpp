@@ -85,16 +85,20 @@ ProcessResult ScriptTest::runProcess(const QStringList& args, const QProcessEnvi
     return runProgram(QStringLiteral(BRENKO_BIN), args, extraEnv, timeoutMs);
 }
 
-ProcessResult ScriptTest::runProgram(const QString& program, const QStringList& args,
-                                     const QProcessEnvironment& extraEnv, int timeoutMs) {
-    QProcess p;
+QProcessEnvironment ScriptTest::processEnvironment(const QProcessEnvironment& extraEnv) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BRENKO_PREFIX"), prefix());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     for (const QString& k : extraEnv.keys()) env.insert(k, extraEnv.value(k));
-    p.setProcessEnvironment(env);
+    return env;
+}
+
+ProcessResult ScriptTest::runProgram(const QString& program, const QStringList& args,
+                                     const QProcessEnvironment& extraEnv, int timeoutMs) {
+    QProcess p;
+    p.setProcessEnvironment(processEnvironment(extraEnv));
     p.setWorkingDirectory(dir_.path());
     p.start(program, args);
     ProcessResult r;

@@ -54,6 +54,9 @@ protected:
                              int timeoutMs = 20000);
 
     QString prefix() const { return dir_.filePath(QStringLiteral("prefix")); }
+    // The environment of a runtime started as a process: this test's drive
+    // C:, the offscreen platform, no display; extraEnv on top.
+    QProcessEnvironment processEnvironment(const QProcessEnvironment& extraEnv = {}) const;
     // Applied to every runtime this test makes, before its script loads.
     std::function<void(Runtime&)> prepare;
     QTemporaryDir dir_;

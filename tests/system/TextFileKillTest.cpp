@@ -35,11 +35,7 @@ TEST_F(TextFileKillTest, KilledDuringRewriteLeavesAWholeFile) {
                                                 "write C:\\big.txt|AAAAAAAAAA|RZ'5'\n"
                                                 "write C:\\big.txt|BBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|RZ'5'\n"
                                                 "jump Schleife\n"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("BRENKO_PREFIX"), prefix());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QProcessEnvironment env = processEnvironment();
 
     auto inode = [&] {
         struct stat st;

@@ -940,12 +940,7 @@ TEST_F(ScriptTest, TerminationClosesAsTheSystemShuttingDown) {
                                                 "msg Abbruch\n"
                                                 "return\n"));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("BRENKO_PREFIX"), prefix());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(processEnvironment());
     p.start(QStringLiteral(BRENKO_BIN), {QStringLiteral("--batch"), script});
     QByteArray out;
     // The script waits for events once it has said so.
