@@ -174,9 +174,7 @@ int cmdLoopEnd(Runtime& rt, const QString& arg) {
 // 5: conditional exit.
 int cmdExit(Runtime& rt, const QString& arg) {
     bool outcome = true;
-    bool textCompare = false;
-    for (const auto& option : Options(arg))
-        if (option.letter == u'T') textCompare = true;
+    const bool textCompare = OptionLetters(arg).contains(u'T');
     for (const auto& [letter, value] : Options(arg)) {
         switch (letter.unicode()) {
         case 'B':

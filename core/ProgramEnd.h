@@ -18,7 +18,7 @@ void EndOutOfMemory(Runtime& rt);
 
 // form 1 is the user-abort form, which first raises "Programm_Abbruch".
 // Runs the clean-up steps once, then ends the process through
-// Options::terminate with ExitStatus as status. Where terminate returns
+// RuntimeOptions::terminate with ExitStatus as status. Where terminate returns
 // (tests), every executor invocation unwinds and nothing runs again.
 void EndProgram(Runtime& rt, int form);
 

@@ -24,23 +24,22 @@ namespace {
 constexpr double kMaxPeriodSeconds = 65.0;
 constexpr int kBlockingSleepMs = 10;
 
-using WaitState = TimedWaits;
 
-void fire(Runtime& rt, const std::shared_ptr<WaitState>& state);
+void fire(Runtime& rt, const std::shared_ptr<TimedWaits>& state);
 
 // The form's waits, with Timer1 set to serve them.
-WaitState& waitState(Runtime& rt) {
+TimedWaits& waitState(Runtime& rt) {
     F_WSSonst& form = ServiceForm(rt);
     if (!form.onTimer1) {
         form.onTimer1 = [state = form.waits](Runtime& r) {
-            const std::shared_ptr<WaitState> keep = state;   // the form may be unloaded meanwhile
+            const std::shared_ptr<TimedWaits> keep = state;   // the form may be unloaded meanwhile
             fire(r, keep);
         };
     }
     return *form.waits;
 }
 
-const WaitState* existingState(const Runtime& rt) { return rt.service ? rt.service->waits.get() : nullptr; }
+const TimedWaits* existingState(const Runtime& rt) { return rt.service ? rt.service->waits.get() : nullptr; }
 
 // A pause that comes back from parking keeps its end; a condition is
 // checked again after a full period.
@@ -50,7 +49,7 @@ int firstIntervalMs(Runtime& rt, const PendingWait& w) {
     return int(std::clamp<int64_t>(left, 0, w.periodMs));
 }
 
-void arm(Runtime& rt, WaitState& s, const PendingWait& w, int intervalMs) {
+void arm(Runtime& rt, TimedWaits& s, const PendingWait& w, int intervalMs) {
     s.active = w;
     ++s.serial;
     QTimer& timer = ServiceForm(rt).Timer1;
@@ -59,7 +58,7 @@ void arm(Runtime& rt, WaitState& s, const PendingWait& w, int intervalMs) {
 }
 
 void startTimedWait(Runtime& rt, const PendingWait& w) {
-    WaitState& s = waitState(rt);
+    TimedWaits& s = waitState(rt);
     if (w.inHandler) {
         // The main flow can only go on through its wait's continuation:
         // keep it aside instead of losing it.
@@ -100,8 +99,8 @@ void continueAfter(Runtime& rt, const PendingWait& w) {
     runPendingEvents(rt);
 }
 
-void fire(Runtime& rt, const std::shared_ptr<WaitState>& state) {
-    WaitState& s = *state;
+void fire(Runtime& rt, const std::shared_ptr<TimedWaits>& state) {
+    TimedWaits& s = *state;
     if (!rt.service) return;
     QTimer& timer = rt.service->Timer1;
     if (!rt.run.runtimeActive || rt.run.ended || !s.active) {
@@ -210,12 +209,12 @@ bool WaitCondition(Runtime& rt, const QString& text) {
 }
 
 std::optional<PendingWait> ActiveWait(Runtime& rt) {
-    const WaitState* s = existingState(rt);
+    const TimedWaits* s = existingState(rt);
     return s ? s->active : std::nullopt;
 }
 
 std::optional<PendingWait> ParkedWait(Runtime& rt) {
-    const WaitState* s = existingState(rt);
+    const TimedWaits* s = existingState(rt);
     return s ? s->parked : std::nullopt;
 }
 

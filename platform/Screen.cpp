@@ -22,4 +22,12 @@ std::optional<ScreenMetrics> ParseScreenSpec(const QString& specIn) {
     return m;
 }
 
+std::optional<ScreenMetrics> ScreenFromEnvironment(bool* invalid) {
+    if (invalid) *invalid = false;
+    if (qEnvironmentVariableIsEmpty("BRENKO_SCREEN")) return std::nullopt;
+    auto m = ParseScreenSpec(qEnvironmentVariable("BRENKO_SCREEN"));
+    if (!m && invalid) *invalid = true;
+    return m;
+}
+
 }  // namespace brenko

@@ -31,4 +31,8 @@ struct ScreenMetrics {
 // left out (96). Nothing when the text is not of that form or out of range.
 std::optional<ScreenMetrics> ParseScreenSpec(const QString& spec);
 
+// The screen BRENKO_SCREEN fixes; nothing when it is unset or invalid
+// (*invalid tells which).
+std::optional<ScreenMetrics> ScreenFromEnvironment(bool* invalid = nullptr);
+
 }  // namespace brenko

@@ -87,6 +87,18 @@ LaunchOptions ParseLaunchOptions(const QStringList& args, bool ownOptions) {
     qsizetype i = 0;
     while (ownOptions && i < args.size() && args[i].startsWith(u"--")) {
         const QString& a = args[i];
+        // An option with a value, "--NAME VALUE" or "--NAME=VALUE": false when
+        // a is another option; a missing value is a usage error.
+        auto valued = [&](const QString& name, const char* what, QString& value) {
+            if (a == name) {
+                if (i + 1 >= args.size()) o.error = name + QStringLiteral(" needs ") + QLatin1String(what);
+                else value = args[++i];
+                return true;
+            }
+            if (!a.startsWith(name + u'=')) return false;
+            value = a.mid(name.size() + 1);
+            return true;
+        };
         if (a == u"--") {
             ++i;
             break;
@@ -95,27 +107,11 @@ LaunchOptions ParseLaunchOptions(const QStringList& args, bool ownOptions) {
         else if (a == u"--trace") o.trace = true;
         else if (a == u"--help") o.help = true;
         else if (a == u"--version") o.version = true;
-        else if (a == u"--play" || a.startsWith(u"--play=")) {
-            if (a == u"--play") {
-                if (i + 1 >= args.size()) {
-                    o.error = QStringLiteral("--play needs a file");
-                    return o;
-                }
-                o.play = args[++i];
-            } else {
-                o.play = a.mid(7);
-            }
-        } else if (a == u"--answer" || a.startsWith(u"--answer=")) {
-            QString list;
-            if (a == u"--answer") {
-                if (i + 1 >= args.size()) {
-                    o.error = QStringLiteral("--answer needs a list");
-                    return o;
-                }
-                list = args[++i];
-            } else {
-                list = a.mid(9);
-            }
+        else if (QString file; valued(QStringLiteral("--play"), "a file", file)) {
+            if (!o.error.isEmpty()) return o;
+            o.play = file;
+        } else if (QString list; valued(QStringLiteral("--answer"), "a list", list)) {
+            if (!o.error.isEmpty()) return o;
             auto parsed = parseAnswerList(list);
             if (!parsed) {
                 o.error = QStringLiteral("--answer: bad list: ") + list;

@@ -35,10 +35,6 @@ QString FindAppendedScript(const QString& executable);
 // during the first run, -1 when the script waits for events.
 int StartRuntime(Runtime& rt, const StartInfo& info);
 
-}  // namespace brenko
-
-namespace brenko {
-
 // Joins the subsystems above the kernel to a runtime (their commands, names
 // and hooks) and gives it the window system and screen of the running
 // application. Every runtime is installed so before its script loads.

@@ -9,9 +9,7 @@
 namespace brenko {
 
 ScreenMetrics ChosenScreen() {
-    if (!qEnvironmentVariableIsEmpty("BRENKO_SCREEN")) {
-        if (auto m = ParseScreenSpec(qEnvironmentVariable("BRENKO_SCREEN"))) return *m;
-    }
+    if (auto m = ScreenFromEnvironment()) return *m;
     return PrimaryScreenMetrics();
 }
 

@@ -179,25 +179,25 @@ int cmdView(Runtime& rt, const QString& arg) {
             break;
         case 'X': {
             double x = number(value);
-            if (x < 0) x = s.twipsToMm(s.widthTwips()) + x;
-            X = x * kTwipsPerMm;
+            if (x < 0) x = s.pxToMm(s.widthPx) + x;
+            X = s.mmToTwips(x);
             if (w.elliptic != 0) X -= frameW;
             break;
         }
         case 'Y': {
             double y = number(value);
-            if (y < 0) y = s.twipsToMm(s.heightTwips()) + y;
-            Y = y * kTwipsPerMm;
+            if (y < 0) y = s.pxToMm(s.heightPx) + y;
+            Y = s.mmToTwips(y);
             if (w.elliptic != 0) Y -= frameW;
             break;
         }
         case 'W':
-            W = number(value) * kTwipsPerMm;
+            W = s.mmToTwips(number(value));
             if (w.elliptic != 0) W += 2 * frameW;
             wGiven = true;
             break;
         case 'H':
-            H = number(value) * kTwipsPerMm;
+            H = s.mmToTwips(number(value));
             if (w.elliptic != 0) H += 2 * frameW;
             hGiven = true;
             break;

@@ -65,6 +65,20 @@ bool inGroup(QStringView name, const QString& prefix) {
 
 }  // namespace
 
+bool FoldViewPrefix(QStringView& name, QString& window) {
+    if (!name.startsWith(u"ANZEIGE")) return false;
+    if (name.startsWith(u"ANZEIGE.")) {
+        name = name.mid(7);
+        return false;
+    }
+    if (!name.startsWith(u"ANZEIGE(")) return false;
+    const qsizetype close = name.indexOf(u").", 8);
+    if (close < 0) return false;
+    window = TrimBlanks(name.mid(8, close - 8).toString());
+    name = name.mid(close + 1);
+    return true;
+}
+
 int NameTables::KeyTable::add(const QString& text) {
     Key k;
     k.text = text;
@@ -187,18 +201,8 @@ bool NameTables::assign(Runtime& rt, const QString& fullName, const QString& val
         name = name.left(blank);
     }
     if (name.startsWith(u"QV.")) name = name.mid(3);
-    if (name.startsWith(u"ANZEIGE")) {
-        if (name.startsWith(u"ANZEIGE.")) {
-            name = name.mid(7);
-        } else if (name.startsWith(u"ANZEIGE(")) {
-            const qsizetype close = name.indexOf(u").", 8);
-            if (close >= 0) {
-                // The selection stays after the assignment.
-                if (viewSelector) viewSelector(rt, TrimBlanks(name.mid(8, close - 8).toString()));
-                name = name.mid(close + 1);
-            }
-        }
-    }
+    // The selection stays after the assignment.
+    if (QString window; FoldViewPrefix(name, window) && viewSelector) viewSelector(rt, window);
     const int row = setterKeys_.firstMatch(name);
     if (row >= 0 && setters_[size_t(row)]) {
         setters_[size_t(row)](rt, AssignCall{name.toString(), arg.toString(), fullName}, value);

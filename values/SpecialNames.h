@@ -157,6 +157,11 @@ private:
     std::vector<SpecialSetter> setters_;   // parallel to setterKeys_
 };
 
+// The view-window prefixes of a name, for reading and assigning alike:
+// "ANZEIGE.REST" becomes ".REST"; "ANZEIGE(W).REST" becomes ".REST" and
+// returns true with W (trimmed) in window. name is changed in place.
+bool FoldViewPrefix(QStringView& name, QString& window);
+
 // The readers and setters of the values and the interpreter core (the other
 // subsystems add theirs when they are installed).
 void registerKernelNames(NameTables& names);

@@ -131,16 +131,13 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
         v = c.name;
         callReader(e, rt, c, v);
     } else {
-        if (c.name.startsWith(u"ANZEIGE.")) {
-            c.name.remove(0, 7);
-        } else if (c.name.startsWith(u"ANZEIGE(")) {
-            const qsizetype close = c.name.indexOf(u").", 8);
-            if (close >= 0) {
-                const QString window = TrimBlanks(c.name.mid(8, close - 8));
-                if (const ViewSelector& select = rt.names.viewSelector)
-                    tolerant([&] { out.restoreView = select(rt, window); });
-                c.name.remove(0, close + 1);
-            }
+        QStringView name = c.name;
+        QString window;
+        const bool selects = FoldViewPrefix(name, window);
+        if (name.size() != c.name.size()) c.name = name.toString();
+        if (selects) {
+            if (const ViewSelector& select = rt.names.viewSelector)
+                tolerant([&] { out.restoreView = select(rt, window); });
         }
         if (c.name.startsWith(u'.')) callReader(rt.names.find(Stage::Window, c.name), rt, c, v);
         if (v.isEmpty() && !callReader(rt.names.find(Stage::Fixed, c.name), rt, c, v)) {

@@ -121,12 +121,11 @@ int main(int argc, char** argv) {
 
     // Qt's offscreen screen takes the size and dpi the runtime measures with,
     // so that both agree.
-    ScreenMetrics screen;
-    if (!qEnvironmentVariableIsEmpty("BRENKO_SCREEN")) {
-        if (auto m = ParseScreenSpec(qEnvironmentVariable("BRENKO_SCREEN"))) screen = *m;
-        else std::fprintf(stderr, "brenko: BRENKO_SCREEN: expected WIDTHxHEIGHT@DPI, using %dx%d@%g\n", screen.widthPx,
-                          screen.heightPx, screen.dpi);
-    }
+    bool invalidScreen = false;
+    const ScreenMetrics screen = ScreenFromEnvironment(&invalidScreen).value_or(ScreenMetrics{});
+    if (invalidScreen)
+        std::fprintf(stderr, "brenko: BRENKO_SCREEN: expected WIDTHxHEIGHT@DPI, using %dx%d@%g\n", screen.widthPx,
+                     screen.heightPx, screen.dpi);
     const QString offscreenConfig = ConfigureOffscreenScreen(screen);
 
     QApplication app(argc, argv);
