@@ -16,7 +16,7 @@ namespace brenko {
 
 enum KeyModifier : int { kModShift = 1, kModControl = 2, kModAlt = 4 };
 
-inline constexpr int kVkShift = 16, kVkControl = 17, kVkAlt = 18, kVkReturn = 13;
+inline constexpr int kVkBack = 8, kVkShift = 16, kVkControl = 17, kVkAlt = 18, kVkReturn = 13;
 
 // The virtual-key code of a Qt key (Qt::Key); keypad tells whether the key
 // came from the numeric keypad. 0 when the key has no code.

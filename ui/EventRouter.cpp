@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/Runtime.h"
 #include "ui/UiState.h"
 #include "ui/ViewWindow.h"
 
@@ -36,7 +37,8 @@ EventResult EventRouter::fire(Runtime& rt, ViewWindow* window, const EventRow& r
 
 EventResult EventRouter::fire(Runtime& rt, ViewWindow* window, const QString& element, const EventRow& row,
                               const QString& family) {
-    if (window && window->isClosing) return EventResult::None;
+    // While the element and list commands run, Qt's signals raise nothing.
+    if ((window && window->isClosing) || rt.run.elementBusy) return EventResult::None;
     const QString name = element.section(QChar(0xFF), 0, 0);
     UiState& ui = Ui(rt);
     ui.lastEventElement = name;

@@ -5,12 +5,19 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QUrl>
 
 #include "core/Runtime.h"
 #include "core/SendKeys.h"
 #include "platform/FileWrite.h"
 #include "platform/Keys.h"
+#include "platform/Text.h"
+#include "ui/ElementProperties.h"
 #include "ui/UiState.h"
 
 namespace brenko {
@@ -104,6 +111,37 @@ void activate(Runtime& rt, QPointer<ViewWindow> w) {
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
+QString elementDump(Runtime& rt, Element& e) {
+    QWidget* w = e.widget();
+    const QRect g = w->geometry();
+    bool checked = false;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) checked = b->isChecked();
+    return QStringLiteral("{\"name\":%1,\"type\":%2,\"text\":%3,\"x\":%4,\"y\":%5,\"width\":%6,\"height\":%7,"
+                          "\"visible\":%8,\"enabled\":%9,\"checked\":%10,\"items\":[],\"selected\":0}")
+        .arg(jsonQuote(e.plainName()), jsonQuote(ReadElementProperty(rt, e, QStringLiteral("TYP"))), jsonQuote(e.text()))
+        .arg(g.x())
+        .arg(g.y())
+        .arg(g.width())
+        .arg(g.height())
+        .arg(boolText(!w->isHidden()), boolText(w->isEnabled()), boolText(checked));
+}
+
+// The widget a hand at the element's centre touches: a text field's
+// viewport rather than its frame.
+QWidget* touched(QWidget* element, QPoint& at) {
+    at = element->rect().center();
+    QWidget* child = element->childAt(at);
+    if (!child) return element;
+    at = child->mapFrom(element, at);
+    return child;
+}
+
+void sendMove(QWidget* target, QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+}
+
 }  // namespace
 
 QString WindowDump(Runtime& rt) {
@@ -111,13 +149,17 @@ QString WindowDump(Runtime& rt) {
     for (const auto& w : Ui(rt).windows()) {
         if (w->isClosing) continue;
         const QRect outer = w->outerRect();
+        QStringList elements;
+        for (Element* e : w->elements.all())
+            if (!e->plainName().isEmpty()) elements << elementDump(rt, *e);
         items << QStringLiteral("{\"name\":%1,\"caption\":%2,\"visible\":%3,\"x\":%4,\"y\":%5,\"width\":%6,\"height\":%7,"
-                                "\"elements\":[]}")
+                                "\"elements\":[%8]}")
                      .arg(jsonQuote(w->name), jsonQuote(w->windowTitle()), boolText(w->isVisible()))
                      .arg(outer.x())
                      .arg(outer.y())
                      .arg(w->client->width())
-                     .arg(w->client->height());
+                     .arg(w->client->height())
+                     .arg(elements.join(u','));
     }
     return QStringLiteral("{\"kind\":\"windows\",\"windows\":[") + items.join(u',') + QStringLiteral("]}");
 }
@@ -214,22 +256,99 @@ void Player::act(Runtime& rt, const Action& a) {
         return w && !w->isClosing && !rt.run.ended;
     };
 
-    if (verb == u"click" || verb == u"dblclick" || verb == u"rclick" || verb == u"type" || verb == u"select") {
-        QString element;
-        ViewWindow* w = window(element, true);
-        if (!w) return;
-        if (element.isEmpty()) playError(rt, a.line, verb + QStringLiteral(": missing element"));
-        else playError(rt, a.line, QStringLiteral("no element named ") + element + QStringLiteral(" on ") + w->name);
+    // The element an action names on a visible window, or a play-error.
+    auto element = [&](QPointer<ViewWindow>& w) -> Element* {
+        QString name;
+        w = window(name, true);
+        if (!w) return nullptr;
+        if (name.isEmpty()) {
+            playError(rt, a.line, verb + QStringLiteral(": missing element"));
+            return nullptr;
+        }
+        Element* e = w->elements.findAny(upper(name));
+        if (!e) {
+            playError(rt, a.line, QStringLiteral("no element named ") + name + QStringLiteral(" on ") + w->name);
+            return nullptr;
+        }
+        QPointer<QWidget> alive(e->widget());
+        if (!visible(w) || !alive) return nullptr;
+        return e;
+    };
+    // A disabled or hidden element takes no input, as for a user.
+    auto reachable = [](Element* e) { return e->widget()->isVisible() && e->widget()->isEnabled(); };
+
+    if (verb == u"click" || verb == u"dblclick" || verb == u"rclick" || verb == u"hover") {
+        QPointer<ViewWindow> w;
+        Element* e = element(w);
+        if (!e || !reachable(e)) return;
+        QPoint at;
+        QPointer<QWidget> target = touched(e->widget(), at);
+        // The pointer comes onto the element before its button goes down.
+        sendMove(target, at);
+        if (!target || verb == u"hover") return;
+        sendMouse(target, at, verb == u"rclick" ? Qt::RightButton : Qt::LeftButton, verb == u"dblclick");
+    } else if (verb == u"type") {
+        QPointer<ViewWindow> w;
+        Element* e = element(w);
+        if (!e) return;
+        const QString text = restOfLine(rest);
+        if (!reachable(e)) return;
+        QPointer<QWidget> target = e->widget();
+        target->setFocus(Qt::MouseFocusReason);
+        SettleEvents(rt);
+        if (!target) return;
+        // Typing replaces what was there: all of it selected first.
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(target.data())) edit->selectAll();
+        std::vector<KeyStroke> strokes;
+        if (text.isEmpty()) strokes.push_back(KeyStroke{kVkBack, QChar(), 0});
+        for (QChar c : text) strokes.push_back(KeyStroke{0, c, 0});
+        sendKeys(target, strokes);
+    } else if (verb == u"drop") {
+        QPointer<ViewWindow> w;
+        Element* e = element(w);
+        if (!e) return;
+        const QString files = restOfLine(rest).trimmed();
+        if (files.isEmpty()) return playError(rt, a.line, QStringLiteral("drop: missing file"));
+        if (!reachable(e)) return;
+        QList<QUrl> urls;
+        for (const QString& f : files.split(u';', Qt::SkipEmptyParts)) {
+            const QString native = rt.paths().toNative(f.trimmed());
+            urls << QUrl::fromLocalFile(QFileInfo(native.isEmpty() ? f.trimmed() : native).absoluteFilePath());
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        QPoint at;
+        QPointer<QWidget> target = touched(e->widget(), at);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!target || !enter.isAccepted()) return;
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+    } else if (verb == u"select") {
+        QPointer<ViewWindow> w;
+        Element* e = element(w);
+        if (!e) return;
+        playError(rt, a.line, QStringLiteral("select: ") + e->plainName() + QStringLiteral(" is no list"));
     } else if (verb == u"keys") {
-        QString element;
-        ViewWindow* w = window(element, true);
+        QString name;
+        QPointer<ViewWindow> w = window(name, true);
         if (!w || !visible(w)) return;
         const QString keys = restOfLine(rest);
         if (keys.isEmpty()) return playError(rt, a.line, QStringLiteral("keys: missing keys"));
-        if (!element.isEmpty()) return playError(rt, a.line, QStringLiteral("no element named ") + element + QStringLiteral(" on ") + w->name);
         KeyParse parsed = ParseKeyText(keys);
         if (!parsed.error.isEmpty()) return playError(rt, a.line, QStringLiteral("keys: ") + parsed.error);
-        sendKeys(w->focusWidget() ? w->focusWidget() : w, parsed.strokes);
+        QPointer<QWidget> target = w->focusWidget() ? w->focusWidget() : w.data();
+        if (!name.isEmpty()) {
+            Element* e = w->elements.findAny(upper(name));
+            if (!e) return playError(rt, a.line, QStringLiteral("no element named ") + name + QStringLiteral(" on ") + w->name);
+            if (!reachable(e)) return;
+            // The keyboard's focus, not a click.
+            target = e->widget();
+            target->setFocus(Qt::TabFocusReason);
+            SettleEvents(rt);
+            if (!target) return;
+        }
+        sendKeys(target, parsed.strokes);
     } else if (verb == u"menu") {
         QString element;
         ViewWindow* w = window(element, false);
@@ -246,7 +365,14 @@ void Player::act(Runtime& rt, const Action& a) {
         if (!how.isEmpty() && how != u"left" && how != u"right" && how != u"double")
             return playError(rt, a.line, QStringLiteral("mouse: expected left, right or double"));
         if (!visible(w)) return;
-        sendMouse(w->client, QPoint(x, y), how == u"right" ? Qt::RightButton : Qt::LeftButton, how == u"double");
+        // What lies at that point takes the click: an element or the background.
+        QPoint at(x, y);
+        QWidget* target = w->client;
+        if (QWidget* child = w->client->childAt(at)) {
+            at = child->mapFrom(w->client, at);
+            target = child;
+        }
+        sendMouse(target, at, how == u"right" ? Qt::RightButton : Qt::LeftButton, how == u"double");
     } else if (verb == u"close") {
         QString element;
         QPointer<ViewWindow> w = window(element, false);

@@ -8,6 +8,7 @@
 
 #include "core/Runtime.h"
 #include "platform/Text.h"
+#include "ui/ElementProperties.h"
 #include "ui/UiState.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
@@ -180,11 +181,7 @@ const PropertyRow* windowRow(QStringView prop) {
 
 // What a window name after "Anzeige." reads; false when it is not one.
 bool readWindow(Runtime& rt, ViewWindow& w, const PlaceholderCall& c, const QString& prop, QString& v) {
-    // "Anzeige.Element" alone: the last event element (with a name, an element's value).
-    if (prop == u"ELEMENT" && c.arg.isEmpty()) {
-        v = Ui(rt).lastEventElement;
-        return true;
-    }
+    if (prop.startsWith(u"ELEMENT") && ReadElementName(rt, w, prop.mid(7), c.argOrig, v)) return true;
     const PropertyRow* row = windowRow(prop);
     if (!row || !row->get) return false;
     v = row->get(rt, w, c.argOrig);

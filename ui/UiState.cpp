@@ -10,6 +10,8 @@ namespace brenko {
 
 void registerUiCommands(Runtime& rt);
 void registerUiNames(Runtime& rt);
+void registerElementCommands(Runtime& rt);
+void registerElementNames(Runtime& rt);
 
 namespace {
 
@@ -152,6 +154,8 @@ UiState& Ui(Runtime& rt) {
 void InstallUi(Runtime& rt) {
     registerUiCommands(rt);
     registerUiNames(rt);
+    registerElementCommands(rt);
+    registerElementNames(rt);
     rt.runResetHooks.push_back([](Runtime& r) {
         // The unnamed default window is current when a run starts.
         UiState& ui = Ui(r);

@@ -4,6 +4,7 @@
 #pragma once
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     int keyCode = 0;
     int shiftState = 0;
     double lastMouseX = 0, lastMouseY = 0;
+
+    // ANIMATION of an element: the animation step fills it in.
+    std::function<void(Element&, const QString&)> elementAnimation;
 
 private:
     ViewWindow* create(const QString& name);

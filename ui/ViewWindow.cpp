@@ -1,5 +1,6 @@
 #include "ui/ViewWindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -155,6 +156,9 @@ void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void ClientArea::mouseMoveEvent(QMouseEvent* e) {
     Runtime& rt = window_.rt;
+    QPointer<ViewWindow> guard(&window_);
+    if (!window_.elementUnderMouse.isEmpty()) TrackMouse(window_, QString());
+    if (!guard) return;
     UiState& ui = Ui(rt);
     const ScreenMetrics& s = rt.services.screen;
     ui.lastMouseX = s.pxToMm(e->position().x());
@@ -243,6 +247,33 @@ void ViewWindow::applyLimits() {
     setMinimumSize(px(minWidth, fw), px(minHeight, fh));
     setMaximumSize(maxWidth > 0 ? std::max(1, px(maxWidth, fw)) : QWIDGETSIZE_MAX,
                    maxHeight > 0 ? std::max(1, px(maxHeight, fh)) : QWIDGETSIZE_MAX);
+}
+
+double ViewWindow::pxPerUnitX() const {
+    return scaleWidth > 0 ? client->width() / scaleWidth : rt.services.screen.mmToPx(1);
+}
+
+double ViewWindow::pxPerUnitY() const {
+    return scaleHeight > 0 ? client->height() / scaleHeight : rt.services.screen.mmToPx(1);
+}
+
+namespace {
+int pxClamped(double v, int lo) {
+    const double r = std::round(v);
+    if (std::isnan(r)) return std::max(lo, 0);
+    return int(std::clamp(r, double(lo), 32767.0));
+}
+}  // namespace
+
+QRect ViewWindow::toPx(const QRectF& u) const {
+    const double fx = pxPerUnitX(), fy = pxPerUnitY();
+    return QRect(pxClamped(u.x() * fx, -32767), pxClamped(u.y() * fy, -32767), pxClamped(u.width() * fx, 0),
+                 pxClamped(u.height() * fy, 0));
+}
+
+QRectF ViewWindow::toUnits(const QRect& px) const {
+    const double fx = pxPerUnitX(), fy = pxPerUnitY();
+    return QRectF(px.x() / fx, px.y() / fy, px.width() / fx, px.height() / fy);
 }
 
 double ViewWindow::innerScaleWidth() const {
@@ -337,13 +368,47 @@ bool ViewWindow::keyUp(QKeyEvent* e) {
     return consume || !guard;
 }
 
+bool ViewWindow::buttonKey(QKeyEvent* e, QObject* focus) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (!enter && e->key() != Qt::Key_Escape) return false;
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    Element* had = ElementOf(focus);
+    if (enter && had) {
+        // A multi-line field takes its Enter; a focused button is pressed itself.
+        if (had->family == Family::Text && had->tag.contains(QStringLiteral("\u00ffM"))) return false;
+        if (had->family == Family::Button) {
+            static_cast<QAbstractButton*>(had->widget())->click();
+            return true;
+        }
+    }
+    QPointer<QWidget> target = enter ? defaultButton : cancelButton;
+    if (!target || !target->isVisible() || !target->isEnabled()) return false;
+    static_cast<QAbstractButton*>(target.data())->click();
+    return true;
+}
+
 // Key preview: the window sees every key of its elements before they do.
 bool ViewWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return QWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        break;
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: case QEvent::FocusIn: case QEvent::FocusOut: case QEvent::DragEnter:
+    case QEvent::DragMove: case QEvent::Drop:
+        if (isClosing) return false;
+        if (Element* el = ElementOf(watched)) return ElementEventFilter(*this, *el, watched, e);
+        return false;
+    default:
+        return QWidget::eventFilter(watched, e);
+    }
     if (watched == this || isClosing) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     QPointer<QObject> element(watched);
-    if (!(e->type() == QEvent::KeyPress ? keyDown(key) : keyUp(key)) && element) element->event(e);
+    QPointer<ViewWindow> self(this);
+    bool taken = e->type() == QEvent::KeyPress ? keyDown(key) : keyUp(key);
+    if (!taken && self && element && e->type() == QEvent::KeyPress) taken = buttonKey(key, element);
+    if (!taken && element) element->event(e);
     // The key goes no further: an element that ignores it must not hand it
     // up to the window a second time (Qt passes on what is not accepted).
     e->accept();
@@ -351,7 +416,8 @@ bool ViewWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void ViewWindow::keyPressEvent(QKeyEvent* e) {
-    keyDown(e);
+    QPointer<ViewWindow> self(this);
+    if (!keyDown(e) && self) buttonKey(e, nullptr);
     e->accept();
 }
 

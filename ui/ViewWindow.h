@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/Element.h"
 #include "ui/Subclassing.h"
 
 namespace brenko {
@@ -70,6 +71,22 @@ public:
     double scaleWidth = 0, scaleHeight = 0;
     ClientArea* client;
 
+    // The elements on the client area, per family.
+    ElementSet elements;
+    QString elementUnderMouse;      // for the enter and leave events
+    bool focusLossGuard = false;    // a focus loss is being dispatched
+    bool listClickGuard = false;
+    QPointer<QWidget> defaultButton;   // clicked by Enter
+    QPointer<QWidget> cancelButton;    // clicked by Escape
+
+    // The one conversion between the window's scale units (mm unless
+    // BREITE/HÖHE changed the scale) and client pixels; non-finite and huge
+    // values are limited to what a widget can take.
+    QRect toPx(const QRectF& units) const;
+    QRectF toUnits(const QRect& px) const;
+    double pxPerUnitX() const;
+    double pxPerUnitY() const;
+
     // Frame position and outer size, in pixels.
     QRect outerRect() const;
     void setOuterRect(const QRect& r);
@@ -97,6 +114,8 @@ private:
     // The key events of the window; true when the key is consumed.
     bool keyDown(QKeyEvent* e);
     bool keyUp(QKeyEvent* e);
+    // Enter and Escape for the default and cancel buttons; true when taken.
+    bool buttonKey(QKeyEvent* e, QObject* focus);
 
     friend class ClientArea;
 };

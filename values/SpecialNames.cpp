@@ -47,7 +47,8 @@ const char16_t* const kSetterNames[] = {
     u"FENSTER.",
     // view windows and their elements
     u"AKTIVESFENSTER", u".ID", u".ANIMIEREN", u".INTASKLEISTE", u".MINDESTBREITE", u".MAXIMALBREITE",
-    u".MINDESTHÖHE", u".MAXIMALHÖHE", u".BLINKEN", u".STATUS", u".TITEL", u".A...\u00ff",
+    u".MINDESTHÖHE", u".MAXIMALHÖHE", u".BLINKEN", u".STATUS",
+    u".ELEMENT...ELEMENT.\u00ff", u".TITEL", u".A...\u00ff",
     // screen, printer and errors
     u"BILDSCHIRM.MAUSX", u"BILDSCHIRM.MAUSY", u"BILDSCHIRM.MAUSXP", u"BILDSCHIRM.MAUSYP",
     u"BILDSCHIRM.MAUSKNOPF", u"DRUCKER.", u"FEHLER.BEHANDELN",

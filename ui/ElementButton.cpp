@@ -1,0 +1,101 @@
+#include "ui/ElementButton.h"
+
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "core/Runtime.h"
+#include "ui/EventRouter.h"
+#include "ui/ViewWindow.h"
+#include "values/Evaluator.h"
+#include "values/NumberText.h"
+
+namespace brenko {
+
+ButtonElement::ButtonElement(ViewWindow& w, int index) : QAbstractButton(w.client), Element(w, Family::Button, index) {
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        EventRouter::fire(view.rt, &view, tag, ElementEvent::Click);
+    });
+}
+
+void ButtonElement::setCheckBox(bool on) {
+    checkBox_ = on;
+    setCheckable(on);
+    if (!on) setChecked(false);
+    update();
+}
+
+void ButtonElement::setBackground(const QColor& c) {
+    background_ = c;
+    update();
+}
+
+void ButtonElement::setPicture(const QImage& image) {
+    picture_ = image;
+    update();
+}
+
+QString ButtonElement::value() { return TruthToText(checkBox_ && isChecked()); }
+
+void ButtonElement::assignValue(const QString& v) {
+    if (checkBox_) setChecked(Rechne(view.rt, v) != 0);
+}
+
+QSize ButtonElement::sizeHint() const {
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, QAbstractButton::text());
+    return text + QSize(checkBox_ ? 24 : 16, 10);
+}
+
+void ButtonElement::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    opt.initFrom(this);
+    opt.text = QAbstractButton::text();
+    if (isDown()) opt.state |= QStyle::State_Sunken;
+    if (checkBox_) {
+        opt.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
+        if (background_.isValid()) p.fillRect(rect(), background_);
+        p.drawControl(QStyle::CE_CheckBox, opt);
+        return;
+    }
+    opt.state |= QStyle::State_Raised;
+    if (background_.isValid()) opt.palette.setColor(QPalette::Button, background_);
+    p.drawControl(QStyle::CE_PushButtonBevel, opt);
+    if (background_.isValid()) p.fillRect(rect().adjusted(2, 2, -2, -2), background_);
+    QRect inner = rect().adjusted(3, 3, -3, -3);
+    if (!picture_.isNull()) {
+        // The picture above the caption, centred, never enlarged.
+        const QSize size = picture_.size().scaled(inner.size(), Qt::KeepAspectRatio).boundedTo(picture_.size());
+        const QRect place(inner.x() + (inner.width() - size.width()) / 2,
+                          opt.text.isEmpty() ? inner.y() + (inner.height() - size.height()) / 2 : inner.y(), size.width(),
+                          size.height());
+        p.drawImage(place, picture_);
+        if (!opt.text.isEmpty()) inner.setTop(place.bottom() + 1);
+    }
+    opt.rect = inner;
+    p.drawControl(QStyle::CE_PushButtonLabel, opt);
+}
+
+OptionElement::OptionElement(ViewWindow& w, int index) : QRadioButton(w.client), Element(w, Family::Option, index) {
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        EventRouter::fire(view.rt, &view, tag, ElementEvent::Click);
+    });
+}
+
+QString OptionElement::value() { return TruthToText(isChecked()); }
+
+void OptionElement::assignValue(const QString& v) {
+    // Deselecting the only selected member of an exclusive group needs the
+    // group let go for a moment.
+    const bool on = Rechne(view.rt, v) != 0;
+    if (!on && isChecked()) {
+        setAutoExclusive(false);
+        setChecked(false);
+        setAutoExclusive(true);
+        return;
+    }
+    setChecked(on);
+}
+
+}  // namespace brenko
