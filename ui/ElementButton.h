@@ -44,6 +44,10 @@ public:
     void assignValue(const QString& v) override;
     QString text() override { return QRadioButton::text(); }
     void setText(const QString& t) override { QRadioButton::setText(t); }
+
+protected:
+    // The whole element takes the click, not only its circle and caption.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 }  // namespace brenko

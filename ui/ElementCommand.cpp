@@ -155,6 +155,7 @@ void applyKind(Runtime& rt, ViewWindow& w, Element& e, const Request& r, const Q
         t.maxLength = std::max(0, r.maxLength);
         t.setText(text);
         t.setScrollBar(r.multi && r.scroll);
+        t.setMultiLineLayout(r.multi);
         t.setReadOnly(r.cancel);
         break;
     }

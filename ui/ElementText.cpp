@@ -22,6 +22,10 @@ TextElement::TextElement(ViewWindow& w, int index) : QPlainTextEdit(w.client), E
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    // A word longer than the line breaks anywhere: laying out a long
+    // unbroken text stays linear.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
     document()->setDocumentMargin(1);
@@ -38,16 +42,35 @@ QString TextElement::text() {
 
 void TextElement::setText(const QString& in) {
     QString t = in;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A single-line field holds no line break: CR LF becomes "¶".
+    t.replace(QStringLiteral("\r\n"), multiLine() ? QStringLiteral("\n") : QStringLiteral("\u00b6"));
     t.replace(u'\r', u'\n');
     if (t == toPlainText()) return;
+    // Unwrapped while the new text goes in: it may be one huge paragraph.
+    if (wraps_) setLineWrapMode(QPlainTextEdit::NoWrap);
     setPlainText(t);
+    updateWrap();
 }
 
 void TextElement::setAlignment(Qt::Alignment a) {
     QTextOption o = document()->defaultTextOption();
     o.setAlignment(a);
     document()->setDefaultTextOption(o);
+}
+
+void TextElement::setMultiLineLayout(bool on) {
+    wraps_ = on;
+    updateWrap();
+}
+
+// Wrapping one paragraph of hundreds of kilobytes takes Qt minutes: such a
+// paragraph is shown unwrapped.
+void TextElement::updateWrap() {
+    bool wrap = wraps_;
+    for (QTextBlock b = document()->begin(); wrap && b.isValid(); b = b.next())
+        if (b.length() > 65536) wrap = false;
+    const LineWrapMode mode = wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+    if (lineWrapMode() != mode) setLineWrapMode(mode);
 }
 
 void TextElement::setScrollBar(bool on) {
@@ -143,7 +166,7 @@ void TextElement::keyPressEvent(QKeyEvent* e) {
 void TextElement::insertFromMimeData(const QMimeData* source) {
     if (!source || !source->hasText()) return;
     QString t = source->text();
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QStringLiteral("\r\n"), multiLine() ? QStringLiteral("\n") : QStringLiteral("\u00b6"));
     // Pasted line breaks stay and become "¶" in a single-line field; Z
     // lets only its characters through.
     QString out;

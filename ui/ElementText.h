@@ -22,6 +22,8 @@ public:
     bool multiLine() const { return tag.contains(QStringLiteral("\u00ffM")); }
     void setAlignment(Qt::Alignment a);
     void setScrollBar(bool on);
+    // Only a multi-line field wraps its lines.
+    void setMultiLineLayout(bool on);
     int maxLength = 0;   // 0: no limit
 
     int selectionStart();
@@ -40,7 +42,9 @@ private:
     // what Z refuses.
     QString filtered(const QString& in, bool beep);
     void changed();
+    void updateWrap();
     bool writingBack_ = false;
+    bool wraps_ = false;
 };
 
 }  // namespace brenko

@@ -68,6 +68,15 @@ void sendMouse(QWidget* target, QPoint at, Qt::MouseButton button, bool dbl) {
         QCoreApplication::sendEvent(target, &e);
     };
     QPointer<QWidget> guard(target);
+    // A press gives the focus as the window system does for a user's.
+    for (QWidget* f = target; f; f = f->parentWidget()) {
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
+            f->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (f->isWindow()) break;
+    }
+    if (!guard) return;
     send(QEvent::MouseButtonPress, button);
     if (guard) send(QEvent::MouseButtonRelease, Qt::NoButton);
     if (!dbl) return;
@@ -372,7 +381,9 @@ void Player::act(Runtime& rt, const Action& a) {
             at = child->mapFrom(w->client, at);
             target = child;
         }
-        sendMouse(target, at, how == u"right" ? Qt::RightButton : Qt::LeftButton, how == u"double");
+        QPointer<QWidget> alive(target);
+        sendMove(target, at);
+        if (alive) sendMouse(target, at, how == u"right" ? Qt::RightButton : Qt::LeftButton, how == u"double");
     } else if (verb == u"close") {
         QString element;
         QPointer<ViewWindow> w = window(element, false);

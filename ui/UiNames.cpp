@@ -165,6 +165,20 @@ constexpr PropertyRow kWindowRows[] = {
     // the extent of a text in the window's font, mm
     {u"TEXTBREITE", [](R& rt, W& w, T& arg) { return NumberToText(roundMm(textExtent(rt, w, arg).width())); }, nullptr},
     {u"TEXTHÖHE", [](R& rt, W& w, T& arg) { return NumberToText(roundMm(textExtent(rt, w, arg).height())); }, nullptr},
+    // the highest index in use of each element family; -1 none
+    {u"BUTTONNR", [](R&, W& w, T&) { return QString::number(w.elements[Family::Button].counter); }, nullptr},
+    {u"OPTIONNR", [](R&, W& w, T&) { return QString::number(w.elements[Family::Option].counter); }, nullptr},
+    {u"TEXTFELDNR", [](R&, W& w, T&) { return QString::number(w.elements[Family::Text].counter); }, nullptr},
+    {u"LABELNR", [](R&, W& w, T&) { return QString::number(w.elements[Family::Label].counter); }, nullptr},
+    {u"LISTENNR", [](R&, W& w, T&) { return QString::number(w.elements[Family::List].counter); }, nullptr},
+    {u"HSCROLLNR", [](R&, W& w, T&) { return QString::number(w.elements[Family::HScroll].counter); }, nullptr},
+    {u"VSCROLLNR", [](R&, W& w, T&) { return QString::number(w.elements[Family::VScroll].counter); }, nullptr},
+    {u"COMBONR", [](R&, W& w, T&) { return QString::number(w.elements[Family::Combo].counter); }, nullptr},
+    // the element with the keyboard focus, its name before "ÿ"
+    {u"AKTIVESELEMENT", [](R&, W& w, T&) {
+         Element* e = ElementOf(w.focusWidget());
+         return e && e->inUse ? e->plainName() : QString();
+     }, nullptr},
     // the values of the last events, shared by all windows
     {u"MAUSKNOPF", [](R& rt, W&, T&) { return QString::number(Ui(rt).mouseButton); }, nullptr},
     {u"TASTE", [](R& rt, W&, T&) { return Ui(rt).keyText; }, nullptr},

@@ -126,7 +126,12 @@ void ClientArea::resizeEvent(QResizeEvent*) {
     canvas = std::move(grown);
 }
 
+// A mouse event an element did not take comes up to the client area: it is
+// no event of the background.
+bool ClientArea::overElement(QMouseEvent* e) const { return childAt(e->position().toPoint()) != nullptr; }
+
 void ClientArea::mousePressEvent(QMouseEvent* e) {
+    if (overElement(e)) return;
     Runtime& rt = window_.rt;
     UiState& ui = Ui(rt);
     ui.mouseButton = mouseButtonBits(e->button());
@@ -137,6 +142,7 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
 }
 
 void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
+    if (overElement(e) && window_.selectionStart.x() < 0) return;
     Runtime& rt = window_.rt;
     const bool inside = rect().contains(e->position().toPoint());
     // The release that ends a double click is no click of its own.
@@ -148,6 +154,7 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (overElement(e)) return;
     Runtime& rt = window_.rt;
     Ui(rt).mouseButton = mouseButtonBits(e->button());
     afterDouble_ = true;
@@ -155,6 +162,7 @@ void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void ClientArea::mouseMoveEvent(QMouseEvent* e) {
+    if (overElement(e) && window_.selectionStart.x() < 0) return;
     Runtime& rt = window_.rt;
     QPointer<ViewWindow> guard(&window_);
     if (!window_.elementUnderMouse.isEmpty()) TrackMouse(window_, QString());

@@ -39,6 +39,7 @@ protected:
     void childEvent(QChildEvent* e) override;
 
 private:
+    bool overElement(QMouseEvent* e) const;
     bool selectionPress(QMouseEvent* e);
     void selectionMove(QMouseEvent* e);
     bool selectionRelease(QMouseEvent* e);

@@ -11,7 +11,7 @@
 #include <QTemporaryFile>
 
 #include "core/UserWait.h"
-#include "tests/support/Harness.h"
+#include "tests/ui/PlayTest.h"
 #include "ui/EventRouter.h"
 #include "ui/Player.h"
 #include "ui/UiState.h"
@@ -22,39 +22,6 @@
 namespace brenko::test {
 namespace {
 
-class ViewTest : public ScriptTest {
-protected:
-    // Runs the listing with the scripted user's actions until the program
-    // ends (the player closes the windows when its actions are used up).
-    ScriptResult play(const QString& listing, const QString& actions) {
-        prepare = [actions](Runtime& rt) { rt.user = Player::fromText(actions); };
-        ScriptResult r = run(listing);
-        if (r.status < 0) {
-            WaitForUser(*r.rt, [] { return false; });
-            r.status = r.rt->run.endReason;
-        }
-        r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
-        return r;
-    }
-
-    static QList<QJsonObject> lines(const ScriptResult& r, const QString& kind) {
-        QList<QJsonObject> out;
-        for (const QString& l : r.dialogs) {
-            const QJsonObject o = QJsonDocument::fromJson(l.toUtf8()).object();
-            if (o.value(u"kind").toString() == kind) out << o;
-        }
-        return out;
-    }
-
-    // The windows of the last dump, by name.
-    static QJsonObject dumped(const ScriptResult& r, const QString& name) {
-        const auto dumps = lines(r, QStringLiteral("windows"));
-        if (dumps.isEmpty()) return {};
-        for (const QJsonValue& w : dumps.back().value(u"windows").toArray())
-            if (w.toObject().value(u"name").toString() == name) return w.toObject();
-        return {};
-    }
-};
 
 TEST_F(ViewTest, GeometryInMillimetres) {
     // 1 mm = 3.7795 px; the screen is 270.93 x 203.2 mm.

@@ -1,0 +1,341 @@
+// Elements end to end: scripts place them with the element command, the
+// scripted user clicks, types and drops, and the dump, the messages and the
+// variables show what a user would see. Offscreen, 1024x768 at 96 dpi.
+#include <QImage>
+
+#include "tests/ui/PlayTest.h"
+
+namespace brenko::test {
+namespace {
+
+// A window of 100 x 80 mm inner size at the screen's corner.
+const QString kWindow = QStringLiteral(".title T\nview Fenster|G'W'X'0'Y'0'W'100'H'80'E\n");
+
+class ElementTest : public ViewTest {
+protected:
+    // The element of the last dump of window W, by name.
+    static QJsonObject element(const ScriptResult& r, const QString& name) {
+        for (const QJsonValue& e : dumped(r, QStringLiteral("W")).value(u"elements").toArray())
+            if (e.toObject().value(u"name").toString() == name) return e.toObject();
+        return {};
+    }
+    static QStringList names(const ScriptResult& r) {
+        QStringList out;
+        for (const QJsonValue& e : dumped(r, QStringLiteral("W")).value(u"elements").toArray())
+            out << e.toObject().value(u"name").toString() + u':' + e.toObject().value(u"type").toString();
+        return out;
+    }
+};
+
+TEST_F(ElementTest, GeometryFromMillimetres) {
+    // 1 mm = 3.7795 px; the inner area is 100 x 80 mm (378 x 302 px).
+    struct Case {
+        const char* options;
+        int x, y, width, height;
+    } cases[] = {
+        {"X'10'Y'5'W'20'H'8'", 38, 19, 76, 30},
+        {"X'-30'Y'-10'W'20'H'8'", 265, 265, 76, 30},    // from the inner area's right and bottom edges
+        {"X'10'Y'10'W'-10'H'-20'", 38, 38, 302, 189},   // leaving 10 and 20 mm to the far edges
+        {"W'20'H'10'Z", 151, 132, 76, 38},              // centred on both axes
+        {"X'5'W'20'H'10'Z", 19, 132, 76, 38},           // centred only where no position was given
+        {"X'0'Y'0'W'2,5'H'1'", 0, 0, 8, 8},             // sizes below 3 become 2
+        {"X'0'Y'0'W'3'H'3'", 0, 0, 11, 11},
+        {"X'0'Y'0'W'1e12'H'1e400'", 0, 0, 32767, 30},     // limited; a failed size keeps the template's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ScriptResult r = play(kWindow + QStringLiteral("element OK|I'b'%1\nwait E\n").arg(QLatin1String(c.options)),
+                              QStringLiteral("dump\n"));
+        const QJsonObject e = element(r, QStringLiteral("b"));
+        ASSERT_FALSE(e.isEmpty());
+        EXPECT_NEAR(e.value(u"x").toInt(), c.x, 1);
+        EXPECT_NEAR(e.value(u"y").toInt(), c.y, 1);
+        EXPECT_NEAR(e.value(u"width").toInt(), c.width, 1);
+        EXPECT_NEAR(e.value(u"height").toInt(), c.height, 1);
+    }
+}
+
+TEST_F(ElementTest, NamesTypesAndValues) {
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element Eins|X'0'Y'0'\n"               // the first button: "0"
+                                        "element Hallo|LX'0'Y'10'\n"            // the first label: "0" too
+                                        "element abc|TX'0'Y'20'\n"              // and the first text field
+                                        "element Zwei|X'30'Y'0'\n"              // loaded: "1"
+                                        "element Box|KVI'k'X'60'Y'0'\n"
+                                        "element Wahl|PVI'o'X'60'Y'10'\n"
+                                        "element 2*20|1I's'X'90'Y'0'3'-5'4'50'\n"
+                                        "set A=[Anzeige.Element 0]/[Anzeige.Element.TYP 0]/[Anzeige.Element 1]\n"
+                                        "set B=[Anzeige.Element k]/[Anzeige.Element o]/[Anzeige.Element s]/[Anzeige.Element.TYP s]\n"
+                                        "set C=[Anzeige.Element.Länge 1]/[Anzeige.Element k Typ]/[Anzeige.Element.Sichtbar k]\n"
+                                        "set N=[Anzeige.ButtonNr]/[Anzeige.LabelNr]/[Anzeige.TextFeldNr]/[Anzeige.ComboNr]\n"
+                                        "set Anzeige.Element k=0\n"
+                                        "set Anzeige.Element.Text o=Andere\n"
+                                        "wait E\n"),
+                          QStringLiteral("dump\n"));
+    EXPECT_EQ(names(r), QStringList({"0:CommandButton", "0:Label", "0:TextBox", "1:CommandButton", "k:CommandButton",
+                                     "o:OptionButton", "s:VScrollBar"}));
+    // Reading takes the first family with a match: buttons before text fields.
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"0/CommandButton/0");
+    EXPECT_EQ(r.var(QStringLiteral("B")), u"-1/-1/40/VScrollBar");
+    EXPECT_EQ(r.var(QStringLiteral("C")), u"4/CommandButton/Wahr");
+    EXPECT_EQ(r.var(QStringLiteral("N")), u"2/0/0/-1");
+    EXPECT_FALSE(element(r, QStringLiteral("k")).value(u"checked").toBool());
+    EXPECT_EQ(element(r, QStringLiteral("o")).value(u"text").toString(), u"Andere");
+}
+
+TEST_F(ElementTest, AssignmentReachesEveryFamilyReadingTheFirst) {
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element Knopf|I'x'X'0'Y'0'\n"
+                                        "element Text|LI'x'X'0'Y'10'\n"
+                                        "set Anzeige.Element.Text x=neu\n"
+                                        "set A=[Anzeige.Element.Text x]\n"
+                                        "wait E\n"),
+                          QStringLiteral("dump\n"));
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"neu");
+    const QJsonArray all = dumped(r, QStringLiteral("W")).value(u"elements").toArray();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].toObject().value(u"text").toString(), u"neu");
+    EXPECT_EQ(all[1].toObject().value(u"text").toString(), u"neu");
+}
+
+TEST_F(ElementTest, ClickCascadeAndFallback) {
+    struct Case {
+        const char* label;
+        const char* actions;
+        int runs;
+    } cases[] = {
+        {"Anzeige(W)_Element_b_Klick", "click W.b", 1},
+        {"Anzeige_Element_b_Klick", "click W.b", 1},
+        {"Anzeige_Element_Klick", "click W.b", 1},
+        {"Anzeige_Element", "click W.b", 1},     // the fallback without the event's name
+        {"Anzeige_Element", "dblclick W.l", 1},  // the double click's first click only: no fallback for it
+        {"Anzeige_Element_l_DoppelKlick", "dblclick W.l", 1},
+        {"Anzeige_Element_b_Klick", "rclick W.b", 0},
+        {"Anzeige_Element_b_Maustaste_unten", "rclick W.b", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptResult r = play(kWindow + QStringLiteral("element B|I'b'X'0'Y'0'\nelement L|LI'l'X'0'Y'20'\nwait E\n"
+                                                       "label %1\nmsg [Anzeige.Element]|\nreturn\n")
+                                            .arg(QLatin1String(c.label)),
+                              QLatin1String(c.actions));
+        EXPECT_EQ(r.messages().size(), c.runs);
+    }
+}
+
+TEST_F(ElementTest, CheckBoxesAndOptionButtonsToggle) {
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element Box|KI'k'X'0'Y'0'W'30'\n"
+                                        "element Eins|PVI'a'X'0'Y'10'W'30'\n"
+                                        "element Zwei|PI'b'X'0'Y'20'W'30'\n"
+                                        "wait E\n"
+                                        "label Anzeige_Element_Klick\n"
+                                        "msg [Anzeige.Element]=[Anzeige.Element k]/[Anzeige.Element a]/[Anzeige.Element b]|\n"
+                                        "return\n"),
+                          QStringLiteral("click W.k\nclick W.b\nclick W.k\n"));
+    EXPECT_EQ(r.messages(), QStringList({"k=-1/-1/0", "b=-1/0/-1", "k=0/0/-1"}));
+}
+
+TEST_F(ElementTest, AssigningAButtonPressesIt) {
+    ScriptResult r = run(kWindow + QStringLiteral(
+                                       "element Box|KI'k'\n"
+                                       "set Anzeige.Element k=1\n"
+                                       "set A=[Anzeige.Element k]\n"
+                                       "exit C\n"
+                                       "label Anzeige_Element_k_Klick\n"
+                                       "msg Klick|\n"
+                                       "return\n"));
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"-1");
+    EXPECT_EQ(r.messages(), QStringList({"Klick"}));
+}
+
+TEST_F(ElementTest, TypingThroughTheFilters) {
+    struct Case {
+        const char* options;
+        const char* actions;
+        const char* text;
+    } cases[] = {
+        {"R", "type W.t 12a,-3:x", "12,-3:"},                 // digits only: letters beep and go
+        {"", "keys W.t ab{ENTER}c", "abcalt"},                 // no Enter in a single line; keys insert
+        {"M", "keys W.t ab{ENTER}c", "ab\r\ncalt"},
+        {"E'5'", "keys W.t 12345", "12alt"},                    // the maximum length
+        {"C", "type W.t neu", "alt"},                           // read-only
+        {"", "type W.t neu", "neu"},                            // typing replaces what was there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ScriptResult r = play(kWindow + QStringLiteral("element alt|TI't'X'0'Y'0'W'40'%1\nwait E\n").arg(QLatin1String(c.options)),
+                              QString::fromUtf8(c.actions) + QStringLiteral("\ndump\n"));
+        EXPECT_EQ(element(r, QStringLiteral("t")).value(u"text").toString(), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(ElementTest, SingleLineFieldsTurnLineBreaksIntoPilcrows) {
+    ScriptResult r = run(kWindow + QStringLiteral(
+                                       "element |TI't'\n"
+                                       "set Anzeige.Element t=eins¶zwei\n"
+                                       "set A=[Anzeige.Element.Länge t]\n"
+                                       "element |TI'm'M\n"
+                                       "set Anzeige.Element m=eins¶zwei\n"
+                                       "set B=[Anzeige.Element.Länge m]\n"
+                                       "exit C\n"));
+    // "¶" is one character; a line break two.
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"9");
+    EXPECT_EQ(r.var(QStringLiteral("B")), u"10");
+}
+
+TEST_F(ElementTest, FocusChangeAndDefaultAndCancelButtons) {
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element OK|DI'ok'X'0'Y'0'\n"
+                                        "element Weg|CI'weg'X'30'Y'0'\n"
+                                        "element |TI't'X'0'Y'20'\n"
+                                        "wait E\n"
+                                        "label Anzeige_Element_t_Aktiviert\nmsg fokus|\nreturn\n"
+                                        "label Anzeige_Element_t_Verändert\nmsg text [Anzeige.Element t]|\nreturn\n"
+                                        "label Anzeige_Element_t_Deaktiviert\nmsg weg|\nreturn\n"
+                                        "label Anzeige_Element_ok_Klick\nmsg ok|\nreturn\n"
+                                        "label Anzeige_Element_weg_Klick\nmsg abbrechen|\nreturn\n"),
+                          QStringLiteral("keys W.t x{ENTER}{ESC}\nclick W.ok\n"));
+    EXPECT_EQ(r.messages(), QStringList({"fokus", "text x", "ok", "abbrechen", "weg", "ok"}));
+}
+
+TEST_F(ElementTest, ScrollChangesMergeIntoOneDelayedClick) {
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element 0|1I's'X'90'Y'0'H'50'\n"
+                                        "wait E\n"
+                                        "label Anzeige_Element_s\nmsg [Anzeige.Element s]|\nreturn\n"),
+                          QStringLiteral("keys W.s {DOWN}{DOWN}{DOWN}{DOWN}{DOWN}\nwait 100\n"));
+    EXPECT_EQ(r.messages(), QStringList({"5"}));
+}
+
+TEST_F(ElementTest, DroppedFilesThroughTheMask) {
+    for (const char* f : {"a.txt", "b.TXT", "c.txt"}) writeFile(QString::fromLatin1(f), "x");
+    const QString drop = QStringLiteral("drop W.l %1;%2;%3\n").arg(path(QStringLiteral("a.txt")), path(QStringLiteral("b.TXT")), path(QStringLiteral("c.txt")));
+    const QString listing = kWindow + QStringLiteral(
+                                          "set DropDateiMaske=%1\n"
+                                          "element Ziel|LI'l'X'0'Y'0'W'50'H'20'\n"
+                                          "wait E\n"
+                                          "label Anzeige_Element_l_Drag\nmsg drag [DragDateiAnzahl]|\nreturn\n"
+                                          "label Anzeige_Element_l_Drop\nmsg drop [DragDateiAnzahl]|\nreturn\n");
+    // An empty mask accepts nothing.
+    ScriptResult none = play(listing.arg(QString()), drop);
+    EXPECT_TRUE(none.messages().isEmpty());
+
+    ScriptResult three = play(listing.arg(QStringLiteral("*.doc;*.TXT")), drop);
+    EXPECT_EQ(three.messages(), QStringList({"drag 3", "drop 3"}));
+    EXPECT_TRUE(three.var(QStringLiteral("DropDateiname")).endsWith(u"\\a.txt"));
+    EXPECT_TRUE(three.var(QStringLiteral("DropDateiname3")).endsWith(u"\\c.txt"));
+
+    ScriptResult one = play(listing.arg(QStringLiteral("*.TXT")), QStringLiteral("drop W.l %1\n").arg(path(QStringLiteral("b.TXT"))));
+    EXPECT_EQ(one.messages(), QStringList({"drag 1", "drop 1"}));
+    EXPECT_EQ(one.var(QStringLiteral("DropDateiname2")), u"");
+}
+
+TEST_F(ElementTest, MouseEnterAndLeave) {
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element A|I'a'X'0'Y'0'\n"
+                                        "element B|I'b'X'40'Y'0'\n"
+                                        "wait E\n"
+                                        "label Anzeige_Element_MausEintritt\nmsg ein [Anzeige.Element]|\nreturn\n"
+                                        "label Anzeige_Element_MausAustritt\nmsg aus [Anzeige.Element]|\nreturn\n"),
+                          QStringLiteral("hover W.a\nhover W.a\nhover W.b\nmouse W 300 250\n"));
+    EXPECT_EQ(r.messages(), QStringList({"ein a", "aus a", "ein b", "aus b"}));
+}
+
+TEST_F(ElementTest, DeletingKeepsFamiliesApart) {
+    // Deleting a member below the highest keeps the counter: the next label
+    // gets an index of its own instead of merging with "c".
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element A|LI'a'X'0'Y'0'\n"
+                                        "element B|LI'b'X'0'Y'10'\n"
+                                        "element C|LI'c'X'0'Y'20'\n"
+                                        "element |LI'b'6\n"
+                                        "element D|LI'd'X'0'Y'30'\n"
+                                        "set Anzeige.Element c=neu\n"
+                                        "set N=[Anzeige.LabelNr]\n"
+                                        "element |LI'd'6\n"
+                                        "element |LI'c'6\n"
+                                        "element |I'fehlt'6\n"
+                                        "set M=[Anzeige.LabelNr]\n"
+                                        "wait E\n"),
+                          QStringLiteral("dump\n"));
+    EXPECT_EQ(names(r), QStringList({"a:Label"}));
+    EXPECT_EQ(r.var(QStringLiteral("N")), u"3");
+    EXPECT_EQ(r.var(QStringLiteral("M")), u"0");
+}
+
+TEST_F(ElementTest, PicturesKeepTheirProportions) {
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(path(QStringLiteral("bild.png"))));
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element %1|BI'p'X'0'Y'0'H'10'\n"
+                                        "element %1|BI'q'X'0'Y'20'\n"
+                                        "element fehlt.png|BI'z'X'0'Y'40'W'7'H'6'\n"
+                                        "set A=[Anzeige.Element.BildBreitePixel p]/[Anzeige.Element.Typ p]/[Anzeige.Element.Typ z]\n"
+                                        "wait E\n")
+                                        .arg(path(QStringLiteral("bild.png"))),
+                          QStringLiteral("dump\n"));
+    EXPECT_NEAR(element(r, QStringLiteral("p")).value(u"width").toInt(), 76, 1);   // 20 mm for 10 mm high
+    EXPECT_EQ(element(r, QStringLiteral("q")).value(u"width").toInt(), 40);         // its natural size
+    EXPECT_NEAR(element(r, QStringLiteral("z")).value(u"width").toInt(), 26, 1);    // nothing loaded: the given size
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"40/1/0");
+}
+
+TEST_F(ElementTest, PropertiesListsAndMethods) {
+    ScriptResult r = run(kWindow + QStringLiteral(
+                                       "element Hallo Welt|TI't'X'0'Y'0'W'5'H'5'+'SchriftFett=1;=leer;ohne;Text=Neuer Text'\n"
+                                       "set Anzeige.Element.METHODE.selectAll t=\n"
+                                       "set A=[Anzeige.Element.SchriftFett t]/[Anzeige.Element.MarkierungLänge t]/[Anzeige.Element.Markierung t]\n"
+                                       "set Anzeige.Element.Eigenschaften t=X=20;Breite=30\n"
+                                       "set Anzeige.Element.METHODE.gibtsnicht t=1\n"
+                                       "set Anzeige.Element.Unbekannt t=1\n"
+                                       "set B=[Anzeige.Element.X t]/[Anzeige.Element.Breite t]/[Anzeige.Element.ReadOnly t]\n"
+                                       "element |LI'u'X'19'Y'4'W'5'H'5'\n"
+                                       "element |LI'v'X'50'Y'50'\n"
+                                       "set C=[Anzeige.Element.Kollision t]\n"
+                                       "exit C\n"));
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"Wahr/10/Neuer Text");
+    EXPECT_EQ(r.var(QStringLiteral("B")), u"20/30/Falsch");
+    EXPECT_EQ(r.var(QStringLiteral("C")), u"u");   // touching edges overlap
+}
+
+TEST_F(ElementTest, ColoursReachTheScreen) {
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element |LI'l'X'0'Y'0'W'20'H'20'+'Hintergrundfarbe=$255'\n"
+                                        "element |I'b'X'40'Y'0'W'20'H'20'F'$65280'\n"
+                                        "wait E\n"),
+                          QStringLiteral("shot W %1\n").arg(path(QStringLiteral("farben.png"))));
+    const QImage shot(path(QStringLiteral("farben.png")));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelColor(38, 38), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(151 + 10, 10), QColor(0, 255, 0));
+}
+
+TEST_F(ElementTest, HugeTextsAndBadOptions) {
+    // A text of 1 MiB, doubled up from one character.
+    QString grow = QStringLiteral("set BIG=x\n");
+    for (int i = 0; i < 20; ++i) grow += QStringLiteral("set BIG=[BIG][BIG]\n");
+    ScriptResult r = run(kWindow + grow + QStringLiteral(
+                                       "element [BIG]|TI't'E'-5'Q'x'\n"
+                                       "element [BIG]|LI'l'J\n"
+                                       "element [BIG]|TI'm'MS\n"
+                                       "element 0|1I's'3'50'4'10'\n"
+                                       "set A=[Anzeige.Element.Länge t]/[Anzeige.Element.Länge l]/[Anzeige.Element.Länge m]/[Anzeige.Element s]\n"
+                                       "exit C\n"));
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"1048576/1048576/1048576/50");
+}
+
+TEST_F(ElementTest, FocusByNameEndsTheCommand) {
+    ScriptResult r = play(kWindow + QStringLiteral(
+                                        "element A|I'a'X'0'Y'0'\n"
+                                        "element |TI'b'X'0'Y'20'\n"
+                                        "element nicht|I'b'G\n"
+                                        "set A=[Anzeige.AktivesElement]/[Anzeige.ButtonNr]\n"
+                                        "wait E\n"),
+                          QStringLiteral("wait 1\n"));
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"b/0");
+}
+
+}  // namespace
+}  // namespace brenko::test
