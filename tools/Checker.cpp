@@ -223,7 +223,7 @@ private:
 };
 
 // The loader refused the script: say where and why.
-void refused(const RecordingDialogs& dialogs, const LoadTrace& trace, const Source& src, const QByteArray& text,
+void refused(const RecordingDialogs& dialogs, const LoadTrace& trace, const Source& src, const QByteArray& head,
              CheckReport& report) {
     QString why = dialogs.messages.empty() ? QString() : dialogs.messages.back().text.section(u'\r', 0, 0);
     const QString title = dialogs.messages.empty() ? QString() : dialogs.messages.back().title;
@@ -232,8 +232,11 @@ void refused(const RecordingDialogs& dialogs, const LoadTrace& trace, const Sour
                                    QStringLiteral("format version too high: the runtime refuses the file (\"%1\")").arg(title)});
         return;
     }
-    // Bytes no text has: not a script that merely lacks a line.
-    if (text.contains('\0')) {
+    // Control bytes near the start: binary data, not a script that merely
+    // lacks a line. (Resources further on may hold any bytes.)
+    if (std::any_of(head.begin(), head.end(), [](char c) {
+            return uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n';
+        })) {
         report.unreadable = QStringLiteral("not a script file (binary data)");
         return;
     }
@@ -263,15 +266,10 @@ void checkScript(const Source& src, const QString& prefix, CheckReport& report) 
     req.trace = &trace;
     if (!LoadScript(rt, req)) {
         QFile f(src.nativePath);
-        QByteArray text;
+        QByteArray head;
         if (f.open(QIODevice::ReadOnly) && f.seek(src.offset))
-            text = f.read(src.end < 0 ? f.size() - src.offset : src.end - src.offset);
-        // The text part ends at the first empty line; resources may hold any bytes.
-        for (const char* blank : {"\r\n\r\n", "\n\n", "\r\r"}) {
-            const qsizetype at = text.indexOf(blank);
-            if (at >= 0) text.truncate(at);
-        }
-        refused(said, trace, src, text, report);
+            head = f.read(std::min<int64_t>(512, (src.end < 0 ? f.size() : src.end) - src.offset));
+        refused(said, trace, src, head, report);
         return;
     }
     ScanLabels(rt);
