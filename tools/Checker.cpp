@@ -335,6 +335,7 @@ CheckReport CheckFile(const QString& nativePath, const QString& prefix) {
             const QString prefixText = QStringLiteral("line %1: ").arg(built.errorLine);
             report.findings.push_back({built.errorLine, true, built.error.mid(prefixText.size())});
         } else {
+            QDir().mkpath(prefix);
             QTemporaryDir scratch(QDir(prefix).filePath(QStringLiteral("check-XXXXXX")));
             QFile out(scratch.filePath(QStringLiteral("listing.vkt")));
             if (!scratch.isValid() || !out.open(QIODevice::WriteOnly) || out.write(built.bytes) != built.bytes.size()) {
