@@ -46,8 +46,6 @@ struct Source {
     }
 };
 
-bool isLine(const ScriptLine& l, int id) { return l.id == id && !l.disabled(); }
-
 // The id as written begins like a number ("22", "-3", " 7", "12.6");
 // anything else the loader reads as 0, a line that does nothing.
 bool numericIdText(const QString& text) {
