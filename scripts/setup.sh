@@ -4,13 +4,15 @@
 #   scripts/setup.sh test        install what is missing, build, run every test
 #   scripts/setup.sh test-asan   the same tests built with ASan and UBSan, in build-asan/
 #   scripts/setup.sh fuzz-tools  install what scripts/fuzz.sh needs (clang, libFuzzer)
+#   scripts/setup.sh package     install what is missing, build, make build/brenko_VERSION_ARCH.deb
 # All are idempotent and need no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev
           qt6-serialport-dev qt6-declarative-dev qt6-translations-l10n libsqlite3-dev zlib1g-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tcl)
+          libgtest-dev libgmock-dev libbenchmark-dev tcl
+          dpkg-dev file desktop-file-utils libxml2-utils)
 
 # libFuzzer and the sanitizer runtimes for clang.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
@@ -67,8 +69,15 @@ test-asan)
 fuzz-tools)
     install_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
     ;;
+package)
+    install_packages "${PACKAGES[@]}"
+    build
+    # The Debian package, with its dependencies found by dpkg-shlibdeps.
+    (cd build && cpack -G DEB)
+    ls build/brenko_*.deb
+    ;;
 *)
-    echo "usage: $0 run|test|test-asan|fuzz-tools" >&2
+    echo "usage: $0 run|test|test-asan|fuzz-tools|package" >&2
     exit 64
     ;;
 esac

@@ -1,5 +1,6 @@
 #include "startup/CommandLine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Text.h"
@@ -32,12 +33,14 @@ QString unquote(const QString& s) {
 
 bool HasNoHookMarker(const QString& text) { return text.contains(u"/++", Qt::CaseInsensitive); }
 
-ScriptCommandLine ParseScriptCommandLine(const QString& text, const std::function<bool(const QString&)>& pathExists) {
+ScriptCommandLine ParseScriptCommandLine(const QString& text, const std::function<bool(const QString&)>& pathExists,
+                                         OptionScope scope) {
     ScriptCommandLine r;
     QString t = text;
     for (;;) {
         const qsizetype slash = findOptionSlash(t, pathExists);
         if (slash < 0 || slash + 1 >= t.size()) break;
+        if (scope == OptionScope::InFront && !QStringView(t).left(slash).trimmed().isEmpty()) break;
         const QChar letter = upperAnsi(t[slash + 1]);
         QString value = t.mid(slash + 2);
         qsizetype cut = value.indexOf(u' ');
@@ -45,7 +48,11 @@ ScriptCommandLine ParseScriptCommandLine(const QString& text, const std::functio
         cut = value.indexOf(u'/');
         if (cut >= 0) value.truncate(cut);
         if (letter == u'G') r.startLabel = value;
-        else if (letter == u'O') r.startPos = int64_t(std::nearbyint(Val(value)));
+        else if (letter == u'O') {
+            // Clamped first: a huge value would not fit the integer.
+            r.startPos = int64_t(std::nearbyint(std::clamp(Val(value), -1e18, 1e18)));
+            r.startPosGiven = true;
+        }
         else if (letter == u'M') r.noHook = true;
         else if (letter != u'V') break;
         t.remove(slash, 2 + value.size());
@@ -67,6 +74,7 @@ ScriptCommandLine ParseScriptCommandLine(const QString& text, const std::functio
     }
     r.scriptName = unquote(split < 0 ? t : t.left(split));
     r.parameters = split < 0 ? QString() : unquote(t.mid(split + 1));
+    r.nameAsWritten = r.scriptName;
     const QString up = upper(r.scriptName);
     if (!r.scriptName.isEmpty() && !up.endsWith(u".VKT") && !up.endsWith(u".QV3") && !up.endsWith(u".EXE"))
         r.scriptName += QStringLiteral(".QV3");

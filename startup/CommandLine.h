@@ -17,14 +17,21 @@ namespace brenko {
 struct ScriptCommandLine {
     QString startLabel;      // /G
     int64_t startPos = 1;    // /O, 1-based
+    bool startPosGiven = false;
     bool noHook = false;     // /M
     QString scriptName;      // ".QV3" appended when it has no known extension
+    QString nameAsWritten;   // the same without that
     QString parameters;
     bool empty = false;      // nothing named a script
 };
 
+// Where options count: anywhere in the text (a script file), or only in front
+// of the script name (a packaged program, whose parameters are its own).
+enum class OptionScope { Anywhere, InFront };
+
 // pathExists tells whether a word names an existing file or directory.
-ScriptCommandLine ParseScriptCommandLine(const QString& text, const std::function<bool(const QString&)>& pathExists);
+ScriptCommandLine ParseScriptCommandLine(const QString& text, const std::function<bool(const QString&)>& pathExists,
+                                         OptionScope scope = OptionScope::Anywhere);
 
 // Does the command line contain "/++" (any case)?
 bool HasNoHookMarker(const QString& text);

@@ -201,10 +201,15 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
     bool tooLong = false;
     QString line;
 
+    LoadTrace* trace = req.trace;
+    int lineNo = 0;
     while (index <= kMaxLines - 1 && (!stored || titleSeen)) {
         if (reader.atEnd()) break;
+        ++lineNo;
+        if (trace) trace->lastLine = lineNo;
         if (!reader.read(line)) {
             tooLong = true;
+            if (trace) trace->lineTooLong = true;
             break;
         }
         if (line.isEmpty()) break;
@@ -241,6 +246,7 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
             }
         } else if (c == QChar(kDegree)) {
             version = ReadFormatVersion(rest);
+            if (trace) trace->formatLine = lineNo;
         } else if (c == u':') {
             rt.header.resourceNames << rest;
         } else {
@@ -263,6 +269,10 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
                 return refuse(rt, QStringLiteral("Ungültige Dateiversion (zu hoch: ") + SingleToText(version) + u')');
             }
             rt.lines.slot(index) = sl;
+            if (trace) {
+                trace->lineOf.push_back(lineNo);
+                trace->idText.push_back(tab < 0 ? text : text.left(tab));
+            }
             stored = true;
             if (reader.atEnd()) break;
             ++index;
@@ -282,8 +292,11 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
         !next.isEmpty()) {
         // The lines after the last one the table holds are not read, as the
         // format has it; say so once instead of cutting them silently.
-        std::fprintf(stderr, "brenko: %s: only the first %d script lines are run, the rest is not read\n",
-                     resolved.toLocal8Bit().constData(), int(kMaxLines));
+        if (trace)
+            trace->firstUnread = lineNo + 1;
+        else
+            std::fprintf(stderr, "brenko: %s: only the first %d script lines are run, the rest is not read\n",
+                         resolved.toLocal8Bit().constData(), int(kMaxLines));
     }
     if (!titleSeen || tooLong) {
         warn(rt, QStringLiteral("Ungültige Skriptdatei!") + kCrLf + resolved, QStringLiteral("Fehler"), Icon::Warning);

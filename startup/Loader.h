@@ -8,6 +8,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "values/Limits.h"
 
@@ -15,12 +16,24 @@ namespace brenko {
 
 struct Runtime;
 
+// Where the loaded lines stood, for tools that point at them. Lines of the
+// text part are counted from 1.
+struct LoadTrace {
+    std::vector<int> lineOf;     // per stored script line, in table order
+    std::vector<QString> idText; // per stored script line: its command id as written
+    int lastLine = 0;            // the line read last (or that failed to read)
+    bool lineTooLong = false;    // lastLine is longer than the loader accepts
+    int formatLine = 0;          // the format-version line in force, 0 = none
+    int firstUnread = 0;         // the first line not read past the table's last, 0 = none
+};
+
 struct LoadRequest {
     QString path;            // as the caller wrote it
     int64_t offset = 0;      // 0-based byte where the text part begins
     int64_t end = -1;        // byte where the script ends (an appended script's trailer), -1 = file end
     bool append = false;     // append lines after the table (macro libraries); header lines ignored
     bool extract = true;     // extract the resource block
+    LoadTrace* trace = nullptr;  // filled when given; the loader then says nothing on standard error
 };
 
 // Returns true on success. On failure it has shown its message; a failed

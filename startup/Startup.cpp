@@ -41,6 +41,8 @@ bool invalidScript(Runtime& rt, const QString& path) {
 
 Trailer ReadTrailer(const QString& nativePath) {
     Trailer t;
+    // A directory or a device is never a program file.
+    if (!QFileInfo(nativePath).isFile()) return t;
     QFile f(nativePath);
     if (!f.open(QIODevice::ReadOnly)) return t;
     t.fileSize = f.size();
@@ -52,6 +54,12 @@ Trailer ReadTrailer(const QString& nativePath) {
     t.offset = int64_t(int32_t(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24));
     t.present = true;
     return t;
+}
+
+bool LoadAppendedScript(Runtime& rt, const QString& nativePath, const Trailer& trailer) {
+    const QString winPath = rt.paths().toWindows(nativePath);
+    if (!trailer.fits()) return invalidScript(rt, winPath);
+    return LoadScript(rt, LoadRequest{winPath, trailer.offset, trailer.scriptEnd()}) && !rt.lines.empty();
 }
 
 QString FindAppendedScript(const QString& executable) {
@@ -77,14 +85,7 @@ int StartRuntime(Runtime& rt, const StartInfo& info) {
     if (!carrier.isEmpty()) {
         Trailer t = ReadTrailer(carrier);
         if (t.present) {
-            const QString winPath = rt.paths().toWindows(carrier);
-            // The offset must leave room for the trailer; anything else is not a script.
-            if (t.offset <= 0 || t.offset > t.fileSize - 7) {
-                invalidScript(rt, winPath);
-                return kExitNoScript;
-            }
-            LoadRequest req{winPath, t.offset, t.fileSize - 7};
-            if (!LoadScript(rt, req) || rt.lines.empty()) return rt.run.ended ? ExitStatus(rt) : kExitNoScript;
+            if (!LoadAppendedScript(rt, carrier, t)) return rt.run.ended ? ExitStatus(rt) : kExitNoScript;
             rt.header.parameters = info.commandLine;
             setApplicationTitle(rt);
             return runFrom(rt, 0);
@@ -97,24 +98,53 @@ int StartRuntime(Runtime& rt, const StartInfo& info) {
         if (FileExists(rt, QStringLiteral("AUTORUN.QV3"), 22)) text = QStringLiteral("AUTORUN.QV3 /E");
         else if (FileExists(rt, QStringLiteral("AUTORUN.VKT"), 22)) text = QStringLiteral("AUTORUN.VKT /E");
     }
-    ScriptCommandLine cl = ParseScriptCommandLine(text, [&](const QString& word) {
-        return QFileInfo::exists(word);
-    });
+    const auto exists = [&](const QString& word) { return QFileInfo::exists(word); };
+    ScriptCommandLine cl = ParseScriptCommandLine(text, exists);
     if (cl.empty) {
         rt.dialogs().message(MessageRequest{QStringLiteral("Aufruf nur mit Angabe eines VKT-Skripts!"),
                                             QStringLiteral("Brenko 3.0-Laufzeitumgebung"), Icon::Error, Buttons::Ok});
         return kExitNoScript;
     }
+
+    // A packaged program named here (a copy of the old runtime with its
+    // script appended) is loaded from its trailer's offset, unless /O gave a
+    // position; its executable part is never looked at. As when it runs by
+    // itself, what follows its name is its own: only the options in front count.
+    ScriptCommandLine front = ParseScriptCommandLine(text, exists, OptionScope::InFront);
+    QString packaged;
+    if (!front.startPosGiven) packaged = NamedPackagedProgram(rt, front);
+    if (!packaged.isEmpty()) cl = front;
+
     if (cl.noHook) rt.noHook = QStringLiteral("1");
-    LoadRequest req{cl.scriptName, std::max<int64_t>(cl.startPos - 1, 0)};
-    req.extract = cl.startPos >= 1;
-    if (!LoadScript(rt, req) || rt.lines.empty()) return rt.run.ended ? ExitStatus(rt) : kExitNoScript;
+    bool loaded;
+    if (!packaged.isEmpty()) {
+        loaded = LoadAppendedScript(rt, packaged, ReadTrailer(packaged));
+    } else {
+        LoadRequest req{cl.scriptName, std::max<int64_t>(cl.startPos - 1, 0)};
+        req.extract = cl.startPos >= 1;
+        loaded = LoadScript(rt, req) && !rt.lines.empty();
+    }
+    if (!loaded) return rt.run.ended ? ExitStatus(rt) : kExitNoScript;
     rt.header.parameters = cl.parameters.trimmed();
     setApplicationTitle(rt);
     LineNo start = 0;
     // The label line itself does nothing; a missing label (-1) ends the program at once.
     if (!cl.startLabel.isEmpty()) start = FindLabel(rt, cl.startLabel);
     return runFrom(rt, start);
+}
+
+QString NamedPackagedProgram(Runtime& rt, const ScriptCommandLine& cl) {
+    QStringList names;
+    // A screen-saver copy keeps its own extension ("X.SCR", not "X.SCR.QV3").
+    if (cl.nameAsWritten.endsWith(QStringLiteral(".SCR"), Qt::CaseInsensitive)) names << cl.nameAsWritten;
+    names << cl.scriptName;
+    for (const QString& name : names) {
+        const QString resolved = LocateFile(rt, name);
+        if (!FileExists(rt, resolved, 22)) continue;
+        const QString native = rt.paths().toNative(resolved);
+        if (ReadTrailer(native).present) return native;
+    }
+    return QString();
 }
 
 }  // namespace brenko

@@ -24,12 +24,27 @@ struct Trailer {
     bool present = false;    // the letters are "VKT"
     int64_t offset = 0;
     int64_t fileSize = 0;
+    // The offset leaves room for an executable part in front and for the
+    // trailer behind: the script is the bytes [offset, scriptEnd()).
+    bool fits() const { return present && offset > 0 && offset <= fileSize - 7; }
+    int64_t scriptEnd() const { return fileSize - 7; }
 };
+// Reads the trailer of a regular file; not present for anything else.
 Trailer ReadTrailer(const QString& nativePath);
+
+// Loads the script that a file carries behind its executable part, as
+// start-up does for the runtime's own file; an offset that does not fit is
+// an invalid script file. True when lines were loaded.
+bool LoadAppendedScript(Runtime& rt, const QString& nativePath, const Trailer& trailer);
 
 // The native path of a file carrying an appended script, or empty: B.SCR
 // beside the runtime first, then the runtime's own file.
 QString FindAppendedScript(const QString& executable);
+
+struct ScriptCommandLine;
+// The native path of the file a command line names when it is a packaged
+// program (a file with a trailer), else empty.
+QString NamedPackagedProgram(Runtime& rt, const ScriptCommandLine& cl);
 
 // Runs start-up. Returns the exit status when the program ended before or
 // during the first run, -1 when the script waits for events.

@@ -57,6 +57,15 @@ bool isCanonicalId(const QString& s) {
 
 QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex()); }
 
+// Notes listing line n once for every line the chunk ends as the loader
+// reads lines (CR LF, CR or LF).
+void noteLines(std::vector<int>& lines, const QByteArray& chunk, int n) {
+    for (qsizetype i = 0; i < chunk.size(); ++i) {
+        if (chunk[i] == '\r' && i + 1 < chunk.size() && chunk[i + 1] == '\n') ++i;
+        if (chunk[i] == '\r' || chunk[i] == '\n') lines.push_back(n);
+    }
+}
+
 }  // namespace
 
 QString MnemonicOf(int id) {
@@ -82,17 +91,23 @@ BuildResult BuildScript(const QString& listing, const QString& baseDir) {
     float version = 0;
     std::optional<ScrambleVariant> scramble;
     const QStringList lines = listing.split(u'\n');
-    auto fail = [&](int n, const QString& why) {
-        r.error = QStringLiteral("line %1: %2").arg(n).arg(why);
+    int n = 0;
+    auto fail = [&](int at, const QString& why) {
+        r.error = QStringLiteral("line %1: %2").arg(at).arg(why);
+        r.errorLine = at;
         r.bytes.clear();
         return r;
+    };
+    auto emitText = [&](const QByteArray& bytes) {
+        noteLines(r.sourceLines, bytes, n);
+        text += bytes;
     };
     auto emitLine = [&](QString line, bool scramblable) {
         if (scramblable && scramble)
             ScrambleText(line, ScrambleDir::Scramble, *scramble, version > 1.2f ? password : QString(), false);
-        text += toAnsi(line) + kCrLf;
+        emitText(toAnsi(line) + kCrLf);
     };
-    for (int n = 1; n <= int(lines.size()); ++n) {
+    for (n = 1; n <= int(lines.size()); ++n) {
         QString line = lines[n - 1];
         if (line.endsWith(u'\r')) line.chop(1);
         if (line.trimmed().isEmpty() || line.startsWith(u';')) continue;
@@ -139,7 +154,7 @@ BuildResult BuildScript(const QString& listing, const QString& baseDir) {
                 else if (v == u"OFF") scramble.reset();
                 else return fail(n, QStringLiteral(".scramble takes A, B or off"));
             } else if (d == u"raw") {
-                text += toAnsi(rest) + kCrLf;
+                emitText(toAnsi(rest) + kCrLf);
             } else if (d == u"end") {
                 ended = true;
             } else if (d == u"tail") {

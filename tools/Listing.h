@@ -17,12 +17,16 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace brenko {
 
 struct BuildResult {
     QByteArray bytes;
     QString error;           // "line N: ..." on failure
+    int errorLine = 0;       // N
+    // The listing line of each line of the text part: entry k-1 for line k.
+    std::vector<int> sourceLines;
 };
 
 // baseDir resolves the files of .resource directives.

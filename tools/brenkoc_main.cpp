@@ -1,11 +1,15 @@
-// brenkoc: builds script files from listings, dumps them back, and appends a
-// script to a copy of the runtime.
+// brenkoc: builds script files from listings, dumps them back, appends a
+// script to a copy of the runtime, takes it out of a packaged program again,
+// and checks scripts without running them.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 
+#include "startup/Startup.h"
+#include "tools/Checker.h"
 #include "tools/Listing.h"
 
 using namespace brenko;
@@ -14,8 +18,11 @@ namespace {
 
 const char* kUsage =
     "Usage: brenkoc build LISTING -o SCRIPT\n"
-    "       brenkoc dump SCRIPT [-o LISTING] [--resources DIR]\n"
-    "       brenkoc append RUNTIME SCRIPT -o PROGRAM\n";
+    "       brenkoc dump SCRIPT|PROGRAM [-o LISTING] [--resources DIR]\n"
+    "       brenkoc append RUNTIME SCRIPT -o PROGRAM\n"
+    "       brenkoc extract PROGRAM -o SCRIPT\n"
+    "       brenkoc check FILE...\n"
+    "       brenkoc --help | --version\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -24,12 +31,52 @@ int usage() {
 
 bool readFile(const QString& path, QByteArray& out) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "brenkoc: cannot read %s\n", qPrintable(path));
         return false;
     }
     out = f.readAll();
     return true;
+}
+
+// The script a packaged program carries behind its executable part. Without
+// a trailer, or with one that points outside the file, says so and fails.
+bool appendedScript(const QString& path, const QByteArray& program, QByteArray& script) {
+    const Trailer t = ReadTrailer(path);
+    if (!t.present) {
+        std::fprintf(stderr, "brenkoc: %s carries no appended script (it does not end with a \"VKT\" trailer)\n",
+                     qPrintable(path));
+        return false;
+    }
+    if (!t.fits() || t.fileSize != program.size()) {
+        std::fprintf(stderr, "brenkoc: %s: the trailer points outside the file (offset %lld, size %lld)\n",
+                     qPrintable(path), static_cast<long long>(t.offset), static_cast<long long>(t.fileSize));
+        return false;
+    }
+    script = program.mid(t.offset, t.scriptEnd() - t.offset);
+    return true;
+}
+
+// FILE:LINE: error|warning: TEXT per finding. 0 clean, 1 errors, 2 unreadable.
+int check(const QStringList& files) {
+    QTemporaryDir scratch;   // the loader's drive C:; nothing is extracted
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "brenkoc: cannot create a temporary directory\n");
+        return 2;
+    }
+    int status = 0;
+    for (const QString& file : files) {
+        const CheckReport r = CheckFile(file, scratch.path());
+        if (!r.unreadable.isEmpty()) {
+            std::fprintf(stderr, "%s: error: %s\n", qPrintable(file), qPrintable(r.unreadable));
+            status = 2;
+            continue;
+        }
+        for (const Finding& f : r.findings)
+            std::printf("%s:%d: %s: %s\n", qPrintable(file), f.line, f.error ? "error" : "warning", qPrintable(f.text));
+        if (r.hasErrors() && status == 0) status = 1;
+    }
+    return status;
 }
 
 bool writeFile(const QString& path, const QByteArray& data, bool executable = false) {
@@ -49,6 +96,14 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return usage();
     const QString verb = args.takeFirst();
+    if (verb == u"--version") {
+        std::printf("brenkoc %s\n", BRENKO_VERSION);
+        return 0;
+    }
+    if (verb == u"--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     QString output, resources;
     QStringList positional;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -71,6 +126,7 @@ int main(int argc, char** argv) {
         if (positional.size() != 1) return usage();
         QByteArray script;
         if (!readFile(positional[0], script)) return 1;
+        if (ReadTrailer(positional[0]).present && !appendedScript(positional[0], QByteArray(script), script)) return 1;
         const QString listingDir = output.isEmpty() ? QDir::currentPath() : QFileInfo(output).absolutePath();
         if (resources.isEmpty())
             resources = QDir(listingDir).filePath(QFileInfo(output.isEmpty() ? positional[0] : output).completeBaseName() +
@@ -92,6 +148,16 @@ int main(int argc, char** argv) {
         QByteArray runtime, script;
         if (!readFile(positional[0], runtime) || !readFile(positional[1], script)) return 1;
         return writeFile(output, AppendScript(runtime, script), true) ? 0 : 1;
+    }
+    if (verb == u"extract") {
+        if (positional.size() != 1 || output.isEmpty()) return usage();
+        QByteArray program, script;
+        if (!readFile(positional[0], program) || !appendedScript(positional[0], program, script)) return 1;
+        return writeFile(output, script) ? 0 : 1;
+    }
+    if (verb == u"check") {
+        if (positional.isEmpty() || !output.isEmpty()) return usage();
+        return check(positional);
     }
     return usage();
 }

@@ -245,8 +245,10 @@ void registerUiNames(Runtime& rt) {
         {u".MINDESTHÖHE", &ViewWindow::minHeight},
         {u".MAXIMALHÖHE", &ViewWindow::maxHeight},
     };
-    for (const auto& [key, member] : kLimits) {
-        names.addSetter(QString::fromUtf16(key), [member](Runtime& r, const AssignCall&, const QString& v) {
+    // By name, not a structured binding: clang 14 (the fuzz build's) cannot capture one.
+    for (const auto& row : kLimits) {
+        double ViewWindow::*member = row.second;
+        names.addSetter(QString::fromUtf16(row.first), [member](Runtime& r, const AssignCall&, const QString& v) {
             ViewWindow& w = Ui(r).current();
             w.*member = limitMm(r, v);
             w.applyLimits();

@@ -41,6 +41,22 @@ TEST(CommandLineTest, OptionScan) {
     }
 }
 
+// A packaged program's parameters are its own: only options in front count.
+TEST(CommandLineTest, OptionsInFrontOnly) {
+    ScriptCommandLine r = ParseScriptCommandLine(QStringLiteral("/GA /M app.exe /GB /O7 c"), nullptr, OptionScope::InFront);
+    EXPECT_EQ(r.startLabel, QStringLiteral("A"));
+    EXPECT_TRUE(r.noHook);
+    EXPECT_FALSE(r.startPosGiven);
+    EXPECT_EQ(r.scriptName, QStringLiteral("app.exe"));
+    EXPECT_EQ(r.parameters, QStringLiteral("/GB /O7 c"));
+    EXPECT_TRUE(ParseScriptCommandLine(QStringLiteral("/O1 app.exe"), nullptr, OptionScope::InFront).startPosGiven);
+    r = ParseScriptCommandLine(QStringLiteral("s.scr /O1e300"), nullptr);
+    EXPECT_EQ(r.nameAsWritten, QStringLiteral("s.scr"));
+    EXPECT_EQ(r.scriptName, QStringLiteral("s.scr.QV3"));
+    EXPECT_TRUE(r.startPosGiven);
+    EXPECT_EQ(r.startPos, int64_t(1e18));   // clamped, not undefined
+}
+
 TEST(CommandLineTest, AnExistingPathIsNeverAnOption) {
     auto exists = [](const QString& w) { return w == u"/data"; };
     ScriptCommandLine r = ParseScriptCommandLine(QStringLiteral("/data"), exists);

@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes as a script file, loaded the way start-up loads
-// them (resources extracted), and dumped as a listing.
+// libFuzzer target: any bytes as a script file or a packaged program (a
+// trailer at the end), loaded the way start-up loads them (resources
+// extracted), checked as brenkoc check does, and dumped as a listing.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include "core/Runtime.h"
 #include "startup/Loader.h"
 #include "core/ProgramEnd.h"
+#include "tools/Checker.h"
 #include "tools/Listing.h"
 
 using namespace brenko;
@@ -25,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InstallSubsystems(rt);
     rt.services.paths = PathLayer(dir.filePath(QStringLiteral("prefix")));
     rt.services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
-    LoadScript(rt, LoadRequest{file});
+    const Trailer trailer = ReadTrailer(file);
+    if (trailer.present) LoadAppendedScript(rt, file, trailer);
+    else LoadScript(rt, LoadRequest{file});
     EndProgram(rt, 0);   // removes what was extracted
+    CheckFile(file, dir.filePath(QStringLiteral("prefix")));
     DumpScript(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), dir.filePath(QStringLiteral("res")),
                dir.path());
     return 0;

@@ -1,0 +1,151 @@
+// brenkoc check, extract and dump of packaged programs, run as a user runs them.
+#include <QFile>
+
+#include "tests/support/Harness.h"
+#include "tools/Listing.h"
+
+namespace brenko::test {
+namespace {
+
+class BrenkocTest : public ScriptTest {
+protected:
+    ProcessResult brenkoc(const QStringList& args) { return runProgram(QStringLiteral(BRENKOC_BIN), args); }
+    void writeText(const QString& name, const QString& text) { writeFile(name, text.toUtf8()); }
+    QByteArray readBack(const QString& name) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        return f.readAll();
+    }
+    QByteArray foreignProgram() {
+        QFile f(QStringLiteral("/bin/true"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+};
+
+// One fault a file; the report names its line as the user sees it.
+TEST_F(BrenkocTest, CheckFindsEachFaultOnItsLine) {
+    struct Case {
+        const char* file;
+        const char* listing;
+        const char* expected;   // without "FILE:"
+    } cases[] = {
+        {"id.lst", ".title T\nset A=1\n9 x\n", "3: error: unknown command id 9"},
+        {"negativ.lst", ".title T\n-4 x\n", "2: error: unknown command id -4"},
+        {"text.lst", ".title T\n.raw Hallo Welt\n", "2: error: unknown command id \"Hallo Welt\" (read as 0: the line does nothing)"},
+        {"sprung.lst", ".title T\n; Kommentar\n\njump Ende\nlabel Ende2\n", "4: error: jump to a missing label \"Ende\""},
+        {"aufruf.lst", ".title T\ncall Unter|[A]=1|\nexit C\nlabel Unter \nreturn\n",
+         "2: error: call of a missing label \"Unter\""},
+        {"aus.lst", ".title T\njump X\n-- label X\n", "2: error: jump to a missing label \"X\""},
+        {"wenn.lst", ".title T\nif [A]=1\nmsg x\n", "2: error: condition block is not closed"},
+        {"ende.lst", ".title T\nif [A]=1\nendif\nendif\n", "4: error: end of a condition block that is not open (closed twice?)"},
+        {"sonst.lst", ".title T\nelse\n", "2: error: else outside a condition block"},
+        {"schleife.lst", ".title T\nloop |Z'I'S'1'E'3'\nmsg x\n", "2: error: loop is not closed"},
+        {"schleife2.lst", ".title T\nloop |Z'I'S'1'E'3'\nendloop\nendloop\n",
+         "4: error: loop end without a loop start (closed twice?)"},
+        {"zurueck.lst", ".title T\ncall Unter\nmsg x\nlabel Unter\nreturn\n",
+         "5: error: return outside any call: the run gets here from the first line (\"'Zurück' ohne Aufruf!\")"},
+        {"version.lst", ".title T\n.format 2,0\nset A=1\n",
+         "2: error: format version too high: the runtime refuses the file (\"Ungültige Dateiversion (zu hoch: 2)\")"},
+        {"titel.lst", "set A=1\n.title T\n",
+         "1: error: a script line before the title line (\"^\"): the runtime refuses the file (\"Ungültige Skriptdatei!\")"},
+        {"verdeckt.lst", ".title T\n.password Geheim\n.format 1.3\n.scramble B\njump Fort\n",
+         "5: error: jump to a missing label \"Fort\""},
+    };
+    QStringList files;
+    QStringList expected;
+    for (const Case& c : cases) {
+        writeText(QString::fromUtf8(c.file), QString::fromUtf8(c.listing));
+        files << QString::fromUtf8(c.file);
+        expected << QString::fromUtf8(c.file) + u':' + QString::fromUtf8(c.expected);
+    }
+    // The same fault in a script file counts the script's lines, and in a
+    // packaged program the lines from the script's start.
+    BuildResult b = BuildScript(QString::fromUtf8(cases[3].listing), dir_.path());
+    writeFile(QStringLiteral("sprung.vkt"), b.bytes);
+    writeFile(QStringLiteral("sprung.exe"), AppendScript(foreignProgram(), b.bytes));
+    files << QStringLiteral("sprung.vkt") << QStringLiteral("sprung.exe");
+    expected << QStringLiteral("sprung.vkt:2: error: jump to a missing label \"Ende\"")
+             << QStringLiteral("sprung.exe:2: error: jump to a missing label \"Ende\"");
+    // One line past the line limit.
+    QString tooLong = QStringLiteral(".title T\n");
+    for (int i = 0; i < 32002; ++i) tooLong += QStringLiteral("set A=%1\n").arg(i);
+    writeText(QStringLiteral("lang.lst"), tooLong);
+    files << QStringLiteral("lang.lst");
+    expected << QStringLiteral("lang.lst:32003: error: the runtime reads at most 32001 script lines: this line and "
+                               "those after it are never read");
+
+    ProcessResult r = brenkoc(QStringList{"check"} + files);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lines(), expected);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+// What a working script does is not flagged: placeholders, wildcard labels,
+// returns that only calls and events reach.
+TEST_F(BrenkocTest, CheckLeavesSoundScriptsAlone) {
+    writeText(QStringLiteral("gut.lst"), QStringLiteral(
+        ".title T\njump [ZIEL]|[A]=3|\ncall ende\nif [A]=1\nmsg ja\nelse\nreturn\nendif\n"
+        "loop |Z'I'S'1'E'3'\nif [I]=2\nexit S\nendif\nendloop\n"
+        "jump Anzeige_Element_OK|[A]=2|\n57 plugin\nwait E\n"
+        "label Ende\nreturn\nlabel Anzeige_*\nmsg Ereignis\nreturn\n"));
+    QString full = QStringLiteral(".title T\n");
+    for (int i = 0; i < 32000; ++i) full += QStringLiteral("set A=%1\n").arg(i);
+    full += QStringLiteral("exit C\n");
+    writeText(QStringLiteral("voll.lst"), full);
+    ProcessResult r = brenkoc({"check", "gut.lst", "voll.lst"});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_EQ(r.lines(), QStringList{"gut.lst:15: warning: command id 57 is a plugin command: it runs only where a "
+                                     "plugin provides it"});
+}
+
+TEST_F(BrenkocTest, CheckSaysWhatItCannotRead) {
+    QByteArray garbage;
+    uint32_t x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        garbage += char(x >> 24);
+    }
+    writeFile(QStringLiteral("garbage.vkt"), garbage);
+    writeFile(QStringLiteral("leer.vkt"), QByteArray());
+    writeFile(QStringLiteral("ok.lst"), ".title T\nmsg x\n");
+    ProcessResult r = brenkoc({"check", "garbage.vkt", "fehlt.vkt", ".", "leer.vkt", "ok.lst"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err.split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{"garbage.vkt: error: not a script file (binary data)", "fehlt.vkt: error: no such file",
+                           ".: error: a directory, not a script", "leer.vkt: error: an empty file, not a script"}));
+}
+
+TEST_F(BrenkocTest, ExtractAndDumpTakeTheScriptOutOfAProgram) {
+    writeFile(QStringLiteral("bild.bin"), QByteArray("\x00\x01VKT\r\n", 7));
+    BuildResult b = BuildScript(QStringLiteral(".title App\n.resource bild.bin bild.bin\nmsg hallo\n"), dir_.path());
+    ASSERT_TRUE(b.error.isEmpty());
+    writeFile(QStringLiteral("app.vkt"), b.bytes);
+    writeFile(QStringLiteral("APP.EXE"), AppendScript(foreignProgram(), b.bytes));
+
+    ProcessResult x = brenkoc({"extract", "APP.EXE", "-o", "zurück.vkt"});
+    EXPECT_EQ(x.status, 0) << x.err.toStdString();
+    EXPECT_EQ(readBack(QStringLiteral("zurück.vkt")), b.bytes);
+
+    EXPECT_EQ(brenkoc({"dump", "APP.EXE", "-o", "app.lst", "--resources", "r"}).status, 0);
+    EXPECT_EQ(brenkoc({"dump", "app.vkt", "-o", "plain.lst", "--resources", "r"}).status, 0);
+    EXPECT_EQ(readBack(QStringLiteral("app.lst")), readBack(QStringLiteral("plain.lst")));
+
+    ProcessResult none = brenkoc({"extract", "app.vkt", "-o", "nichts"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, QStringLiteral("brenkoc: app.vkt carries no appended script (it does not end with a "
+                                       "\"VKT\" trailer)\n"));
+    QByteArray bad = AppendScript(foreignProgram(), b.bytes);
+    bad[bad.size() - 5] = char(0x7F);   // the offset now points far past the end
+    writeFile(QStringLiteral("bad.exe"), bad);
+    for (const char* verb : {"extract", "dump"}) {
+        ProcessResult r = brenkoc({verb, "bad.exe", "-o", "nichts"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(u"the trailer points outside the file")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(brenkoc({"--version"}).out.startsWith(QStringLiteral("brenkoc " BRENKO_VERSION "\n")));
+}
+
+}  // namespace
+}  // namespace brenko::test
