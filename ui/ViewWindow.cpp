@@ -44,6 +44,10 @@ QImage& ClientArea::ensureCanvas() {
     if (canvas.isNull()) {
         canvas = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         canvas.fill(background);
+        if (!picture.isNull()) {
+            QPainter p(&canvas);
+            p.drawImage(0, 0, picture);
+        }
     }
     return canvas;
 }
@@ -52,6 +56,7 @@ void ClientArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), background);
     if (!canvas.isNull()) p.drawImage(0, 0, canvas);
+    else if (!picture.isNull()) p.drawImage(0, 0, picture);
     // The selection's focus rectangle lies over the drawing, never in it.
     if (window_.selectionStart.x() >= 0) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
@@ -121,6 +126,7 @@ void ClientArea::resizeEvent(QResizeEvent*) {
     QImage grown(want, QImage::Format_RGB32);
     grown.fill(background);
     QPainter p(&grown);
+    if (!picture.isNull()) p.drawImage(0, 0, picture);
     p.drawImage(0, 0, canvas);
     p.end();
     canvas = std::move(grown);

@@ -23,6 +23,9 @@ public:
     QImage canvas;
     QColor background = QColor(0xC0, 0xC0, 0xC0);
     QColor foreground = Qt::black;
+    // The background picture: under everything drawn, at the top left, and
+    // back when the drawing is cleared.
+    QImage picture;
     // Forgets everything drawn: the background colour shows.
     void clear();
     // The canvas at least as large as the client area, for drawing on.
