@@ -33,7 +33,14 @@ QByteArray randomPart() {
     return r;
 }
 
-QByteArray tempNameFor(const QByteArray& name) { return '.' + name + '.' + randomPart() + kTempSuffix; }
+// The temporary name holds the file's name, cut where the whole would be
+// longer than a name may be.
+constexpr qsizetype kMaxName = 255;
+QByteArray nameInTemp(const QByteArray& name) {
+    return name.left(kMaxName - (1 + 1 + 6 + kTempSuffix.size()));
+}
+
+QByteArray tempNameFor(const QByteArray& name) { return '.' + nameInTemp(name) + '.' + randomPart() + kTempSuffix; }
 
 }  // namespace
 
@@ -65,8 +72,9 @@ bool PwriteAll(int fd, const char* data, qsizetype size, off_t at) {
 }
 
 bool ReplacementFile::isTempNameOf(const QByteArray& candidate, const QByteArray& name) {
-    const qsizetype expected = 1 + name.size() + 1 + 6 + kTempSuffix.size();
-    return candidate.size() == expected && candidate.startsWith('.' + name + '.') && candidate.endsWith(kTempSuffix);
+    const QByteArray kept = nameInTemp(name);
+    const qsizetype expected = 1 + kept.size() + 1 + 6 + kTempSuffix.size();
+    return candidate.size() == expected && candidate.startsWith('.' + kept + '.') && candidate.endsWith(kTempSuffix);
 }
 
 void ReplacementFile::removeStrays() {
@@ -100,13 +108,19 @@ bool ReplacementFile::openNamed(int& err) {
     return false;
 }
 
-bool ReplacementFile::open(const QString& nativePath, int& err) {
+bool ReplacementFile::open(const QString& nativePath, int& err, const ReplaceOptions& options) {
+    return open(QFile::encodeName(nativePath), err, options);
+}
+
+bool ReplacementFile::open(const QByteArray& nativePath, int& err, const ReplaceOptions& options) {
     discard();
     firstWriteTime();
-    QByteArray path = QFile::encodeName(nativePath);
+    durable_ = options.durable;
+    QByteArray path = nativePath;
     struct stat st;
     char resolved[PATH_MAX];
-    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.constData(), resolved))
+    if (options.followLink && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.constData(), resolved))
         path = resolved;
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray dir = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : path.left(slash));
@@ -117,7 +131,7 @@ bool ReplacementFile::open(const QString& nativePath, int& err) {
         return false;
     }
     removeStrays();
-    const bool existed = ::fstatat(dirfd_, name_.constData(), &st, 0) == 0;
+    const bool existed = options.keepMode && ::fstatat(dirfd_, name_.constData(), &st, 0) == 0;
     if (::access("/proc/self/fd", X_OK) == 0) fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
     if (!unnamed_ && !openNamed(err)) return false;
@@ -154,7 +168,7 @@ bool ReplacementFile::commit(int& err) {
         errno = EBADF;
         return failed();
     }
-    if (!flush() || ::fsync(fd_) != 0) return failed();
+    if (!flush() || (durable_ && ::fsync(fd_) != 0)) return failed();
     if (unnamed_) {
         // Give the complete file a name of its own, then the real one.
         const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd_);
@@ -174,7 +188,7 @@ bool ReplacementFile::commit(int& err) {
     if (::close(fd) != 0) return failed();
     if (::renameat(dirfd_, tmp_.constData(), dirfd_, name_.constData()) != 0) return failed();
     tmp_.clear();
-    ::fsync(dirfd_);   // makes the rename durable; the file is whole either way
+    if (durable_) ::fsync(dirfd_);   // makes the rename durable; the file is whole either way
     discard();
     return true;
 }
