@@ -68,7 +68,7 @@ bool copyTree(ShellJob& job, const QByteArray& from, const QByteArray& to, bool 
         if (!named || ::stat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
     }
     if (S_ISDIR(st.st_mode)) {
-        if (IsSameOrInside(to, from)) return failed(job, EINVAL, to);   // it would copy itself for ever
+        if (IsSameOrInside(to, from)) return failed(job, ELOOP, to);   // it would copy itself for ever
         if (::mkdir(to.constData(), 0777) != 0 && (errno != EEXIST || !IsNativeDirectory(to)))
             return failed(job, errno == EEXIST ? EISDIR : errno, to);
         std::vector<DirItem> items;

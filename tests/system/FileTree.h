@@ -13,6 +13,14 @@ namespace brenko::test {
 
 class FileTreeTest : public ScriptTest {
 protected:
+    // Some commands change the current directory (as their scripts expect).
+    void SetUp() override {
+        ScriptTest::SetUp();
+        cwd_ = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(cwd_); }
+    QString cwd_;
+
     // The native path of a name relative to drive C: ("q/a.txt").
     QString c(const QString& rel = QString()) const { return prefix() + QStringLiteral("/drive_c/") + rel; }
     QByteArray cn(const QString& rel) const { return QFile::encodeName(c(rel)); }
