@@ -116,34 +116,30 @@ QByteArray realOrNearest(const QByteArray& path) {
 
 }  // namespace
 
-int CopyFileReplacing(const QByteArray& source, const QByteArray& target) {
+int CopyFileReplacing(const QByteArray& source, const QByteArray& target, bool sweep) {
+    // Without blocking: a pipe would wait for a writer for good.
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) return errno;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
     struct stat s;
-    if (::stat(source.constData(), &s) != 0) return errno;
+    if (::fstat(in, &s) != 0) return errno;
     if (S_ISDIR(s.st_mode)) return EISDIR;
-    // A pipe or a device could block the runtime for good or never end.
-    if (!S_ISREG(s.st_mode)) return EINVAL;
+    if (!S_ISREG(s.st_mode)) return EINVAL;   // a device could never end
     struct stat t;
-    if (::stat(target.constData(), &t) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino) return kSameFile;
     if (::lstat(target.constData(), &t) == 0) {
+        if (S_ISLNK(t.st_mode) && ::stat(target.constData(), &t) != 0) t = {};
+        if (t.st_dev == s.st_dev && t.st_ino == s.st_ino) return kSameFile;
         if (S_ISDIR(t.st_mode)) return EISDIR;
         if (S_ISREG(t.st_mode) && !(t.st_mode & S_IWUSR)) return EACCES;
     }
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (in < 0) return errno;
-    if (::fstat(in, &s) != 0 || !S_ISREG(s.st_mode)) {
-        const int e = errno ? errno : EINVAL;
-        ::close(in);
-        return e;
-    }
-    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (s.st_size >= qint64(kBufferSize)) ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
     ReplacementFile out;
     int err = 0;
-    if (!out.open(target, err, ReplaceOptions{false, false, false})) {
-        ::close(in);
-        return err;
-    }
+    if (!out.open(target, err, ReplaceOptions{false, false, false, sweep})) return err;
     err = copyBytes(in, out.descriptor(), qint64(s.st_size));
-    ::close(in);
     if (err == 0 && ::fchmod(out.descriptor(), s.st_mode & 0777) != 0) err = errno;
     const struct timespec times[2] = {s.st_atim, s.st_mtim};
     if (err == 0 && ::futimens(out.descriptor(), times) != 0) err = errno;

@@ -20,7 +20,10 @@ inline constexpr int kSameFile = -1;
 // EINVAL else), the same file under another spelling (kSameFile), a target
 // that is a directory (EISDIR) or a read-only file (EACCES). A target that
 // is a symbolic link is replaced by the file; what it points to is left.
-int CopyFileReplacing(const QByteArray& source, const QByteArray& target);
+// sweep: also remove what killed copies left of this target before (a
+// caller copying many files into one directory sweeps it once itself, see
+// ReplacementFile::sweepDirectory).
+int CopyFileReplacing(const QByteArray& source, const QByteArray& target, bool sweep = true);
 
 // Removes a file, a link, or a directory with everything in it. Read-only
 // directories inside are made writable first, as their entries must go.

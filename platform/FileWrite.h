@@ -18,6 +18,9 @@ struct ReplaceOptions {
     bool followLink = true;   // a symbolic link: replace the file it points to, not the link
     bool keepMode = true;     // the new file takes the old one's permissions and owner
     bool durable = true;      // synced before the rename (a power loss keeps one of the two)
+    // Look for temporary files that killed writers left of this file. A
+    // caller that writes many files into one directory looks once.
+    bool sweep = true;
 };
 
 // New content for one file. Where the system allows, it has no name until
@@ -48,6 +51,9 @@ public:
 
     // The temporary name pattern of a file name (tests).
     static bool isTempNameOf(const QByteArray& candidate, const QByteArray& name);
+    // Removes the temporary files of any name that killed writers left in
+    // a directory (as open() does for its own file's).
+    static void sweepDirectory(const QByteArray& nativeDir);
 
 private:
     bool flush();

@@ -24,6 +24,7 @@
 #include "core/StatusWindow.h"
 #include "platform/DateTime.h"
 #include "platform/FileOps.h"
+#include "platform/FileWrite.h"
 #include "platform/Text.h"
 #include "system/FileHelpers.h"
 #include "system/FileListing.h"
@@ -61,6 +62,7 @@ struct TargetDir {
     QByteArray native;
     TargetDir* parent = nullptr;
     std::unique_ptr<NameIndexOfDir> names;
+    bool swept = false;   // what killed copies left here is gone
 
     NameIndexOfDir& index() {
         if (!names) names = std::make_unique<NameIndexOfDir>(native);
@@ -89,7 +91,8 @@ private:
         Mismatch,   // a fixed target name for a pattern: the stop request is set
         Stop,       // aborted, or the program ended
     };
-    Outcome copyOne(const NativeDir& dir, const FoundEntry& file, const QString& pattern, TargetDir& target);
+    Outcome copyOne(const NativeDir& dir, const FoundEntry& file, const QString& pattern, TargetDir& target,
+                    bool hasLabel);
 
     Runtime& rt_;
     CopyOptions o_;
@@ -129,7 +132,7 @@ bool Copy::listFiles(const NativeDir& dir, const QString& pattern, std::vector<F
     const int mask = o_.hidden ? 2 : 0;
     std::vector<FoundEntry> found;
     const bool named = !pattern.isEmpty() && !hasWildcard(pattern);
-    if (const int err = ListEntries(dir, pattern.isEmpty() ? QStringLiteral("*") : pattern, mask, found)) {
+    if (const int err = ListEntries(dir, pattern.isEmpty() ? QStringLiteral("*") : pattern, mask, found, o_.hasDate)) {
         SetFileError(rt_, err, true);
         return false;
     }
@@ -148,7 +151,8 @@ bool Copy::listFiles(const NativeDir& dir, const QString& pattern, std::vector<F
     return true;
 }
 
-Copy::Outcome Copy::copyOne(const NativeDir& dir, const FoundEntry& file, const QString& pattern, TargetDir& target) {
+Copy::Outcome Copy::copyOne(const NativeDir& dir, const FoundEntry& file, const QString& pattern, TargetDir& target,
+                            bool hasLabel) {
     // a. The target's name.
     QString name = file.item.name;
     QByteArray raw = file.item.raw;
@@ -184,7 +188,7 @@ Copy::Outcome Copy::copyOne(const NativeDir& dir, const FoundEntry& file, const 
         UpdateStatus(rt_, v);
     }
     // e. The script's word on this file.
-    if (FindLabel(rt_, kEventLabel) != kNoLine) {
+    if (hasLabel) {
         SetVar(rt_, kSourceVar, sourceWin);
         SetVar(rt_, kTargetVar, targetWin);
         RaiseEvent(rt_, kEventLabel, EventKind::Immediate);
@@ -202,7 +206,11 @@ Copy::Outcome Copy::copyOne(const NativeDir& dir, const FoundEntry& file, const 
         if (file.item.name.endsWith(u'_') && !targetName_.isEmpty()) {
             ok = InstallFile(rt_, dir.win, target.win, file.item.name, name);
         } else {
-            const int err = CopyFileReplacing(sourceNative, targetNative);
+            if (!target.swept) {
+                ReplacementFile::sweepDirectory(target.native);
+                target.swept = true;
+            }
+            const int err = CopyFileReplacing(sourceNative, targetNative, false);
             ok = err == 0;
             if (!ok) SetFileError(rt_, err);
         }
@@ -225,6 +233,7 @@ Copy::Outcome Copy::copyOne(const NativeDir& dir, const FoundEntry& file, const 
 }
 
 bool Copy::copyFiles(const NativeDir& dir, const QString& pattern, TargetDir& target) {
+    const bool hasLabel = FindLabel(rt_, kEventLabel) != kNoLine;
     SetVar(rt_, kAbortVar, 0);
     SetVar(rt_, kRefuseVar, 0);
     // Subdirectories first; each gets its own directory in the target.
@@ -255,7 +264,7 @@ bool Copy::copyFiles(const NativeDir& dir, const QString& pattern, TargetDir& ta
     }
     if (!ensureTarget(target)) return false;
     for (const FoundEntry& file : files) {
-        const Outcome outcome = copyOne(dir, file, pattern, target);
+        const Outcome outcome = copyOne(dir, file, pattern, target, hasLabel);
         if (outcome == Outcome::Mismatch) return true;
         if (outcome == Outcome::Stop || outcome == Outcome::EndEntry) return false;
         LetMessagesThrough(rt_);

@@ -33,7 +33,7 @@ bool ResolveDir(Runtime& rt, const QString& win, NativeDir& out) {
     return true;
 }
 
-int ListEntries(const NativeDir& dir, const QString& pattern, int mask, std::vector<FoundEntry>& out) {
+int ListEntries(const NativeDir& dir, const QString& pattern, int mask, std::vector<FoundEntry>& out, bool details) {
     out.clear();
     if (pattern.isEmpty()) return 0;   // "C:\DIR\" names no entry
     if (!hasWildcard(pattern)) {
@@ -58,7 +58,11 @@ int ListEntries(const NativeDir& dir, const QString& pattern, int mask, std::vec
         if (item.raw.startsWith('.') && !(mask & 2)) continue;
         if (item.kind == EntryKind::Directory && !(mask & 16)) continue;
         FoundEntry e;
-        if (!ReadEntryInfo(NativeJoin(dir.native, item.raw), item.raw, e.info)) continue;
+        if (!details && (item.kind == EntryKind::File || item.kind == EntryKind::Directory)) {
+            e.info.attributes = (item.kind == EntryKind::Directory ? 16 : 32) | (item.raw.startsWith('.') ? 2 : 0);
+        } else if (!ReadEntryInfo(NativeJoin(dir.native, item.raw), item.raw, e.info)) {
+            continue;
+        }
         if (!MaskAdmits(mask, e.info.attributes)) continue;
         e.item = std::move(item);
         out.push_back(std::move(e));

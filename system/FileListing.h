@@ -36,8 +36,11 @@ struct FoundEntry {
 
 // The entries of dir whose names match pattern ("*", "?"; case-insensitive)
 // and that the listing mask admits, "." and ".." never. A pattern without
-// wildcards is one name, found without regard to case. 0 or errno.
-int ListEntries(const NativeDir& dir, const QString& pattern, int mask, std::vector<FoundEntry>& out);
+// wildcards is one name, found without regard to case. Without details,
+// plain files and directories are not asked for their attributes: they
+// carry only the directory, archive and hidden bits. 0 or errno.
+int ListEntries(const NativeDir& dir, const QString& pattern, int mask, std::vector<FoundEntry>& out,
+                bool details = true);
 
 // The subdirectories of dir, not the links to directories: walking a tree
 // never leaves it through a link.
