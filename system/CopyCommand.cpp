@@ -133,6 +133,9 @@ bool Copy::listFiles(const NativeDir& dir, const QString& pattern, std::vector<F
     std::vector<FoundEntry> found;
     const bool named = !pattern.isEmpty() && !hasWildcard(pattern);
     if (const int err = ListEntries(dir, pattern.isEmpty() ? QStringLiteral("*") : pattern, mask, found, o_.hasDate)) {
+        // A directory that is not there has no files, as a file that is not
+        // there is none; one that cannot be read is a failure.
+        if (err == ENOENT || err == ENOTDIR) return true;
         SetFileError(rt_, err, true);
         return false;
     }

@@ -148,6 +148,7 @@ TEST_F(CopyCommandTest, FailuresAreReportedAndLeaveEverythingWhole) {
                                 "copy C:\\q\\a.txt|C:\\q|M\n"            // onto itself, moving
                                 "copy C:\\q\\a.txt|C:\\z\n"              // onto a directory
                                 "copy Z:\\proc\\self\\mem|C:\\z\n"       // fails while reading
+                                "copy C:\\fehlt\\*.*|C:\\leer\n"         // nothing to copy: no report
                                 "copy Q:\\x\\*.*|C:\\z\n"                // a drive that is not mapped
                                 "set N=[FEHLER.NUMMER]\n"),
                  QStringLiteral("5,5,5,5,5"));
@@ -164,6 +165,7 @@ TEST_F(CopyCommandTest, FailuresAreReportedAndLeaveEverythingWhole) {
     EXPECT_EQ(get(QStringLiteral("z/mem")), "alt");
     EXPECT_EQ(tree(QStringLiteral("z")), (QStringList{"a.txt/", "mem"}));
     EXPECT_EQ(r.var(QStringLiteral("N")), QStringLiteral("76"));
+    EXPECT_TRUE(exists(QStringLiteral("leer")));   // the target is made all the same
 }
 
 TEST_F(CopyCommandTest, AbortEndsTheCopyAndTheProgram) {
@@ -219,6 +221,23 @@ TEST_F(CopyCommandTest, OddNamesAndLongSourceLists) {
     EXPECT_EQ(RemoveTree(QFile::encodeName(c())), 0);
 }
 
+// The compressed form of a file, with literal bytes only.
+QByteArray compressed(const QByteArray& bytes) {
+    QByteArray out("SZDD\x88\xF0\x27\x33" "A_", 10);
+    for (int i = 0; i < 4; ++i) out += char((bytes.size() >> (8 * i)) & 0xFF);
+    for (qsizetype i = 0; i < bytes.size(); i += 8) out += '\xFF' + bytes.mid(i, 8);
+    return out;
+}
+
+// A program file carrying a version resource.
+QByteArray program(int major, const QByteArray& body) {
+    QByteArray key;
+    for (char ch : QByteArray("VS_VERSION_INFO")) key += QByteArray(1, ch) + QByteArray(1, '\0');
+    QByteArray fixed("\xBD\x04\xEF\xFE\0\0\1\0", 8);
+    fixed += char(0) + QByteArray(1, '\0') + char(major) + QByteArray(1, '\0') + QByteArray(4, '\0');
+    return "MZ" + body + QByteArray(4, '\0') + key + QByteArray(4, '\0') + fixed;
+}
+
 // The install copy of a compressed setup file: the name ends in "_" and a
 // target name is given.
 TEST_F(CopyCommandTest, InstallCopyExpandsAndKeepsNewerVersions) {
@@ -239,6 +258,24 @@ TEST_F(CopyCommandTest, InstallCopyExpandsAndKeepsNewerVersions) {
     EXPECT_EQ(r.messages(), QStringList{QStringLiteral("kaputt.dll konnte nicht installiert werden.")});
     EXPECT_TRUE(r.dialogs.value(0).contains(u"\"title\":\"Setup\"")) << r.dialogs.value(0).toStdString();
     EXPECT_EQ(tree(QStringLiteral("ziel")), (QStringList{"kaputt.dll", "treiber.dll"}));
+}
+
+TEST_F(CopyCommandTest, InstallCopyComparesVersionsWhereBothHaveOne) {
+    put(QStringLiteral("setup/alt.dl_"), compressed(program(1, "alt")));
+    put(QStringLiteral("setup/neu.dl_"), compressed(program(3, "neu")));
+    put(QStringLiteral("setup/ohne.dl_"), compressed("ohne Version"));
+    put(QStringLiteral("ziel/a.dll"), program(2, "installiert"));
+    put(QStringLiteral("ziel/b.dll"), program(2, "installiert"));
+    put(QStringLiteral("ziel/c.dll"), program(2, "installiert"));
+    auto r = run(QStringLiteral(".title Setup\n"
+                                "copy C:\\setup\\alt.dl_|C:\\ziel\\a.dll\n"
+                                "copy C:\\setup\\neu.dl_|C:\\ziel\\b.dll\n"
+                                "copy C:\\setup\\ohne.dl_|C:\\ziel\\c.dll\n"));
+    EXPECT_EQ(r.status, 7);
+    EXPECT_TRUE(r.messages().isEmpty()) << r.messages().join(u'\n').toStdString();
+    EXPECT_EQ(get(QStringLiteral("ziel/a.dll")), program(2, "installiert"));   // the newer one stays
+    EXPECT_EQ(get(QStringLiteral("ziel/b.dll")), program(3, "neu"));
+    EXPECT_EQ(get(QStringLiteral("ziel/c.dll")), "ohne Version");
 }
 
 }  // namespace
