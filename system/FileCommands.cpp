@@ -195,6 +195,7 @@ int cmdChooseDirectory(Runtime& rt, const QString& arg) {
     const qsizetype bar = rest.indexOf(u'|');
     const QString caption = bar < 0 ? rest : rest.left(bar);
     QString start = bar < 0 ? QString() : rest.mid(bar + 1);
+    if (start.startsWith(u'/')) start = rt.paths().toWindows(start);   // the field shows Windows paths
     AddBackslash(start);
 
     PathCheckKind kind = PathCheckKind::None;

@@ -235,7 +235,7 @@ void registerUiNames(Runtime& rt) {
         {u".MAXIMALHÖHE", &ViewWindow::maxHeight},
     };
     for (const auto& [key, member] : kLimits) {
-        names.addSetter(QString::fromUtf16(key), [member](Runtime& r, const AssignCall&, const QString& v) {
+        names.addSetter(QString::fromUtf16(key), [member = member](Runtime& r, const AssignCall&, const QString& v) {
             ViewWindow& w = Ui(r).current();
             w.*member = limitMm(r, v);
             w.applyLimits();
