@@ -105,6 +105,8 @@ void PathLayer::mapDrive(QChar letter, const QString& nativeRoot) {
     drives_[upperAnsi(letter)] = QDir::cleanPath(nativeRoot);
 }
 
+bool PathLayer::hasDrive(QChar letter) const { return drives_.count(upperAnsi(letter)) != 0; }
+
 QString PathLayer::resolveFrom(const QString& nativeRoot, const QStringList& parts) const {
     QString cur = nativeRoot;
     bool exists = true;
