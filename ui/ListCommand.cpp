@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ErrorReport.h"
 #include "core/Runtime.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -342,7 +343,11 @@ int cmdList(Runtime& rt, const QString& arg) {
         lw->setHorizontalScrollBarPolicy(extent > lw->viewport()->width() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
         lw->horizontalScrollBar()->setRange(0, std::max(0, extent - lw->viewport()->width()));
     }
-    if (badIndex) rt.error.number = kBadIndex;
+    if (badIndex) {
+        // Reported once, after the rest of the command has run.
+        SetError(rt, kBadIndex);
+        ReportError(rt, QStringLiteral("Liste: ") + options.left(200), QStringLiteral("Fehler"));
+    }
     return 0;
 }
 

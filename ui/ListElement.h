@@ -75,7 +75,12 @@ public:
     void setEntry(int i, const QString& text) override { setItemText(i, text); }
     qint32 extra(int i) const override { return itemData(i, Qt::UserRole).toInt(); }
     void setExtra(int i, qint32 v) override { setItemData(i, v, Qt::UserRole); }
-    void insert(int i, const QString& text) override { insertItem(i, text, QVariant(qint32(0))); }
+    // Filling picks nothing: a combo box without a current entry keeps none.
+    void insert(int i, const QString& text) override {
+        const bool none = currentIndex() < 0;
+        insertItem(i, text, QVariant(qint32(0)));
+        if (none) setCurrentIndex(-1);
+    }
     void remove(int i) override { removeItem(i); }
     void clearEntries() override { clear(); }
     int current() const override { return currentIndex(); }
