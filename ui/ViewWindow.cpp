@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QVariantAnimation>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -443,6 +445,55 @@ void ViewWindow::keyReleaseEvent(QKeyEvent* e) {
 void ClientArea::childEvent(QChildEvent* e) {
     QWidget::childEvent(e);
     if (e->added() && e->child()->isWidgetType()) e->child()->installEventFilter(&window_);
+}
+
+}  // namespace brenko
+
+namespace brenko {
+
+void AnimateWindow(ViewWindow& w, int64_t flags, int ms) {
+    constexpr int64_t kHide = 0x10000, kBlend = 0x80000, kCentre = 0x10;
+    constexpr int64_t kLeftToRight = 1, kRightToLeft = 2, kTopToBottom = 4, kBottomToTop = 8;
+    const bool hide = flags & kHide;
+    QPointer<ViewWindow> guard(&w);
+    if (hide ? !w.isVisible() : w.isVisible()) {
+        w.setVisible(!hide);
+        return;
+    }
+    const double opacity = w.windowOpacity();
+    if (!hide) w.show();
+    QVariantAnimation anim;
+    anim.setDuration(std::max(0, ms));
+    anim.setStartValue(hide ? 1.0 : 0.0);
+    anim.setEndValue(hide ? 0.0 : 1.0);
+    const QRect full = w.rect();
+    QObject::connect(&anim, &QVariantAnimation::valueChanged, &w, [&, guard](const QVariant& value) {
+        if (!guard) return;
+        const double f = value.toDouble();
+        if (flags & kBlend) {
+            guard->setWindowOpacity(opacity * f);
+            return;
+        }
+        // The part of the window shown so far.
+        QRect part = full;
+        const int wPart = int(full.width() * f), hPart = int(full.height() * f);
+        if (flags & kCentre) part = QRect(full.center().x() - wPart / 2, full.center().y() - hPart / 2, wPart, hPart);
+        else {
+            if (flags & kLeftToRight) part.setWidth(wPart);
+            if (flags & kRightToLeft) part.setLeft(full.right() - wPart);
+            if (flags & kTopToBottom) part.setHeight(hPart);
+            if (flags & kBottomToTop) part.setTop(full.bottom() - hPart);
+        }
+        guard->setMask(QRegion(part.isEmpty() ? QRect(0, 0, 1, 1) : part));
+    });
+    QEventLoop loop;
+    QObject::connect(&anim, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
+    anim.start();
+    if (anim.state() == QAbstractAnimation::Running) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!guard) return;
+    w.setWindowOpacity(opacity);
+    w.applyShape();
+    if (hide) w.hide();
 }
 
 }  // namespace brenko

@@ -184,6 +184,10 @@ TEST_F(ViewTest, FlashingTaskbarAndAnimation) {
                                         "msg [Anzeige(A).Sichtbar] [Anzeige(B).Sichtbar]\n"
                                         "set Anzeige(A).Animieren=1\n"
                                         "msg [Anzeige(A).Sichtbar]\n"
+                                        "set Anzeige(B).Animieren 60=589824\n"    // fading out
+                                        "msg [Anzeige(B).Sichtbar]\n"
+                                        "set Anzeige(B).Animieren 60=262148\n"    // sliding in from the top
+                                        "msg [Anzeige(B).Sichtbar]\n"
                                         "wait E\n"));
     ASSERT_EQ(r.status, -1);
     UiState& ui = Ui(*r.rt);
@@ -191,8 +195,11 @@ TEST_F(ViewTest, FlashingTaskbarAndAnimation) {
     EXPECT_EQ(recorder->flashed[0].first, ui.find(QStringLiteral("A"))->windowHandle());
     EXPECT_EQ(recorder->flashed[0].second, 3);
     EXPECT_EQ(ui.find(QStringLiteral("B"))->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
-    // the hide bit of the animation flags hides, any other value shows
-    EXPECT_EQ(r.messages(), (QStringList{"0 -1", "-1"}));
+    // the hide bit of the animation flags hides, any other value shows; the
+    // window is whole and opaque again afterwards
+    EXPECT_EQ(r.messages(), (QStringList{"0 -1", "-1", "0", "-1"}));
+    EXPECT_EQ(ui.find(QStringLiteral("B"))->windowOpacity(), 1.0);
+    EXPECT_TRUE(ui.find(QStringLiteral("B"))->mask().isEmpty());
 }
 
 TEST_F(ViewTest, WindowStatesAndMouseMoves) {
