@@ -178,30 +178,32 @@ QString pictureProperty(Runtime& rt, ImageElement& img, const QString& name) {
     return QString();
 }
 
+// The entry an expression numbers (from 1); false beyond the entries.
+bool entryNumber(Runtime& rt, const ListLike& l, const QString& expr, int& i) {
+    const double d = Rechne(rt, expr);
+    if (!(d >= 1 && d <= l.count())) return false;
+    i = int(d) - 1;
+    return true;
+}
+
 // The list names: ANZAHL, LISTE, MARKIERTn, TEXTn, EXTRAn and a bare entry
 // number; the number is an expression. False when the name is none of them.
 bool readList(Runtime& rt, ListLike& l, const QString& name, QString& v) {
     if (name == u"ANZAHL" || name == u"?") return v = QString::number(l.count()), true;
     if (name == u"LISTE" || name == u"LISTE$") return v = l.allEntries(), true;
-    auto entryNumber = [&](const QString& expr, int& i) {
-        const double d = Rechne(rt, expr);
-        if (!(d >= 1 && d <= l.count())) return false;
-        i = int(d) - 1;
-        return true;
-    };
     int i = 0;
     if (name.startsWith(u"MARKIERT") && name.size() > 8) {
-        v = entryNumber(name.mid(8), i) ? TruthToText(l.isSelected(i)) : QString();
+        v = entryNumber(rt, l, name.mid(8), i) ? TruthToText(l.isSelected(i)) : QString();
         return true;
     }
     if (name.startsWith(u"EXTRA") && name.size() > 5) {
-        v = entryNumber(name.mid(5), i) ? QString::number(l.extra(i)) : QString();
+        v = entryNumber(rt, l, name.mid(5), i) ? QString::number(l.extra(i)) : QString();
         return true;
     }
     if (name.startsWith(u"TEXT") && name != u"TEXT" && name != u"TEXT$") {
         QString n = name.mid(4);
         if (n.endsWith(u'$')) n.chop(1);
-        v = entryNumber(n, i) ? l.entry(i) : QString();
+        v = entryNumber(rt, l, n, i) ? l.entry(i) : QString();
         return true;
     }
     bool isNumber = false;
@@ -214,26 +216,20 @@ bool readList(Runtime& rt, ListLike& l, const QString& name, QString& v) {
 }
 
 bool assignList(Runtime& rt, ListLike& l, const QString& name, const QString& value) {
-    auto entryNumber = [&](const QString& expr, int& i) {
-        const double d = Rechne(rt, expr);
-        if (!(d >= 1 && d <= l.count())) return false;
-        i = int(d) - 1;
-        return true;
-    };
     int i = 0;
     if (name.startsWith(u"MARKIERT") && name.size() > 8) {
-        if (entryNumber(name.mid(8), i)) l.setSelected(i, Rechne(rt, value) != 0);
+        if (entryNumber(rt, l, name.mid(8), i)) l.setSelected(i, Rechne(rt, value) != 0);
         return true;
     }
     if (name.startsWith(u"EXTRA") && name.size() > 5) {
         const double d = Rechne(rt, value);
-        if (entryNumber(name.mid(5), i) && std::isfinite(d)) l.setExtra(i, qint32(std::clamp(d, -2147483648.0, 2147483647.0)));
+        if (entryNumber(rt, l, name.mid(5), i) && std::isfinite(d)) l.setExtra(i, qint32(std::clamp(d, -2147483648.0, 2147483647.0)));
         return true;
     }
     if (name.startsWith(u"TEXT") && name != u"TEXT" && name != u"TEXT$") {
         QString n = name.mid(4);
         if (n.endsWith(u'$')) n.chop(1);
-        if (entryNumber(n, i)) l.setEntry(i, value);
+        if (entryNumber(rt, l, n, i)) l.setEntry(i, value);
         return true;
     }
     return false;

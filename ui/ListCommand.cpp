@@ -62,16 +62,9 @@ ListLike* load(ViewWindow& w, Family f, int index) {
     FamilyMembers& m = w.elements[f];
     if (auto it = m.loaded.find(index); it != m.loaded.end()) return static_cast<ListLike*>(it->second);
     ListLike* e = make(w, f, index);
-    w.elements.add(*e);
     const double unitsPerMm = w.rt.services.screen.mmToPx(1) / w.pxPerUnitX();
     // The template's place: off the window until it is used.
-    e->units = QRectF(0, -100 * unitsPerMm, 40 * unitsPerMm, (f == Family::Combo ? 6 : 30) * unitsPerMm);
-    QWidget* widget = e->widget();
-    widget->hide();
-    widget->setGeometry(w.toPx(e->units));
-    widget->setMouseTracking(true);
-    widget->setAcceptDrops(true);
-    w.client->setMouseTracking(true);
+    AddMember(w, *e, QRectF(0, -100 * unitsPerMm, 40 * unitsPerMm, (f == Family::Combo ? 6 : 30) * unitsPerMm));
     return e;
 }
 
@@ -199,21 +192,6 @@ int widestEntry(ListLike& list, const QFont& font) {
     return widest;
 }
 
-void deleteList(ViewWindow& w, ListLike& e) {
-    QWidget* widget = e.widget();
-    if (upper(w.elementUnderMouse) == e.key) w.elementUnderMouse.clear();
-    // The counters stay as they are.
-    FamilyMembers& m = w.elements[e.family];
-    const int counter = m.counter;
-    w.elements.retire(e);
-    m.counter = counter;
-    widget->hide();
-    if (e.index > 0) {
-        widget->setParent(nullptr);
-        widget->deleteLater();
-    }
-}
-
 // 52: TEXT|OPTIONS
 int cmdList(Runtime& rt, const QString& arg) {
     UiState& ui = Ui(rt);
@@ -267,7 +245,7 @@ int cmdList(Runtime& rt, const QString& arg) {
     const QString key = r.nameGiven ? upper(r.name.section(QChar(0xFF), 0, 0)) : QString();
     ListLike* list = findList(win, key);
     if (list && r.remove) {
-        deleteList(win, *list);
+        RemoveMember(win, *list, true);   // the counters stay as they are
         return 0;
     }
     if (!list) {

@@ -22,19 +22,6 @@
 
 namespace brenko {
 
-namespace {
-
-int mouseButtonBits(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
-}  // namespace
-
 ClientArea::ClientArea(ViewWindow& window) : QWidget(&window), window_(window) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -142,7 +129,7 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
     if (overElement(e)) return;
     Runtime& rt = window_.rt;
     UiState& ui = Ui(rt);
-    ui.mouseButton = mouseButtonBits(e->button());
+    ui.mouseButton = MouseButtonBits(e->button());
     QPointer<ViewWindow> guard(&window_);
     if (!selectionPress(e)) EventRouter::fire(rt, &window_, WindowEvent::MouseDown);
     if (guard && window_.moveDirect && e->button() == Qt::LeftButton && window_.windowHandle())
@@ -164,7 +151,7 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
 void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
     if (overElement(e)) return;
     Runtime& rt = window_.rt;
-    Ui(rt).mouseButton = mouseButtonBits(e->button());
+    Ui(rt).mouseButton = MouseButtonBits(e->button());
     afterDouble_ = true;
     EventRouter::fire(rt, &window_, WindowEvent::DoubleClick);
 }

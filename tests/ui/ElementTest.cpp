@@ -13,12 +13,6 @@ const QString kWindow = QStringLiteral(".title T\nview Fenster|G'W'X'0'Y'0'W'100
 
 class ElementTest : public ViewTest {
 protected:
-    // The element of the last dump of window W, by name.
-    static QJsonObject element(const ScriptResult& r, const QString& name) {
-        for (const QJsonValue& e : dumped(r, QStringLiteral("W")).value(u"elements").toArray())
-            if (e.toObject().value(u"name").toString() == name) return e.toObject();
-        return {};
-    }
     static QStringList names(const ScriptResult& r) {
         QStringList out;
         for (const QJsonValue& e : dumped(r, QStringLiteral("W")).value(u"elements").toArray())

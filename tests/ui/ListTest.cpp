@@ -11,11 +11,6 @@ const QString kWindow = QStringLiteral(".title T\nview Fenster|G'W'X'0'Y'0'W'100
 
 class ListTest : public ViewTest {
 protected:
-    static QJsonObject element(const ScriptResult& r, const QString& name) {
-        for (const QJsonValue& e : dumped(r, QStringLiteral("W")).value(u"elements").toArray())
-            if (e.toObject().value(u"name").toString() == name) return e.toObject();
-        return {};
-    }
     static QStringList strings(const QJsonValue& v) {
         QStringList out;
         for (const QJsonValue& x : v.toArray()) out << (x.isString() ? x.toString() : QString::number(x.toInt()));
