@@ -12,6 +12,7 @@ void registerUiCommands(Runtime& rt);
 void registerUiNames(Runtime& rt);
 void registerElementCommands(Runtime& rt);
 void registerElementNames(Runtime& rt);
+void registerMenus(Runtime& rt);
 
 namespace {
 
@@ -156,6 +157,7 @@ void InstallUi(Runtime& rt) {
     registerUiNames(rt);
     registerElementCommands(rt);
     registerElementNames(rt);
+    registerMenus(rt);
     rt.runResetHooks.push_back([](Runtime& r) {
         // The unnamed default window is current when a run starts.
         UiState& ui = Ui(r);
