@@ -353,7 +353,7 @@ int cmdPopup(Runtime& rt, const QString& arg) {
 
     UiState& ui = Ui(rt);
     ui.popupChoice = 0;
-    if (ViewWindow* w = ui.currentOrNull(); w && w->isVisible() && !w->isClosing) {
+    if (ViewWindow* w = ui.currentOrNull(); w && w->isVisible() && !w->isClosing && !w->isActiveWindow()) {
         // The menu opens over the current view window, brought to the front.
         rt.windowSystem().activate(w->window()->windowHandle());
     }

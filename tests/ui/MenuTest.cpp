@@ -176,6 +176,8 @@ TEST_F(MenuTest, MenuBarShrinksTheClientArea) {
                                         "menu Datei|Neu\n"
                                         "set H2=[Anzeige.Höhe]\n"
                                         "set A=[Anzeige.AußenHöhe]\n"
+                                        "view |G'W'W'100'H'60'E\n"   // inner sizes: below the bar
+                                        "set H3=[Anzeige.Höhe]\n"
                                         "wait E\n"
                                         "label Anzeige_Element_ok_Klick\nmsg ok|\nreturn\n"),
                           QStringLiteral("dump\nclick W.ok\nmouse W 5 5\n"));
@@ -185,8 +187,10 @@ TEST_F(MenuTest, MenuBarShrinksTheClientArea) {
     // The window keeps its size; the bar takes its height from the client area.
     EXPECT_NEAR(r.var(QStringLiteral("A")).replace(u',', u'.').toDouble(), 80, 0.5);
     EXPECT_LT(after, before - 2);
+    const double inner = r.var(QStringLiteral("H3")).replace(u',', u'.').toDouble();
+    EXPECT_NEAR(inner, 60, 0.5);
     const QJsonObject w = dumped(r, QStringLiteral("W"));
-    EXPECT_NEAR(w.value(u"height").toInt(), after * 96 / 25.4, 1);
+    EXPECT_NEAR(w.value(u"height").toInt(), inner * 96 / 25.4, 1);
     // Elements sit in the client area, below the bar, and take clicks there.
     const QJsonObject ok = w.value(u"elements").toArray().at(0).toObject();
     EXPECT_EQ(ok.value(u"y").toInt(), 0);
