@@ -94,14 +94,14 @@ QString MT_Menu::placeKey(int j, const QString& submenu, const QString& key) con
 
 // The menu the item goes to: a number of at most two characters from 1, the
 // first menu of that title, or a submenu of that ID (0, with submenu set);
-// otherwise a new menu's number.
+// otherwise a new menu's number. A number beyond the menus there are is
+// taken as a title, so the bar has no gaps and the same number finds the
+// same menu again.
 int MT_Menu::menuNumber(const QString& menu, QMenu*& submenu) const {
     const int count = menuCount();
     if (menu.size() <= 2) {
         const double v = ReadNumber(menu);
-        // A number beyond the menus there are makes the next one: the bar has
-        // no gaps.
-        if (v >= 1) return std::min(int(v), count + 1);
+        if (v >= 1 && v < count + 1) return int(v);
     }
     const QString key = upper(menu);
     if (auto it = titleIndex_.constFind(key); it != titleIndex_.constEnd()) return it.value();
@@ -143,7 +143,7 @@ void MT_Menu::setItem(const MenuItemRequest& r) {
                 menus_.push_back(target);
                 titles_.push_back(r.menu);
                 j = menuCount();
-                titleIndex_.insert(upper(r.menu), titleIndex_.value(upper(r.menu), j));
+                titleIndex_.insert(upper(r.menu), j);
                 // A new title may need a taller bar (it wraps when narrow).
                 window_.layoutClient();
             } else {

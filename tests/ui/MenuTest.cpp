@@ -71,8 +71,8 @@ TEST_F(MenuTest, BuildingMenusAndItems) {
         // numbers of at most two characters from 1 name menus; others are titles
         {"menu Datei|A|a|\nmenu Hilfe|B|b|\nmenu 1|C|c|\nmenu 2|D|d|\nmenu 0|E|e|\nmenu 999|F|f|",
          {"Datei=A:a,C:c", "Hilfe=B:b,D:d", "0=E:e", "999=F:f"}},
-        // a number beyond the menus makes the next one
-        {"menu Datei|A|a|\nmenu 7|B|b|\nmenu 2|C|c|", {"Datei=A:a", "7=B:b,C:c"}},
+        // a number beyond the menus is a title: the next menu, found again by it
+        {"menu Datei|A|a|\nmenu 7|B|b|\nmenu 2|C|c|\nmenu 7|D|d|", {"Datei=A:a", "7=B:b,C:c,D:d"}},
         // without MENU the first item of that ID anywhere, else a new menu
         {"menu Datei|A|a|\nmenu Hilfe|B|b|\nmenu |B2|b|\nmenu |X|x|", {"Datei=A:a", "Hilfe=B2:b", "=X:x"}},
         // IDs are compared in any case, titles too
