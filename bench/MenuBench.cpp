@@ -1,6 +1,7 @@
 // Menus and popup menus.
-//   Create1000MenuItems      1,000 items by the menu command on one shown window:
-//                            10 menus of 100 items, each ID new; goal: under 0.5 s
+//   Create1000MenuItems      1,000 items by the menu command on one shown window,
+//                            10 menus of 100 items, each ID new, and the window's
+//                            events processed; goal: under 0.5 s
 //                            (bench/menu-start.sh sets this beside wish)
 //   Create1000SubmenuItems   the same in 100 submenus of 10 items whose IDs repeat
 //                            ("1" to "10" in each); goal: under 0.5 s
@@ -29,6 +30,8 @@ void runMenuItems(benchmark::State& state, const QStringList& args) {
     for (auto _ : state) {
         f.view(QStringLiteral("Menüs|G'M'X'0'Y'0'W'200'H'150'"));
         for (const QString& a : args) menu(f, a);
+        // The bar laid out and drawn, as a user sees it.
+        QCoreApplication::processEvents();
         state.PauseTiming();
         f.view(QStringLiteral("|G'M'U"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
