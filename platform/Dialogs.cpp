@@ -434,4 +434,54 @@ PrinterAnswer BatchDialogs::setUpPrinter(const PrinterRequest& req) {
     return r;
 }
 
+namespace {
+
+// "&Datei" as the user reads it: "Datei"; "&&" stands for one "&".
+QString withoutMarks(const QString& caption) {
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && ++i >= caption.size()) break;
+        out += caption[i];
+    }
+    return out;
+}
+
+bool choosable(const PopupEntry& e) { return e.enabled && !e.separator; }
+
+}  // namespace
+
+int popupEntryOf(const PopupRequest& req, const QString& answer) {
+    bool ok = false;
+    const int n = answer.trimmed().toInt(&ok);
+    if (ok && n >= 1 && n <= req.items.size()) return choosable(req.items[n - 1]) ? n : 0;
+    // By caption: as written first, then without regard to case.
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (qsizetype i = 0; i < req.items.size(); ++i) {
+            const PopupEntry& e = req.items[i];
+            if (choosable(e) && withoutMarks(e.text).compare(answer, cs) == 0) return int(i + 1);
+        }
+    }
+    return 0;
+}
+
+int BatchDialogs::popup(const PopupRequest& req) {
+    // Without an answer the menu closes as by a click beside it.
+    int chosen = 0;
+    if (auto a = next()) {
+        if (a->kind == AnswerItem::Text) chosen = popupEntryOf(req, a->text);
+    }
+    QString items;
+    items.reserve(req.items.size() * 64);
+    for (const PopupEntry& e : req.items) {
+        if (!items.isEmpty()) items += u',';
+        items += QStringLiteral("{\"text\":") + jsonQuote(e.text) + QStringLiteral(",\"checked\":") + jsonBool(e.checked) +
+                 QStringLiteral(",\"enabled\":") + jsonBool(e.enabled) + QStringLiteral(",\"separator\":") +
+                 jsonBool(e.separator) + u'}';
+    }
+    emit(QStringLiteral("{\"kind\":\"popup\",\"name\":") + jsonQuote(req.name) + QStringLiteral(",\"items\":[") + items +
+         QStringLiteral("],\"answer\":") + QString::number(chosen) + u'}');
+    return chosen;
+}
+
 }  // namespace brenko

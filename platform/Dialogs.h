@@ -159,6 +159,25 @@ struct PrinterAnswer {
     PrinterSetup setup;
 };
 
+// A popup menu at the mouse pointer: one entry a line, numbered from 1;
+// separators count.
+struct PopupEntry {
+    QString text;               // the caption, "&" marks included; "-" for a separator
+    bool checked = false;
+    bool enabled = true;
+    bool separator = false;
+    bool operator==(const PopupEntry&) const = default;
+};
+
+struct PopupRequest {
+    QString name;               // the script's name for it (may be empty)
+    QList<PopupEntry> items;
+};
+
+// The entry a "text:" answer picks: a number from 1, or a caption without
+// its "&" marks; 0 for none, a separator or a grey entry.
+int popupEntryOf(const PopupRequest& req, const QString& answer);
+
 // What each dialog gives when the user confirms it at once, unchanged.
 FileAnswer defaultAnswer(const FileRequest& req);
 DirectoryAnswer defaultAnswer(const DirectoryRequest& req);
@@ -189,6 +208,8 @@ public:
     virtual FontAnswer chooseFont(const FontRequest& req) { return defaultAnswer(req); }
     virtual ColourAnswer chooseColour(const ColourRequest& req) { return defaultAnswer(req); }
     virtual PrinterAnswer setUpPrinter(const PrinterRequest& req) { return defaultAnswer(req); }
+    // The chosen entry's number, 0 when the menu closed without a choice.
+    virtual int popup(const PopupRequest& req) { return 0; }
 };
 
 // The answers of a button set, in the order of its buttons.
@@ -225,6 +246,7 @@ public:
     FontAnswer chooseFont(const FontRequest& req) override;
     ColourAnswer chooseColour(const ColourRequest& req) override;
     PrinterAnswer setUpPrinter(const PrinterRequest& req) override;
+    int popup(const PopupRequest& req) override;
     // Lines written so far (tests read them without parsing stdout).
     const QStringList& log() const { return log_; }
 

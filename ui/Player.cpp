@@ -20,6 +20,7 @@
 #include "platform/Text.h"
 #include "ui/ElementProperties.h"
 #include "ui/ListElement.h"
+#include "ui/Menus.h"
 #include "ui/UiState.h"
 
 namespace brenko {
@@ -177,13 +178,13 @@ QString WindowDump(Runtime& rt) {
         for (Element* e : w->elements.all())
             if (!e->plainName().isEmpty()) elements << elementDump(rt, *e);
         items << QStringLiteral("{\"name\":%1,\"caption\":%2,\"visible\":%3,\"x\":%4,\"y\":%5,\"width\":%6,\"height\":%7,"
-                                "\"elements\":[%8]}")
+                                "\"elements\":[%8],\"menus\":%9}")
                      .arg(jsonQuote(w->name), jsonQuote(w->windowTitle()), boolText(w->isVisible()))
                      .arg(outer.x())
                      .arg(outer.y())
                      .arg(w->client->width())
                      .arg(w->client->height())
-                     .arg(elements.join(u','));
+                     .arg(elements.join(u','), MenusJson(*w));
     }
     return QStringLiteral("{\"kind\":\"windows\",\"windows\":[") + items.join(u',') + QStringLiteral("]}");
 }
@@ -396,9 +397,10 @@ void Player::act(Runtime& rt, const Action& a) {
         sendKeys(target, parsed.strokes);
     } else if (verb == u"menu") {
         QString element;
-        ViewWindow* w = window(element, false);
-        if (!w) return;
-        playError(rt, a.line, QStringLiteral("no menu item ") + restOfLine(rest) + QStringLiteral(" on ") + w->name);
+        QPointer<ViewWindow> w = window(element, false);
+        if (!w || !visible(w)) return;
+        QString why;
+        if (!ChooseMenuItem(*w, restOfLine(rest).trimmed(), why)) playError(rt, a.line, why);
     } else if (verb == u"mouse") {
         QString element;
         ViewWindow* w = window(element, false);

@@ -1,6 +1,8 @@
 #include "ui/QtDialogs.h"
 
 #include <QColorDialog>
+#include <QCursor>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -248,6 +250,25 @@ public:
         chosen.duplex = duplexOf(printer.duplex());
         if (const int id = printer.pageLayout().pageSize().windowsId(); id > 0) chosen.paperSize = id;
         return PrinterAnswer{true, chosen};
+    }
+
+    int popup(const PopupRequest& req) override {
+        QMenu menu;
+        std::vector<QAction*> actions;
+        actions.reserve(size_t(req.items.size()));
+        for (const PopupEntry& e : req.items) {
+            QAction* a = e.separator ? menu.addSeparator() : menu.addAction(e.text);
+            a->setCheckable(e.checked);
+            a->setChecked(e.checked);
+            a->setEnabled(e.enabled);
+            actions.push_back(a);
+        }
+        // The choice as the menu reports it, however the item was triggered.
+        QAction* chosen = nullptr;
+        QObject::connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction* a) { chosen = a; });
+        if (QAction* a = menu.exec(QCursor::pos())) chosen = a;
+        const auto it = std::find(actions.begin(), actions.end(), chosen);
+        return it == actions.end() ? 0 : int(it - actions.begin()) + 1;
     }
 
 private:

@@ -165,7 +165,8 @@ int cmdView(Runtime& rt, const QString& arg) {
     if (!guard || rt.run.ended) return 0;
     bool border = w.elliptic == 0;
     const double frameW = s.pxToTwips(w.frame().left() + w.frame().right());
-    const double frameH = s.pxToTwips(w.frame().top() + w.frame().bottom());
+    // The menu bar counts with the frame: E sizes the client area below it.
+    const double frameH = s.pxToTwips(w.frame().top() + w.frame().bottom() + w.height() - w.client->height());
     bool hidden = false, close = false, showAgain = false, modal = false, gradient = false, gradientAcross = false;
     bool wGiven = false, hGiven = false, embed = false, tiles = false;
     int state = -1;

@@ -13,6 +13,7 @@ void registerUiNames(Runtime& rt);
 void registerElementCommands(Runtime& rt);
 void registerElementNames(Runtime& rt);
 void registerListCommands(Runtime& rt);
+void registerMenus(Runtime& rt);
 
 namespace {
 
@@ -164,6 +165,7 @@ void InstallUi(Runtime& rt) {
     registerElementNames(rt);
     registerListCommands(rt);
     Ui(rt).elementAnimation = [&rt](Element& e, const QString& value) { Ui(rt).animator().start(e, value); };
+    registerMenus(rt);
     rt.runResetHooks.push_back([](Runtime& r) {
         // The unnamed default window is current when a run starts.
         UiState& ui = Ui(r);

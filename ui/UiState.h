@@ -56,6 +56,8 @@ public:
     int keyCode = 0;
     int shiftState = 0;
     double lastMouseX = 0, lastMouseY = 0;
+    // POPUPMENÜ: the entry of the last popup menu chosen, from 1; 0 for none.
+    int popupChoice = 0;
 
     // ANIMATION of an element: the animation step fills it in.
     std::function<void(Element&, const QString&)> elementAnimation;

@@ -16,6 +16,7 @@
 #include "platform/Keys.h"
 #include "platform/Text.h"
 #include "ui/EventRouter.h"
+#include "ui/Menus.h"
 #include "ui/UiState.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
@@ -185,7 +186,7 @@ ViewWindow::ViewWindow(Runtime& r, const QString& n) : rt(r), name(n), key(upper
     const ScreenMetrics& s = rt.services.screen;
     // A new window gets a modest default size, as a form of the editor would.
     resize(int(s.mmToPx(80)), int(s.mmToPx(60)));
-    client->setGeometry(rect());
+    layoutClient();
     client->clear();
 }
 
@@ -194,6 +195,11 @@ ViewWindow::~ViewWindow() = default;
 void ViewWindow::rename(const QString& n) {
     name = n;
     key = upper(n);
+}
+
+void ViewWindow::layoutClient() {
+    const int top = menuBar ? PlaceMenuBar(*menuBar, width()) : 0;
+    client->setGeometry(QRect(0, top, width(), std::max(0, height() - top)));
 }
 
 QMargins ViewWindow::frame() const {
@@ -211,7 +217,7 @@ void ViewWindow::setOuterRect(const QRect& r) {
     move(r.topLeft());
     resize(std::max(1, r.width() - m.left() - m.right()), std::max(1, r.height() - m.top() - m.bottom()));
     // A hidden widget hears of its new size only when shown.
-    client->setGeometry(rect());
+    layoutClient();
 }
 
 void ViewWindow::applyShape() {
@@ -321,7 +327,7 @@ void ViewWindow::formMessage(QEvent* message, bool& processed) {
 
 void ViewWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    client->setGeometry(rect());
+    layoutClient();
     applyShape();
     if (isVisible() && !isClosing) EventRouter::fire(rt, this, WindowEvent::Resized);
 }

@@ -14,6 +14,7 @@ namespace brenko {
 
 struct Runtime;
 class ViewWindow;
+class MT_Menu;
 
 // The client area: everything drawn lands in canvas, which survives hiding,
 // showing and resizing; painting only copies it to the screen.
@@ -74,6 +75,11 @@ public:
     // The extent of the inner scale; 0 while it follows the client size (mm).
     double scaleWidth = 0, scaleHeight = 0;
     ClientArea* client;
+    // MT_Menu: the menu bar and its registry, a child widget made with the
+    // first menu item (ui/Menus.h); null until then.
+    MT_Menu* menuBar = nullptr;
+    // The client area fills the window below the menu bar.
+    void layoutClient();
 
     // The elements on the client area, per family.
     ElementSet elements;
