@@ -4,7 +4,7 @@
 //                        1,000,000 per second for TICKS, PI, ANTWORT, WINDIR,
 //                        SKRIPT.TITEL, FEHLER.NUMMER, BILDSCHIRM.BREITE;
 //                        200,000 for DATUM
-//   FileExists           [DATEI.EXISTIERT path] beside python3's
+//   FileExists           200,000 x [DATEI.EXISTIERT path] beside python3's
 //                        os.path.exists on the same file, timed in the same
 //                        run; goal: at least 100,000 per second
 //   ListTenThousand      [DATEIEN pattern] and then [DATEIEN] until the
@@ -91,13 +91,28 @@ void FileExists(benchmark::State& state) {
     file.open(QIODevice::WriteOnly);
     file.write("x");
     file.close();
-    substitute(state, QStringLiteral("[DATEI.EXISTIERT C:\\WINDOWS\\Bench.txt]"));
+    const QString text = QStringLiteral("[DATEI.EXISTIERT C:\\WINDOWS\\Bench.txt]");
+    QString probe = text;
+    DoSubst(*f.rt, probe);
+    if (probe != u"-1") state.SkipWithError("the file was not found");
+    constexpr int kReads = 200000;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            QString t = text;
+            DoSubst(*f.rt, t);
+            benchmark::DoNotOptimize(t);
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double ours = kReads / seconds;
     const double python = pythonExistsPerSecond(native);
+    state.counters["per_s"] = ours;
     state.counters["python3_per_s"] = python;
-    state.counters["ratio_vs_python3"] =
-        benchmark::Counter(python > 0 ? 1.0 / python : 0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ratio_vs_python3"] = python > 0 ? ours / python : 0;
 }
-BENCHMARK(FileExists);
+BENCHMARK(FileExists)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void ListTenThousand(benchmark::State& state) {
     NamesFixture& f = fixture();

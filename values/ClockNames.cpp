@@ -83,7 +83,14 @@ void registerClockNames(NameTables& names) {
         v = QString::number(int32_t(uint32_t(uint64_t(rt.services.clock->bootMs()))));
     });
     names.addReader(QStringLiteral("PI"), [](Runtime&, const PlaceholderCall&, QString& v) {
-        v = NumberToText(4 * std::atan(1.0));
+        // Fifteen digits take a while to write; only the separator changes.
+        static QChar separator;
+        static QString text;
+        if (separator != CurrentLocale().decimal || text.isEmpty()) {
+            separator = CurrentLocale().decimal;
+            text = NumberToText(4 * std::atan(1.0));
+        }
+        v = text;
     });
     names.addReader(QStringLiteral("GRADINRAD"), [](Runtime&, const PlaceholderCall&, QString& v) {
         v = NumberToText(0.017453292);
