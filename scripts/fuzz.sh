@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 names="loader substitution evaluator textcommand ini listing play"
 name="${1:-}"
 seconds="${2:-60}"
+names="$names specialnames"
 if [[ " $names " != *" $name "* ]] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
     echo "usage: $0 NAME [SECONDS]   (NAME: $names)" >&2
     exit 64
@@ -32,5 +33,8 @@ export QT_QPA_PLATFORM=offscreen
 # Qt keeps caches for the whole process; they are no leaks of ours.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+# A part may bring a dictionary of its words (tools/fuzz/NAME.dict).
+dict=()
+if [[ -f "tools/fuzz/$name.dict" ]]; then dict=(-dict="tools/fuzz/$name.dict"); fi
 exec "./build-fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -timeout=60 \
-    -artifact_prefix="build-fuzz/artifacts/$name/" "build-fuzz/corpus/$name" "tools/fuzz/corpus/$name"
+    ${dict[@]+"${dict[@]}"} -artifact_prefix="build-fuzz/artifacts/$name/" "build-fuzz/corpus/$name" "tools/fuzz/corpus/$name"

@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <vector>
+#include <unistd.h>
 
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
