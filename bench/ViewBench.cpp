@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "core/Runtime.h"
-#include "startup/Startup.h"
+#include "bench/ViewFixture.h"
 #include "ui/UiState.h"
 #include "values/Variables.h"
 
@@ -18,18 +17,6 @@ using namespace brenko;
 
 namespace {
 
-struct ViewFixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Runtime> rt;
-    ViewFixture() {
-        rt = std::make_unique<Runtime>();
-        InstallSubsystems(*rt);
-        rt->services.paths = PathLayer(dir.filePath(QStringLiteral("prefix")));
-        rt->services.dialogs = std::make_unique<BatchDialogs>(std::vector<AnswerItem>{}, nullptr);
-        rt->run.runtimeActive = true;
-    }
-    int view(const QString& arg) { return rt->commands.handler(39)(*rt, arg); }
-};
 
 void OpenClose1000Windows(benchmark::State& state) {
     ViewFixture f;

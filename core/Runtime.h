@@ -23,6 +23,7 @@
 #include "core/LineTable.h"
 #include "core/RunState.h"
 #include "core/ScriptHeader.h"
+#include "core/StatusWindow.h"
 #include "core/UserWait.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -112,6 +113,7 @@ struct Runtime {
     ErrorRecord error;                    // the pending error of the command in progress
     ErrorSettings errorSettings;          // messages switch and the last-error record
     EventState events;                    // handler-running flag, re-entry guard, pending events
+    StatusWindow statusWindow;            // what the status window shows (command 41, file progress)
     std::unique_ptr<F_WSSonst> service;   // the hidden service form with the timers
     QString periodicCheck;                // stored argument of the jump or call that installed it
     int periodicIntervalMs = 1000;

@@ -298,10 +298,14 @@ int BatchDialogs::message(const MessageRequest& req) {
         else if (a->kind == AnswerItem::Cancel && std::find(allowed.begin(), allowed.end(), int(kCancel)) != allowed.end())
             answer = kCancel;
     }
+    emitMessage(req, answer);
+    return answer;
+}
+
+void BatchDialogs::emitMessage(const MessageRequest& req, int answer) {
     emit(QStringLiteral("{\"kind\":\"message\",\"title\":%1,\"text\":%2,\"icon\":\"%3\",\"buttons\":\"%4\",\"answer\":%5}")
              .arg(jsonQuote(req.title), jsonQuote(req.text), QLatin1String(iconName(req.icon)),
                   QLatin1String(buttonsName(req.buttons)), QString::number(answer)));
-    return answer;
 }
 
 TextAnswer BatchDialogs::input(const InputRequest& req) {
@@ -319,6 +323,13 @@ TextAnswer BatchDialogs::input(const InputRequest& req) {
 
 void BatchDialogs::notify(const QString& kind, const QString& text) {
     emit(QStringLiteral("{\"kind\":%1,\"text\":%2}").arg(jsonQuote(kind), jsonQuote(text)));
+}
+
+void BatchDialogs::status(const StatusView& v) {
+    emit(QStringLiteral("{\"kind\":\"status\",\"caption\":") + jsonQuote(v.caption) + QStringLiteral(",\"text\":") +
+         jsonQuote(v.text) + QStringLiteral(",\"status\":") + jsonQuote(v.status) + QStringLiteral(",\"value\":") +
+         QString::number(v.value) + QStringLiteral(",\"max\":") + QString::number(v.max) +
+         QStringLiteral(",\"visible\":") + jsonBool(v.visible) + u'}');
 }
 
 FileAnswer BatchDialogs::chooseFile(const FileRequest& req) {
@@ -347,6 +358,7 @@ FileAnswer BatchDialogs::chooseFile(const FileRequest& req) {
 }
 
 DirectoryAnswer BatchDialogs::chooseDirectory(const DirectoryRequest& req) {
+    if (req.check) return checkedDirectory(req);
     DirectoryAnswer r = defaultAnswer(req);
     if (auto a = next()) {
         if (cancels(*a)) r = DirectoryAnswer{};
@@ -358,6 +370,32 @@ DirectoryAnswer BatchDialogs::chooseDirectory(const DirectoryRequest& req) {
          jsonStrings(req.patterns) + QStringLiteral(",\"answer\":") +
          (r.confirmed ? jsonQuote(r.path) : QStringLiteral("null")) + u'}');
     return r;
+}
+
+// Each answer is typed into the path field and OK pressed; a path the check
+// refuses writes its boxes (they take no answer of their own) and the next
+// answer is typed. When the answers are used up the field's first text is
+// tried once more; if that is refused too, nobody is left to type and the
+// dialog is cancelled.
+DirectoryAnswer BatchDialogs::checkedDirectory(const DirectoryRequest& req) {
+    for (;;) {
+        const std::optional<AnswerItem> a = next();
+        QString typed = req.field;
+        if (a && cancels(*a)) typed.clear();
+        else if (a && a->kind == AnswerItem::Text) typed = a->text;
+        const bool cancelled = a && cancels(*a);
+        emit(QStringLiteral("{\"kind\":\"directory\",\"title\":") + jsonQuote(req.title) +
+             QStringLiteral(",\"text\":") + jsonQuote(req.prompt) + QStringLiteral(",\"directory\":") +
+             jsonQuote(req.directory) + QStringLiteral(",\"suffix\":") + jsonQuote(req.suffix) +
+             QStringLiteral(",\"patterns\":") + jsonStrings(req.patterns) + QStringLiteral(",\"field\":") +
+             jsonQuote(req.field) + QStringLiteral(",\"answer\":") +
+             (cancelled ? QStringLiteral("null") : jsonQuote(typed)) + u'}');
+        if (cancelled) return DirectoryAnswer{};
+        const PathVerdict v = req.check(typed);
+        if (v.valid) return DirectoryAnswer{true, v.path};
+        for (const MessageRequest& m : v.notices) emitMessage(m, defaultAnswer(m));
+        if (!a) return DirectoryAnswer{};
+    }
 }
 
 FontAnswer BatchDialogs::chooseFont(const FontRequest& req) {

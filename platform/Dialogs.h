@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,18 @@ struct InputRequest {
     bool password = false;                   // every character shows as "*"
 };
 
+// What the status window shows, field by field as its unattended line
+// names them.
+struct StatusView {
+    QString caption = QStringLiteral("Status");
+    QString text = QStringLiteral("-");     // the message line
+    QString status = QStringLiteral(" ");   // the status line
+    int value = 0;                          // the progress bar
+    int max = 100;                          // the value of a full bar
+    bool visible = false;
+    bool operator==(const StatusView&) const = default;
+};
+
 // Colours travel as scripts write them: 0x00BBGGRR, red in the low byte.
 
 // One entry of a file dialog's type list.
@@ -70,12 +83,24 @@ struct FileAnswer {
     int filterIndex = 0;        // the filter shown last
 };
 
+// What the directory dialog's OK makes of the path field: the path to
+// return, or the boxes that say why not (the dialog then stays open).
+struct PathVerdict {
+    bool valid = false;
+    QString path;
+    QList<MessageRequest> notices;   // shown in order when invalid
+};
+
 struct DirectoryRequest {
     QString title = QStringLiteral("Bitte Verzeichnis wählen");
     QString prompt;
     QString directory;          // where the dialog starts; empty: the current directory
     QString suffix;             // appended to the chosen directory (one that is to be created)
     QStringList patterns;       // when given, only a directory holding a matching file is taken
+    // When set, OK hands the path field's text to check, and the answer's
+    // path is the verdict's. The field starts with field (Windows form).
+    std::function<PathVerdict(const QString& typed)> check;
+    QString field;
 };
 
 struct DirectoryAnswer {
@@ -162,6 +187,8 @@ public:
     virtual TextAnswer input(const InputRequest& req) = 0;
     // A notice that needs no answer (status window texts and the like).
     virtual void notify(const QString& kind, const QString& text) {}
+    // What the status window shows has changed (unattended: one line).
+    virtual void status(const StatusView& view) {}
     // One finished JSON line of the scripted user's reports (window dumps,
     // unknown actions): on the standard output in every mode.
     virtual void report(const QString& jsonLine);
@@ -202,6 +229,7 @@ public:
     int message(const MessageRequest& req) override;
     TextAnswer input(const InputRequest& req) override;
     void notify(const QString& kind, const QString& text) override;
+    void status(const StatusView& view) override;
     void report(const QString& jsonLine) override { emit(jsonLine); }
     FileAnswer chooseFile(const FileRequest& req) override;
     DirectoryAnswer chooseDirectory(const DirectoryRequest& req) override;
@@ -215,6 +243,8 @@ public:
 private:
     std::optional<AnswerItem> next();
     void emit(const QString& line);
+    void emitMessage(const MessageRequest& req, int answer);
+    DirectoryAnswer checkedDirectory(const DirectoryRequest& req);
     std::vector<AnswerItem> answers_;
     size_t pos_ = 0;
     std::FILE* out_;

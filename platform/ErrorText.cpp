@@ -60,6 +60,7 @@ ClassicError classicErrorFromErrno(int err) {
     case ENODEV:
     case ENXIO: n = 68; break;
     case EISDIR:
+    case ENOTEMPTY:
     case ENAMETOOLONG:
     case ELOOP: n = 75; break;
     case EINVAL: n = 52; break;

@@ -33,7 +33,14 @@ QByteArray randomPart() {
     return r;
 }
 
-QByteArray tempNameFor(const QByteArray& name) { return '.' + name + '.' + randomPart() + kTempSuffix; }
+// The temporary name holds the file's name, cut where the whole would be
+// longer than a name may be.
+constexpr qsizetype kMaxName = 255;
+QByteArray nameInTemp(const QByteArray& name) {
+    return name.left(kMaxName - (1 + 1 + 6 + kTempSuffix.size()));
+}
+
+QByteArray tempNameFor(const QByteArray& name) { return '.' + nameInTemp(name) + '.' + randomPart() + kTempSuffix; }
 
 }  // namespace
 
@@ -65,12 +72,18 @@ bool PwriteAll(int fd, const char* data, qsizetype size, off_t at) {
 }
 
 bool ReplacementFile::isTempNameOf(const QByteArray& candidate, const QByteArray& name) {
-    const qsizetype expected = 1 + name.size() + 1 + 6 + kTempSuffix.size();
-    return candidate.size() == expected && candidate.startsWith('.' + name + '.') && candidate.endsWith(kTempSuffix);
+    const QByteArray kept = nameInTemp(name);
+    const qsizetype expected = 1 + kept.size() + 1 + 6 + kTempSuffix.size();
+    return candidate.size() == expected && candidate.startsWith('.' + kept + '.') && candidate.endsWith(kTempSuffix);
 }
 
-void ReplacementFile::removeStrays() {
-    const int dupfd = ::dup(dirfd_);
+namespace {
+
+// Removes the strays in dirfd whose names pass isStray: ours, regular, and
+// older than this process's writes.
+template <class Pred>
+void removeStraysIn(int dirfd, Pred isStray) {
+    const int dupfd = ::dup(dirfd);
     if (dupfd < 0) return;
     DIR* dir = ::fdopendir(dupfd);
     if (!dir) {
@@ -80,12 +93,30 @@ void ReplacementFile::removeStrays() {
     const time_t before = firstWriteTime() - kStrayMarginSeconds;
     while (dirent* e = ::readdir(dir)) {
         const QByteArray n(e->d_name);
-        if (!isTempNameOf(n, name_)) continue;
+        if (!isStray(n)) continue;
         struct stat st;
-        if (::fstatat(dirfd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (st.st_uid == ::geteuid() && st.st_mtime < before) ::unlinkat(dirfd_, e->d_name, 0);
+        if (::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_uid == ::geteuid() && st.st_mtime < before) ::unlinkat(dirfd, e->d_name, 0);
     }
     ::closedir(dir);
+}
+
+}  // namespace
+
+void ReplacementFile::removeStrays() {
+    removeStraysIn(dirfd_, [this](const QByteArray& n) { return isTempNameOf(n, name_); });
+}
+
+void ReplacementFile::sweepDirectory(const QByteArray& nativeDir) {
+    firstWriteTime();
+    const int dirfd = ::open(nativeDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return;
+    // ".NAME.XXXXXX.brenko-tmp" for any NAME.
+    removeStraysIn(dirfd, [](const QByteArray& n) {
+        const qsizetype tail = 1 + 6 + kTempSuffix.size();
+        return n.size() > 1 + tail && n.startsWith('.') && n.endsWith(kTempSuffix) && n[n.size() - tail] == '.';
+    });
+    ::close(dirfd);
 }
 
 bool ReplacementFile::openNamed(int& err) {
@@ -100,13 +131,19 @@ bool ReplacementFile::openNamed(int& err) {
     return false;
 }
 
-bool ReplacementFile::open(const QString& nativePath, int& err) {
+bool ReplacementFile::open(const QString& nativePath, int& err, const ReplaceOptions& options) {
+    return open(QFile::encodeName(nativePath), err, options);
+}
+
+bool ReplacementFile::open(const QByteArray& nativePath, int& err, const ReplaceOptions& options) {
     discard();
     firstWriteTime();
-    QByteArray path = QFile::encodeName(nativePath);
+    durable_ = options.durable;
+    QByteArray path = nativePath;
     struct stat st;
     char resolved[PATH_MAX];
-    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.constData(), resolved))
+    if (options.followLink && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.constData(), resolved))
         path = resolved;
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray dir = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : path.left(slash));
@@ -116,9 +153,10 @@ bool ReplacementFile::open(const QString& nativePath, int& err) {
         err = errno == ENOENT ? ENOTDIR : errno;   // a missing folder is a missing path
         return false;
     }
-    removeStrays();
-    const bool existed = ::fstatat(dirfd_, name_.constData(), &st, 0) == 0;
-    if (::access("/proc/self/fd", X_OK) == 0) fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (options.sweep) removeStrays();
+    const bool existed = options.keepMode && ::fstatat(dirfd_, name_.constData(), &st, 0) == 0;
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (procFds) fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
     if (!unnamed_ && !openNamed(err)) return false;
     if (existed) {
@@ -154,10 +192,21 @@ bool ReplacementFile::commit(int& err) {
         errno = EBADF;
         return failed();
     }
-    if (!flush() || ::fsync(fd_) != 0) return failed();
+    if (!flush() || (durable_ && ::fsync(fd_) != 0)) return failed();
     if (unnamed_) {
-        // Give the complete file a name of its own, then the real one.
         const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd_);
+        // Where nothing has the name yet, the complete file takes it at
+        // once: linking never replaces, so a file that appeared meanwhile
+        // is replaced the ordinary way below.
+        if (::linkat(AT_FDCWD, proc.constData(), dirfd_, name_.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            const int fd = fd_;
+            fd_ = -1;
+            if (::close(fd) != 0) return failed();
+            if (durable_) ::fsync(dirfd_);
+            discard();
+            return true;
+        }
+        // Give the complete file a name of its own, then the real one.
         int e = EEXIST;
         for (int i = 0; i < kNameTries && e == EEXIST; ++i) {
             const QByteArray candidate = tempNameFor(name_);
@@ -174,7 +223,7 @@ bool ReplacementFile::commit(int& err) {
     if (::close(fd) != 0) return failed();
     if (::renameat(dirfd_, tmp_.constData(), dirfd_, name_.constData()) != 0) return failed();
     tmp_.clear();
-    ::fsync(dirfd_);   // makes the rename durable; the file is whole either way
+    if (durable_) ::fsync(dirfd_);   // makes the rename durable; the file is whole either way
     discard();
     return true;
 }

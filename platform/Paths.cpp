@@ -117,6 +117,8 @@ void PathLayer::mapDrive(QChar letter, const QString& nativeRoot) {
     drives_[upperAnsi(letter)] = QDir::cleanPath(nativeRoot);
 }
 
+bool PathLayer::hasDrive(QChar letter) const { return drives_.count(upperAnsi(letter)) != 0; }
+
 QString PathLayer::resolveFrom(const QString& nativeRoot, const QStringList& parts) const {
     // A path that exists as written matches exactly in every component:
     // one look at the file system instead of one per component.

@@ -25,6 +25,8 @@ public:
     const QString& prefix() const { return prefix_; }
     QString driveC() const;
     void mapDrive(QChar letter, const QString& nativeRoot);
+    // Whether the drive letter (any case) has a directory behind it.
+    bool hasDrive(QChar letter) const;
 
     // Windows (or native) path -> native path. Relative paths are taken from
     // the current directory. Existing components are matched without regard

@@ -2,14 +2,15 @@
 # Fuzzes one part of the runtime with libFuzzer (ASan and UBSan) for a
 # bounded time, building it first in build-fuzz/ with clang.
 #   scripts/fuzz.sh NAME [SECONDS]
-# NAME: loader, substitution, evaluator, textcommand, ini, listing, play.
+# NAME: loader, substitution, evaluator, textcommand, ini, listing, play,
+# element, pathcheck, expand.
 # Seeds come from tools/fuzz/corpus/NAME/; what the run adds stays in
 # build-fuzz/corpus/NAME/, and a crashing input is written to
 # build-fuzz/artifacts/NAME/. Not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-names="loader substitution evaluator textcommand ini listing play"
+names="loader substitution evaluator textcommand ini listing play element pathcheck expand"
 name="${1:-}"
 seconds="${2:-60}"
 names="$names specialnames"

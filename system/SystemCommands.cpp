@@ -11,6 +11,9 @@ void registerIniCommands(CommandTable& table);        // 27, 28 (IniCommands.cpp
 void registerRegistryCommands(CommandTable& table);   // 13, 26 (RegistryCommands.cpp)
 void registerTextFileCommands(CommandTable& table);   // 8, 47 (TextFileCommands.cpp)
 void registerSerialCommands(CommandTable& table);     // 46 (SerialCommands.cpp)
+void registerCopyCommand(CommandTable& table);        // 12 (CopyCommand.cpp)
+void registerFileCommands(CommandTable& table);       // 11, 16, 23, 35 (FileCommands.cpp)
+void registerFileNames(NameTables& names);            // SHELLCOPY, SHELLDELETE (FileCommands.cpp)
 QString RegistryLoopItem(Runtime& rt, int mode, const QString& source, bool first);   // RegistryLoops.cpp
 
 void InstallSystem(Runtime& rt) {
@@ -18,6 +21,9 @@ void InstallSystem(Runtime& rt) {
     registerRegistryCommands(rt.commands);
     registerTextFileCommands(rt.commands);
     registerSerialCommands(rt.commands);
+    registerCopyCommand(rt.commands);
+    registerFileCommands(rt.commands);
+    registerFileNames(rt.names);
     rt.registryEnumerator = RegistryLoopItem;
 }
 

@@ -125,9 +125,7 @@ Element* ElementOf(QObject* o) {
     return nullptr;
 }
 
-namespace {
-
-int mouseButtonBits(Qt::MouseButton b) {
+int MouseButtonBits(Qt::MouseButton b) {
     switch (b) {
     case Qt::LeftButton: return 1;
     case Qt::RightButton: return 2;
@@ -135,6 +133,36 @@ int mouseButtonBits(Qt::MouseButton b) {
     default: return 0;
     }
 }
+
+void AddMember(ViewWindow& w, Element& e, const QRectF& units) {
+    w.elements.add(e);
+    e.units = units;
+    QWidget* widget = e.widget();
+    widget->hide();
+    widget->setGeometry(w.toPx(units));
+    widget->setMouseTracking(true);
+    widget->setAcceptDrops(e.hasDragDrop());
+    // Leaving an element for the background is a move the window hears of.
+    w.client->setMouseTracking(true);
+}
+
+void RemoveMember(ViewWindow& w, Element& e, bool keepCounter) {
+    QWidget* widget = e.widget();
+    if (w.defaultButton == widget) w.defaultButton = nullptr;
+    if (w.cancelButton == widget) w.cancelButton = nullptr;
+    if (upper(w.elementUnderMouse) == e.key) w.elementUnderMouse.clear();
+    FamilyMembers& m = w.elements[e.family];
+    const int counter = m.counter;
+    w.elements.retire(e);
+    if (keepCounter) m.counter = counter;
+    widget->hide();
+    if (e.index > 0) {
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
+}
+
+namespace {
 
 bool clicksOnRelease(Family f) { return f == Family::Label || f == Family::Text || f == Family::Image; }
 
@@ -212,7 +240,7 @@ bool ElementEventFilter(ViewWindow& w, Element& e, QObject* watched, QEvent* eve
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(event);
-        Ui(rt).mouseButton = mouseButtonBits(m->button());
+        Ui(rt).mouseButton = MouseButtonBits(m->button());
         if (e.dragging) return true;
         if (e.hasMouseEvents()) EventRouter::fire(rt, &w, tag, ElementEvent::MouseDown, family);
         return !alive;
@@ -236,7 +264,7 @@ bool ElementEventFilter(ViewWindow& w, Element& e, QObject* watched, QEvent* eve
     }
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(event);
-        Ui(rt).mouseButton = mouseButtonBits(m->button());
+        Ui(rt).mouseButton = MouseButtonBits(m->button());
         if (!clicksOnRelease(e.family)) return false;
         e.afterDouble = true;
         EventRouter::fire(rt, &w, tag, ElementEvent::DoubleClick, family);

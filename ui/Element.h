@@ -109,6 +109,16 @@ private:
     bool before_;
 };
 
+// A member just made: registered with its window, hidden, at units, taking
+// the mouse moves and drops its events need.
+void AddMember(ViewWindow& w, Element& e, const QRectF& units);
+// Option 6 and the list command's 1: the element is no element any more;
+// member 0 stays hidden as its family's template, others go. keepCounter:
+// the family's counter stays as it was.
+void RemoveMember(ViewWindow& w, Element& e, bool keepCounter = false);
+// 1 left, 2 right, 4 middle: the mouse button as scripts read it.
+int MouseButtonBits(Qt::MouseButton b);
+
 // The element a widget stands for: the widget itself or the viewport of a
 // text field; null for anything else.
 Element* ElementOf(QObject* o);

@@ -49,17 +49,9 @@ Element* templateOf(ViewWindow& w, Family f) {
     Element* e = makeWidget(w, f, 0);
     if (!e) return nullptr;
     e->inUse = false;
-    w.elements.add(*e);
     const QSizeF size = defaultSize(f);
     const double unitsPerMm = w.rt.services.screen.mmToPx(1) / w.pxPerUnitX();
-    e->units = QRectF(0, -100 * unitsPerMm, size.width() * unitsPerMm, size.height() * unitsPerMm);
-    QWidget* widget = e->widget();
-    widget->hide();
-    widget->setGeometry(w.toPx(e->units));
-    widget->setMouseTracking(true);
-    widget->setAcceptDrops(e->hasDragDrop());
-    // Leaving the background for an element is a move the window hears of.
-    w.client->setMouseTracking(true);
+    AddMember(w, *e, QRectF(0, -100 * unitsPerMm, size.width() * unitsPerMm, size.height() * unitsPerMm));
     return e;
 }
 
@@ -69,14 +61,8 @@ Element* load(ViewWindow& w, Family f, int index) {
     if (!tmpl) return nullptr;
     if (index == 0) return tmpl;
     Element* e = makeWidget(w, f, index);
-    w.elements.add(*e);
-    e->units = tmpl->units;
-    QWidget* widget = e->widget();
-    widget->hide();
-    widget->setFont(tmpl->widget()->font());
-    widget->setGeometry(w.toPx(e->units));
-    widget->setMouseTracking(true);
-    widget->setAcceptDrops(e->hasDragDrop());
+    AddMember(w, *e, tmpl->units);
+    e->widget()->setFont(tmpl->widget()->font());
     return e;
 }
 
@@ -202,20 +188,6 @@ void applyKind(Runtime& rt, ViewWindow& w, Element& e, const Request& r, const Q
     (void)isNew;
 }
 
-void deleteElement(ViewWindow& w, Element& e) {
-    QWidget* widget = e.widget();
-    if (w.defaultButton == widget) w.defaultButton = nullptr;
-    if (w.cancelButton == widget) w.cancelButton = nullptr;
-    if (upper(w.elementUnderMouse) == e.key) w.elementUnderMouse.clear();
-    w.elements.retire(e);
-    widget->hide();
-    // Member 0 stays as the family's template; the others go.
-    if (e.index > 0) {
-        widget->setParent(nullptr);
-        widget->deleteLater();
-    }
-}
-
 // 38: TEXT|OPTIONS
 int cmdElement(Runtime& rt, const QString& arg) {
     UiState& ui = Ui(rt);
@@ -293,7 +265,7 @@ int cmdElement(Runtime& rt, const QString& arg) {
     Element* e = r.nameGiven && !key.isEmpty() ? win.elements.find(family, key) : nullptr;
     if (r.remove) {
         // Deleting a name that is not there changes nothing.
-        if (e) deleteElement(win, *e);
+        if (e) RemoveMember(win, *e);
         return 0;
     }
     const bool isNew = !e;

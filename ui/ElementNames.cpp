@@ -13,6 +13,7 @@
 #include "ui/ElementProperties.h"
 #include "ui/ElementText.h"
 #include "ui/ElementViews.h"
+#include "ui/ListElement.h"
 #include "ui/EventRouter.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
@@ -177,6 +178,65 @@ QString pictureProperty(Runtime& rt, ImageElement& img, const QString& name) {
     return QString();
 }
 
+// The entry an expression numbers (from 1); false beyond the entries.
+bool entryNumber(Runtime& rt, const ListLike& l, const QString& expr, int& i) {
+    const double d = Rechne(rt, expr);
+    if (!(d >= 1 && d <= l.count())) return false;
+    i = int(d) - 1;
+    return true;
+}
+
+// The list names: ANZAHL, LISTE, MARKIERTn, TEXTn, EXTRAn and a bare entry
+// number; the number is an expression. False when the name is none of them.
+bool readList(Runtime& rt, ListLike& l, const QString& name, QString& v) {
+    if (name == u"ANZAHL" || name == u"?") return v = QString::number(l.count()), true;
+    if (name == u"LISTE" || name == u"LISTE$") return v = l.allEntries(), true;
+    int i = 0;
+    if (name.startsWith(u"MARKIERT") && name.size() > 8) {
+        v = entryNumber(rt, l, name.mid(8), i) ? TruthToText(l.isSelected(i)) : QString();
+        return true;
+    }
+    if (name.startsWith(u"EXTRA") && name.size() > 5) {
+        v = entryNumber(rt, l, name.mid(5), i) ? QString::number(l.extra(i)) : QString();
+        return true;
+    }
+    if (name.startsWith(u"TEXT") && name != u"TEXT" && name != u"TEXT$") {
+        QString n = name.mid(4);
+        if (n.endsWith(u'$')) n.chop(1);
+        v = entryNumber(rt, l, n, i) ? l.entry(i) : QString();
+        return true;
+    }
+    bool isNumber = false;
+    const int n = name.toInt(&isNumber);
+    if (isNumber) {
+        v = n >= 1 && n <= l.count() ? TruthToText(l.isSelected(n - 1)) : QString();
+        return true;
+    }
+    return false;
+}
+
+bool assignList(Runtime& rt, ListLike& l, const QString& name, const QString& value) {
+    int i = 0;
+    if (name.startsWith(u"MARKIERT") && name.size() > 8) {
+        if (entryNumber(rt, l, name.mid(8), i)) l.setSelected(i, Rechne(rt, value) != 0);
+        return true;
+    }
+    if (name.startsWith(u"EXTRA") && name.size() > 5) {
+        const double d = Rechne(rt, value);
+        if (entryNumber(rt, l, name.mid(5), i) && std::isfinite(d)) l.setExtra(i, qint32(std::clamp(d, -2147483648.0, 2147483647.0)));
+        return true;
+    }
+    if (name.startsWith(u"TEXT") && name != u"TEXT" && name != u"TEXT$") {
+        QString n = name.mid(4);
+        if (n.endsWith(u'$')) n.chop(1);
+        if (entryNumber(rt, l, n, i)) l.setEntry(i, value);
+        return true;
+    }
+    return false;
+}
+
+bool isList(const Element& e) { return e.family == Family::List || e.family == Family::Combo; }
+
 using R = Runtime;
 using E = Element;
 using T = const QString;
@@ -290,8 +350,8 @@ const ElementRow* row(QStringView name) {
 
 // The element named on w, families in the order reading searches them.
 Element* findForReading(ViewWindow& w, const QString& key, bool property) {
-    static constexpr Family kOrder[] = {Family::Button, Family::Option,  Family::Text, Family::Label, Family::VScroll,
-                                        Family::HScroll, Family::Image,  Family::List, Family::Combo};
+    static constexpr Family kOrder[] = {Family::Button, Family::Option,  Family::Text,  Family::Label, Family::VScroll,
+                                        Family::HScroll, Family::Image,  Family::Combo, Family::List};
     for (Family f : kOrder) {
         if (f == Family::Image && !property) continue;
         if (Element* e = w.elements.find(f, key)) return e;
@@ -312,13 +372,15 @@ void assignElement(Runtime& rt, const AssignCall& c, const QString& value) {
     if (!prop.isEmpty() && !prop.startsWith(u'.')) return;
     const QString property = prop.mid(1);
     const QString key = ElementKey(rt, c.arg);
+    // Lists and combo boxes are one step: the list lookup, combo boxes first.
     static constexpr Family kOrder[] = {Family::Button, Family::Option, Family::Text,    Family::Label,
-                                        Family::Image,  Family::List,   Family::Combo,   Family::HScroll,
-                                        Family::VScroll};
+                                        Family::Image,  Family::Combo,  Family::HScroll, Family::VScroll};
     std::vector<QPointer<QWidget>> targets;
     for (Family f : kOrder) {
         if (f == Family::Image && property.isEmpty()) continue;
-        if (Element* e = w->elements.find(f, key)) targets.emplace_back(e->widget());
+        Element* e = w->elements.find(f, key);
+        if (!e && f == Family::Combo) e = w->elements.find(Family::List, key);
+        if (e) targets.emplace_back(e->widget());
     }
     QPointer<ViewWindow> guard(w);
     for (const QPointer<QWidget>& t : targets) {
@@ -348,6 +410,10 @@ QString ElementKey(Runtime& rt, const QString& name) {
 }
 
 void SetElementProperty(Runtime& rt, Element& e, const QString& name, const QString& value) {
+    if (isList(e)) {
+        ElementBusyGuard busy(rt);
+        if (assignList(rt, static_cast<ListLike&>(e), name, value)) return;
+    }
     if (name.startsWith(u"METHODE.")) {
         callMethod(e, name.mid(8), value);
         return;
@@ -377,6 +443,10 @@ void SetElementProperties(Runtime& rt, Element& e, const QString& list) {
 
 QString ReadElementProperty(Runtime& rt, Element& e, const QString& name) {
     if (name.isEmpty()) return QString();
+    if (isList(e)) {
+        QString v;
+        if (readList(rt, static_cast<ListLike&>(e), name, v)) return v;
+    }
     if (e.family == Family::Image) {
         const QString v = pictureProperty(rt, static_cast<ImageElement&>(e), name);
         if (!v.isEmpty()) return v;

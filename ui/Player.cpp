@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QAbstractButton>
+#include <climits>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include "platform/Keys.h"
 #include "platform/Text.h"
 #include "ui/ElementProperties.h"
+#include "ui/ListElement.h"
 #include "ui/UiState.h"
 
 namespace brenko {
@@ -125,14 +127,27 @@ QString elementDump(Runtime& rt, Element& e) {
     const QRect g = w->geometry();
     bool checked = false;
     if (auto* b = qobject_cast<QAbstractButton*>(w)) checked = b->isChecked();
+    QStringList items, selected;
+    int current = 0;
+    if (e.family == Family::List || e.family == Family::Combo) {
+        auto& l = static_cast<ListLike&>(e);
+        for (int i = 0; i < l.count(); ++i) {
+            items << jsonQuote(l.entry(i));
+            if (l.isSelected(i)) selected << QString::number(i + 1);
+        }
+        current = l.current() + 1;
+    }
     return QStringLiteral("{\"name\":%1,\"type\":%2,\"text\":%3,\"x\":%4,\"y\":%5,\"width\":%6,\"height\":%7,"
-                          "\"visible\":%8,\"enabled\":%9,\"checked\":%10,\"items\":[],\"selected\":0}")
+                          "\"visible\":%8,\"enabled\":%9,\"checked\":%10,\"items\":[%11],\"selected\":[%12],"
+                          "\"current\":%13}")
         .arg(jsonQuote(e.plainName()), jsonQuote(ReadElementProperty(rt, e, QStringLiteral("TYP"))), jsonQuote(e.text()))
         .arg(g.x())
         .arg(g.y())
         .arg(g.width())
         .arg(g.height())
-        .arg(boolText(!w->isHidden()), boolText(w->isEnabled()), boolText(checked));
+        .arg(boolText(!w->isHidden()), boolText(w->isEnabled()), boolText(checked), items.join(u','),
+             selected.join(u','))
+        .arg(current);
 }
 
 // The widget a hand at the element's centre touches: a text field's
@@ -337,7 +352,28 @@ void Player::act(Runtime& rt, const Action& a) {
         QPointer<ViewWindow> w;
         Element* e = element(w);
         if (!e) return;
-        playError(rt, a.line, QStringLiteral("select: ") + e->plainName() + QStringLiteral(" is no list"));
+        int n = 0;
+        if (!toInt(takeWord(rest), n, 1, INT_MAX)) return playError(rt, a.line, QStringLiteral("select: expected N"));
+        if (e->family != Family::List && e->family != Family::Combo)
+            return playError(rt, a.line, QStringLiteral("select: ") + e->plainName() + QStringLiteral(" is no list"));
+        auto& list = static_cast<ListLike&>(*e);
+        if (n > list.count()) return playError(rt, a.line, QStringLiteral("select: no entry ") + QString::number(n));
+        if (!reachable(e)) return;
+        if (e->family == Family::Combo) {
+            // Picked from the drop-down: the combo box's click.
+            auto* combo = static_cast<ComboElement*>(e);
+            combo->setFocus(Qt::MouseFocusReason);
+            combo->setCurrentIndex(n - 1);
+            Q_EMIT combo->activated(n - 1);
+            return;
+        }
+        // A click on the entry, as a user's hand gives it.
+        auto* lw = static_cast<ListElement*>(e);
+        lw->scrollToItem(lw->item(n - 1));
+        QPointer<QWidget> viewport = lw->viewport();
+        const QPoint at = lw->visualItemRect(lw->item(n - 1)).center();
+        sendMove(viewport, at);
+        if (viewport) sendMouse(viewport, at, Qt::LeftButton, false);
     } else if (verb == u"keys") {
         QString name;
         QPointer<ViewWindow> w = window(name, true);

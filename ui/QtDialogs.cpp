@@ -182,7 +182,11 @@ public:
             // With patterns only a directory holding a matching file is taken.
             if (req.patterns.isEmpty() || !QDir(dir).entryList(req.patterns, QDir::Files).isEmpty()) {
                 QString path = QDir::cleanPath(req.suffix.isEmpty() ? dir : dir + u'/' + req.suffix);
-                return DirectoryAnswer{true, path};
+                if (!req.check) return DirectoryAnswer{true, path};
+                // The check decides; a refused path keeps the dialog open.
+                const PathVerdict v = req.check(path);
+                if (v.valid) return DirectoryAnswer{true, v.path};
+                for (const MessageRequest& m : v.notices) message(m);
             }
             chooser->setDirectory(dir);
         }

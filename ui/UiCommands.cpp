@@ -11,6 +11,7 @@
 #include "core/FileLookup.h"
 #include "core/Runtime.h"
 #include "platform/Text.h"
+#include "ui/Element.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -98,6 +99,22 @@ QIcon windowIcon(Runtime& rt, const QString& file) {
     return icon.availableSizes().isEmpty() ? own : icon;
 }
 
+// The background picture repeated over the client area, at its natural size.
+void paintTiles(ViewWindow& w) {
+    const QImage& pic = w.client->picture;
+    if (pic.isNull()) return;
+    const ScreenMetrics& s = w.rt.services.screen;
+    const double picW = std::round(s.pxToMm(pic.width())), picH = std::round(s.pxToMm(pic.height()));
+    const double innerW = std::round(w.innerScaleWidth()), innerH = std::round(w.innerScaleHeight());
+    if (picW <= 0 || picH <= 0) return;
+    const int cols = int(std::min(innerW / picW, 4096.0)), rows = int(std::min(innerH / picH, 4096.0));
+    QImage& img = w.client->ensureCanvas();
+    QPainter p(&img);
+    for (int c = 0; c <= cols; ++c)
+        for (int r = 0; r <= rows; ++r) p.drawImage(c * pic.width(), r * pic.height(), pic);
+    w.client->update();
+}
+
 }  // namespace
 
 QColor ColourFromText(Runtime& rt, const QString& textIn) {
@@ -150,7 +167,7 @@ int cmdView(Runtime& rt, const QString& arg) {
     const double frameW = s.pxToTwips(w.frame().left() + w.frame().right());
     const double frameH = s.pxToTwips(w.frame().top() + w.frame().bottom());
     bool hidden = false, close = false, showAgain = false, modal = false, gradient = false, gradientAcross = false;
-    bool wGiven = false, hGiven = false, embed = false;
+    bool wGiven = false, hGiven = false, embed = false, tiles = false;
     int state = -1;
     QString owner, iconFile;
     auto number = [&](QString v) {
@@ -230,6 +247,22 @@ int cmdView(Runtime& rt, const QString& arg) {
             w.client->foreground = ColourFromText(rt, v);
             break;
         }
+        case 'P': {
+            QString v = value;
+            DoSubst(rt, v);
+            // A picture that cannot be loaded leaves the window as it was.
+            QImage pic = LoadPictureFile(rt, v);
+            if (!pic.isNull()) {
+                // Transparent parts show the window's background colour.
+                QImage flat(pic.size(), QImage::Format_RGB32);
+                flat.fill(w.client->background);
+                QPainter(&flat).drawImage(0, 0, pic);
+                w.client->picture = flat;
+                w.client->clear();
+            }
+            break;
+        }
+        case 'K': tiles = true; break;
         case 'V': gradient = true; break;
         case 'O': gradientAcross = gradient; break;
         case 'C': showAgain = true; break;
@@ -244,7 +277,7 @@ int cmdView(Runtime& rt, const QString& arg) {
         }
         case '6': w.setTaskbarButton(false); break;
         case 'I': iconFile = value, DoSubst(rt, iconFile); break;
-        default: break;   // P, K, D: pictures and printing come with their subsystems
+        default: break;   // D: printing comes with its subsystem
         }
         if (close) break;
     }
@@ -294,6 +327,7 @@ int cmdView(Runtime& rt, const QString& arg) {
             if (show && !modal) w.show();
         }
         if (gradient) paintGradient(w, gradientAcross);
+        if (tiles) paintTiles(w);
         if (modal) {
             w.hide();
             w.applyShape();
@@ -303,8 +337,9 @@ int cmdView(Runtime& rt, const QString& arg) {
             if (guard) guard->setWindowModality(Qt::NonModal);
             return 0;
         }
-    } else if (gradient) {
-        paintGradient(w, gradientAcross);
+    } else {
+        if (gradient) paintGradient(w, gradientAcross);
+        if (tiles) paintTiles(w);
     }
     w.setVisible(!hidden);
     w.applyShape();

@@ -259,11 +259,10 @@ void registerUiNames(Runtime& rt) {
         w.winId();
         r.windowSystem().flash(w.windowHandle(), int(Rechne(r, v)));
     });
-    names.addSetter(QStringLiteral(".ANIMIEREN"), [](Runtime& r, const AssignCall&, const QString& v) {
-        // The animation flags' hide bit decides; the toolkit shows and hides
-        // without the system's animation.
-        constexpr int kHide = 0x10000;
-        Ui(r).current().setVisible(!(int64_t(Rechne(r, v)) & kHide));
+    names.addSetter(QStringLiteral(".ANIMIEREN"), [](Runtime& r, const AssignCall& c, const QString& v) {
+        const double flags = Rechne(r, v);
+        const double ms = c.arg.isEmpty() ? 200 : Rechne(r, c.arg);
+        AnimateWindow(Ui(r).current(), std::isfinite(flags) ? int64_t(flags) : 0, std::isfinite(ms) ? int(std::clamp(ms, 0.0, 10000.0)) : 200);
     });
     names.addSetter(QStringLiteral(".INTASKLEISTE"), [](Runtime& r, const AssignCall&, const QString& v) {
         Ui(r).current().setTaskbarButton(Rechne(r, v) != 0);

@@ -12,6 +12,7 @@ void registerUiCommands(Runtime& rt);
 void registerUiNames(Runtime& rt);
 void registerElementCommands(Runtime& rt);
 void registerElementNames(Runtime& rt);
+void registerListCommands(Runtime& rt);
 
 namespace {
 
@@ -146,6 +147,11 @@ void UiState::closeAll(bool later) {
     default_ = nullptr;
 }
 
+Animator& UiState::animator() {
+    if (!animator_) animator_ = std::make_unique<Animator>(rt_);
+    return *animator_;
+}
+
 UiState& Ui(Runtime& rt) {
     if (!rt.ui) rt.ui = std::make_shared<UiState>(rt);
     return *static_cast<UiState*>(rt.ui.get());
@@ -156,6 +162,8 @@ void InstallUi(Runtime& rt) {
     registerUiNames(rt);
     registerElementCommands(rt);
     registerElementNames(rt);
+    registerListCommands(rt);
+    Ui(rt).elementAnimation = [&rt](Element& e, const QString& value) { Ui(rt).animator().start(e, value); };
     rt.runResetHooks.push_back([](Runtime& r) {
         // The unnamed default window is current when a run starts.
         UiState& ui = Ui(r);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/Animation.h"
 #include "ui/ViewWindow.h"
 
 namespace brenko {
@@ -58,12 +59,15 @@ public:
 
     // ANIMATION of an element: the animation step fills it in.
     std::function<void(Element&, const QString&)> elementAnimation;
+    // The running animations, made on first use.
+    Animator& animator();
 
 private:
     ViewWindow* create(const QString& name);
     void remove(ViewWindow* w);
     void detachEmbedded(ViewWindow* w);
     Runtime& rt_;
+    std::unique_ptr<Animator> animator_;
     std::vector<std::unique_ptr<ViewWindow>> windows_;   // load order
     QPointer<ViewWindow> current_;
     QPointer<ViewWindow> default_;

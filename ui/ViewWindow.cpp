@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QVariantAnimation>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,19 +22,6 @@
 
 namespace brenko {
 
-namespace {
-
-int mouseButtonBits(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
-}  // namespace
-
 ClientArea::ClientArea(ViewWindow& window) : QWidget(&window), window_(window) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -44,6 +33,10 @@ QImage& ClientArea::ensureCanvas() {
     if (canvas.isNull()) {
         canvas = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         canvas.fill(background);
+        if (!picture.isNull()) {
+            QPainter p(&canvas);
+            p.drawImage(0, 0, picture);
+        }
     }
     return canvas;
 }
@@ -52,6 +45,7 @@ void ClientArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), background);
     if (!canvas.isNull()) p.drawImage(0, 0, canvas);
+    else if (!picture.isNull()) p.drawImage(0, 0, picture);
     // The selection's focus rectangle lies over the drawing, never in it.
     if (window_.selectionStart.x() >= 0) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
@@ -121,6 +115,7 @@ void ClientArea::resizeEvent(QResizeEvent*) {
     QImage grown(want, QImage::Format_RGB32);
     grown.fill(background);
     QPainter p(&grown);
+    if (!picture.isNull()) p.drawImage(0, 0, picture);
     p.drawImage(0, 0, canvas);
     p.end();
     canvas = std::move(grown);
@@ -134,7 +129,7 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
     if (overElement(e)) return;
     Runtime& rt = window_.rt;
     UiState& ui = Ui(rt);
-    ui.mouseButton = mouseButtonBits(e->button());
+    ui.mouseButton = MouseButtonBits(e->button());
     QPointer<ViewWindow> guard(&window_);
     if (!selectionPress(e)) EventRouter::fire(rt, &window_, WindowEvent::MouseDown);
     if (guard && window_.moveDirect && e->button() == Qt::LeftButton && window_.windowHandle())
@@ -156,7 +151,7 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
 void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
     if (overElement(e)) return;
     Runtime& rt = window_.rt;
-    Ui(rt).mouseButton = mouseButtonBits(e->button());
+    Ui(rt).mouseButton = MouseButtonBits(e->button());
     afterDouble_ = true;
     EventRouter::fire(rt, &window_, WindowEvent::DoubleClick);
 }
@@ -437,6 +432,55 @@ void ViewWindow::keyReleaseEvent(QKeyEvent* e) {
 void ClientArea::childEvent(QChildEvent* e) {
     QWidget::childEvent(e);
     if (e->added() && e->child()->isWidgetType()) e->child()->installEventFilter(&window_);
+}
+
+}  // namespace brenko
+
+namespace brenko {
+
+void AnimateWindow(ViewWindow& w, int64_t flags, int ms) {
+    constexpr int64_t kHide = 0x10000, kBlend = 0x80000, kCentre = 0x10;
+    constexpr int64_t kLeftToRight = 1, kRightToLeft = 2, kTopToBottom = 4, kBottomToTop = 8;
+    const bool hide = flags & kHide;
+    QPointer<ViewWindow> guard(&w);
+    if (hide ? !w.isVisible() : w.isVisible()) {
+        w.setVisible(!hide);
+        return;
+    }
+    const double opacity = w.windowOpacity();
+    if (!hide) w.show();
+    QVariantAnimation anim;
+    anim.setDuration(std::max(0, ms));
+    anim.setStartValue(hide ? 1.0 : 0.0);
+    anim.setEndValue(hide ? 0.0 : 1.0);
+    const QRect full = w.rect();
+    QObject::connect(&anim, &QVariantAnimation::valueChanged, &w, [&, guard](const QVariant& value) {
+        if (!guard) return;
+        const double f = value.toDouble();
+        if (flags & kBlend) {
+            guard->setWindowOpacity(opacity * f);
+            return;
+        }
+        // The part of the window shown so far.
+        QRect part = full;
+        const int wPart = int(full.width() * f), hPart = int(full.height() * f);
+        if (flags & kCentre) part = QRect(full.center().x() - wPart / 2, full.center().y() - hPart / 2, wPart, hPart);
+        else {
+            if (flags & kLeftToRight) part.setWidth(wPart);
+            if (flags & kRightToLeft) part.setLeft(full.right() - wPart);
+            if (flags & kTopToBottom) part.setHeight(hPart);
+            if (flags & kBottomToTop) part.setTop(full.bottom() - hPart);
+        }
+        guard->setMask(QRegion(part.isEmpty() ? QRect(0, 0, 1, 1) : part));
+    });
+    QEventLoop loop;
+    QObject::connect(&anim, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
+    anim.start();
+    if (anim.state() == QAbstractAnimation::Running) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!guard) return;
+    w.setWindowOpacity(opacity);
+    w.applyShape();
+    if (hide) w.hide();
 }
 
 }  // namespace brenko

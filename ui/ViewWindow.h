@@ -23,6 +23,9 @@ public:
     QImage canvas;
     QColor background = QColor(0xC0, 0xC0, 0xC0);
     QColor foreground = Qt::black;
+    // The background picture: under everything drawn, at the top left, and
+    // back when the drawing is cleared.
+    QImage picture;
     // Forgets everything drawn: the background colour shows.
     void clear();
     // The canvas at least as large as the client area, for drawing on.
@@ -120,6 +123,12 @@ private:
 
     friend class ClientArea;
 };
+
+// Shows or hides the window as the system's window animation does: the
+// flags' hide bit (0x10000) hides, blend (0x80000) fades, centre (0x10)
+// grows from or shrinks to the middle, the direction bits (1, 2, 4, 8)
+// slide from an edge. Returns after ms milliseconds, as the system's does.
+void AnimateWindow(ViewWindow& w, int64_t flags, int ms);
 
 // A colour text: "$" and a packed number (red in the low byte), "W" and a
 // system colour index, or a number of the 16-colour palette; anything else,

@@ -124,6 +124,68 @@ TEST(DialogsTest, DirectoryDialog) {
                                 R"("directory":"/daten/alt/","suffix":"Neu","patterns":["*.dat"],"answer":null})"));
 }
 
+// With a check, each answer is typed into the path field: a refused path
+// writes its boxes (which take no answer) and the next answer is typed.
+TEST(DialogsTest, DirectoryDialogWithACheck) {
+    DirectoryRequest req;
+    req.prompt = QStringLiteral("Wohin?");
+    req.directory = QStringLiteral("/daten/");
+    req.field = QStringLiteral("C:\\Daten\\");
+    QStringList checked;
+    req.check = [&checked](const QString& typed) {
+        checked << typed;
+        PathVerdict v;
+        v.valid = !typed.contains(u'?');
+        v.path = u'<' + typed + u'>';
+        if (!v.valid) v.notices << MessageRequest{QStringLiteral("ungültig: ") + typed, QStringLiteral("Pfad"), Icon::Warning};
+        return v;
+    };
+    struct Case {
+        const char* answers;
+        bool confirmed;
+        const char* path;
+        int lines;
+    };
+    const Case cases[] = {
+        {"text:C:\\\\Neu", true, "<C:\\Neu>", 1},
+        {"text:C:\\\\?,text:D:\\\\", true, "<D:\\>", 3},   // refused, its box, the next answer
+        {"text:C:\\\\?,cancel", false, "", 3},
+        {"", true, "<C:\\Daten\\>", 1},                 // list used up: the field as it stands
+        {"text:C:\\\\?", true, "<C:\\Daten\\>", 3},      // ... also after a refused answer
+    };
+    for (const Case& c : cases) {
+        BatchDialogs d = answering(c.answers);
+        const DirectoryAnswer a = d.chooseDirectory(req);
+        EXPECT_EQ(a.confirmed, c.confirmed) << c.answers;
+        EXPECT_EQ(a.path, QString::fromUtf8(c.path)) << c.answers;
+        EXPECT_EQ(d.log().size(), c.lines) << c.answers;
+    }
+    BatchDialogs d = answering("text:C:\\\\?");
+    d.chooseDirectory(req);
+    ASSERT_EQ(d.log().size(), 3);
+    EXPECT_EQ(d.log()[0], QString::fromUtf8(R"({"kind":"directory","title":"Bitte Verzeichnis wählen","text":"Wohin?",)"
+                                            R"("directory":"/daten/","suffix":"","patterns":[],"field":"C:\\Daten\\",)"
+                                            R"("answer":"C:\\?"})"));
+    EXPECT_EQ(d.log()[1], QString::fromUtf8(R"({"kind":"message","title":"Pfad","text":"ungültig: C:\\?",)"
+                                            R"("icon":"warning","buttons":"ok","answer":1})"));
+
+    // Nobody left to type, and the field itself refused: the dialog is cancelled.
+    req.field = QStringLiteral("C:\\?");
+    BatchDialogs stuck = answering("");
+    EXPECT_FALSE(stuck.chooseDirectory(req).confirmed);
+}
+
+TEST(DialogsTest, StatusLine) {
+    BatchDialogs d = answering("");
+    StatusView v;
+    v.text = QStringLiteral("Kopiere \"x\"");
+    v.value = 50;
+    v.visible = true;
+    d.status(v);
+    EXPECT_EQ(d.log().value(0), QString::fromUtf8(R"({"kind":"status","caption":"Status","text":"Kopiere \"x\"",)"
+                                                  R"("status":" ","value":50,"max":100,"visible":true})"));
+}
+
 TEST(DialogsTest, FontDialog) {
     const FontChoice start{QStringLiteral("Arial"), 10, true, false, false, false, 255};
     struct Case {

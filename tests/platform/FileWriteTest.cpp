@@ -78,6 +78,18 @@ TEST(FileWriteTest, OldStraysOfTheSameFileGoWithTheNextWrite) {
     EXPECT_FALSE(ReplacementFile::isTempNameOf("a.TMP", "a.txt"));
 }
 
+TEST(FileWriteTest, TheLongestNameGetsATemporaryNameThatFits) {
+    QTemporaryDir tmp;
+    const QString target = tmp.filePath(QString(255, u'n'));
+    ReplacementFile f;
+    int err = 0;
+    ASSERT_TRUE(f.open(target, err, ReplaceOptions{true, true, false}));
+    f.write("neu");
+    ASSERT_TRUE(f.commit(err)) << err;
+    EXPECT_EQ(read(target), "neu");
+    EXPECT_TRUE(ReplacementFile::isTempNameOf('.' + QByteArray(236, 'n') + ".Xy12Zq.brenko-tmp", QByteArray(255, 'n')));
+}
+
 TEST(FileWriteTest, MissingFolderIsAMissingPath) {
     ReplacementFile f;
     int err = 0;

@@ -13,12 +13,6 @@ const QString kWindow = QStringLiteral(".title T\nview Fenster|G'W'X'0'Y'0'W'100
 
 class ElementTest : public ViewTest {
 protected:
-    // The element of the last dump of window W, by name.
-    static QJsonObject element(const ScriptResult& r, const QString& name) {
-        for (const QJsonValue& e : dumped(r, QStringLiteral("W")).value(u"elements").toArray())
-            if (e.toObject().value(u"name").toString() == name) return e.toObject();
-        return {};
-    }
     static QStringList names(const ScriptResult& r) {
         QStringList out;
         for (const QJsonValue& e : dumped(r, QStringLiteral("W")).value(u"elements").toArray())
@@ -188,15 +182,16 @@ TEST_F(ElementTest, FocusChangeAndDefaultAndCancelButtons) {
     ScriptResult r = play(kWindow + QStringLiteral(
                                         "element OK|DI'ok'X'0'Y'0'\n"
                                         "element Weg|CI'weg'X'30'Y'0'\n"
-                                        "element |TI't'X'0'Y'20'\n"
+                                        "element abc|TI't'X'0'Y'20'N\n"
                                         "wait E\n"
-                                        "label Anzeige_Element_t_Aktiviert\nmsg fokus|\nreturn\n"
+                                        "label Anzeige_Element_t_Aktiviert\nmsg fokus [Anzeige.Element.MarkierungLänge t]|\nreturn\n"
                                         "label Anzeige_Element_t_Verändert\nmsg text [Anzeige.Element t]|\nreturn\n"
                                         "label Anzeige_Element_t_Deaktiviert\nmsg weg|\nreturn\n"
                                         "label Anzeige_Element_ok_Klick\nmsg ok|\nreturn\n"
                                         "label Anzeige_Element_weg_Klick\nmsg abbrechen|\nreturn\n"),
                           QStringLiteral("keys W.t x{ENTER}{ESC}\nclick W.ok\n"));
-    EXPECT_EQ(r.messages(), QStringList({"fokus", "text x", "ok", "abbrechen", "weg", "ok"}));
+    // N: the whole text is selected before "Aktiviert"; typing replaces it.
+    EXPECT_EQ(r.messages(), QStringList({"fokus 3", "text x", "ok", "abbrechen", "weg", "ok"}));
 }
 
 TEST_F(ElementTest, ScrollChangesMergeIntoOneDelayedClick) {

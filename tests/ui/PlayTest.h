@@ -34,6 +34,13 @@ protected:
         return out;
     }
 
+    // An element of window W in the last dump, by name.
+    static QJsonObject element(const ScriptResult& r, const QString& name) {
+        for (const QJsonValue& e : dumped(r, QStringLiteral("W")).value(u"elements").toArray())
+            if (e.toObject().value(u"name").toString() == name) return e.toObject();
+        return {};
+    }
+
     // The windows of the last dump, by name.
     static QJsonObject dumped(const ScriptResult& r, const QString& name) {
         const auto dumps = lines(r, QStringLiteral("windows"));

@@ -184,6 +184,10 @@ TEST_F(ViewTest, FlashingTaskbarAndAnimation) {
                                         "msg [Anzeige(A).Sichtbar] [Anzeige(B).Sichtbar]\n"
                                         "set Anzeige(A).Animieren=1\n"
                                         "msg [Anzeige(A).Sichtbar]\n"
+                                        "set Anzeige(B).Animieren 60=589824\n"    // fading out
+                                        "msg [Anzeige(B).Sichtbar]\n"
+                                        "set Anzeige(B).Animieren 60=262148\n"    // sliding in from the top
+                                        "msg [Anzeige(B).Sichtbar]\n"
                                         "wait E\n"));
     ASSERT_EQ(r.status, -1);
     UiState& ui = Ui(*r.rt);
@@ -191,8 +195,11 @@ TEST_F(ViewTest, FlashingTaskbarAndAnimation) {
     EXPECT_EQ(recorder->flashed[0].first, ui.find(QStringLiteral("A"))->windowHandle());
     EXPECT_EQ(recorder->flashed[0].second, 3);
     EXPECT_EQ(ui.find(QStringLiteral("B"))->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
-    // the hide bit of the animation flags hides, any other value shows
-    EXPECT_EQ(r.messages(), (QStringList{"0 -1", "-1"}));
+    // the hide bit of the animation flags hides, any other value shows; the
+    // window is whole and opaque again afterwards
+    EXPECT_EQ(r.messages(), (QStringList{"0 -1", "-1", "0", "-1"}));
+    EXPECT_EQ(ui.find(QStringLiteral("B"))->windowOpacity(), 1.0);
+    EXPECT_TRUE(ui.find(QStringLiteral("B"))->mask().isEmpty());
 }
 
 TEST_F(ViewTest, WindowStatesAndMouseMoves) {
@@ -802,6 +809,34 @@ TEST_F(ViewTest, ShotsShowWhatWasDrawnThroughHidingAndResizing) {
                               QStringLiteral("play-error"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].value(u"line").toInt(), 2);
+}
+
+TEST_F(ViewTest, BackgroundPicturesAndTiles) {
+    // A 20 x 10 px picture, green, with a transparent right half.
+    QImage pic(20, 10, QImage::Format_ARGB32);
+    pic.fill(Qt::green);
+    for (int x = 10; x < 20; ++x)
+        for (int y = 0; y < 10; ++y) pic.setPixelColor(x, y, Qt::transparent);
+    ASSERT_TRUE(pic.save(path(QStringLiteral("kachel.png"))));
+    struct Case {
+        const char* options;
+        QColor at5x5, at15x5, at25x15;
+    } cases[] = {
+        {"P'%1'", Qt::green, Qt::red, Qt::red},        // once at the top left, transparent parts in B's colour
+        {"P'%1'K", Qt::green, Qt::red, Qt::green},     // repeated over the client area
+        {"P'%1.fehlt'K", Qt::red, Qt::red, Qt::red},   // nothing loaded, nothing tiled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const QString options = QString::fromLatin1(c.options).arg(path(QStringLiteral("kachel.png")));
+        ScriptResult r = play(QStringLiteral(".title T\nview |G'W'X'0'Y'0'W'30'H'20'B'12'%1\nwait E\n").arg(options),
+                              QStringLiteral("shot W %1\n").arg(path(QStringLiteral("shot.png"))));
+        const QImage shot(path(QStringLiteral("shot.png")));
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.pixelColor(5, 5), c.at5x5);
+        EXPECT_EQ(shot.pixelColor(15, 5), c.at15x5);
+        EXPECT_EQ(shot.pixelColor(25, 15), c.at25x15);
+    }
 }
 
 TEST_F(ViewTest, UsedUpActionsEndEveryRun) {
