@@ -3,17 +3,16 @@
 # bounded time, building it first in build-fuzz/ with clang.
 #   scripts/fuzz.sh NAME [SECONDS]
 # NAME: loader, substitution, evaluator, textcommand, ini, listing, play,
-# element, pathcheck, expand.
+# element, pathcheck, expand, specialnames.
 # Seeds come from tools/fuzz/corpus/NAME/; what the run adds stays in
 # build-fuzz/corpus/NAME/, and a crashing input is written to
 # build-fuzz/artifacts/NAME/. Not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-names="loader substitution evaluator textcommand ini listing play element pathcheck expand"
+names="loader substitution evaluator textcommand ini listing play element pathcheck expand specialnames"
 name="${1:-}"
 seconds="${2:-60}"
-names="$names specialnames"
 if [[ " $names " != *" $name "* ]] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
     echo "usage: $0 NAME [SECONDS]   (NAME: $names)" >&2
     exit 64
