@@ -18,6 +18,8 @@ public:
         return l;
     }
     int depth() const { return int(items_.size()); }
+    // The line of the entry at i, 0 being the oldest.
+    LineNo at(int i) const { return items_[size_t(i)]; }
     void cutTo(int depth) {
         if (depth >= 0 && depth < int(items_.size())) items_.resize(size_t(depth));
     }

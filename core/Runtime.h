@@ -26,7 +26,9 @@
 #include "core/StatusWindow.h"
 #include "core/UserWait.h"
 #include "platform/Clock.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/Joysticks.h"
 #include "platform/Keys.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
@@ -38,6 +40,7 @@ namespace brenko {
 
 struct RegistryState;   // system/Registry.h
 struct SerialState;     // system/SerialPort.h
+struct SystemNameState; // system/SystemNames.h
 
 // Clean-up steps of the program end, run in this order. Each subsystem
 // registers what it has to release under its step.
@@ -68,6 +71,10 @@ struct Services {
     // the real one.
     std::unique_ptr<WindowSystem> windowSystem = std::make_unique<WindowSystem>();
     KeyState keys;                             // keys that went down in our windows
+    // The desktop (pointer, clipboard, fonts, screen pixels) and the
+    // joysticks; without a window system, the base desktop.
+    std::unique_ptr<Desktop> desktop = std::make_unique<Desktop>();
+    std::unique_ptr<Joysticks> joysticks = std::make_unique<Joysticks>();
 };
 
 struct RuntimeOptions {
@@ -119,6 +126,10 @@ struct Runtime {
     Invocation* frame = nullptr;          // innermost RunLines invocation
     // Subsystems reset their own run state here at every run reset.
     std::vector<std::function<void(Runtime&)>> runResetHooks;
+
+    QString helpFile;                     // HILFEDATEINAME
+    // What the system names keep between readings (system/SystemNames.h).
+    std::shared_ptr<SystemNameState> systemNames;
 
     QString noHook;                       // option /M (non-empty = set)
     bool noMessageHook = false;           // "/++" anywhere on the command line

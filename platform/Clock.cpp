@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <time.h>
 
 namespace brenko {
@@ -20,6 +21,20 @@ QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
 double Clock::secondsSinceMidnight() const {
     QTime t = now().time();
     return t.msecsSinceStartOfDay() / 1000.0;
+}
+
+int64_t Clock::bootMs() const {
+    timespec ts;
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return monotonicMs();
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int Clock::setWallClock(const QDateTime& to) {
+    const qint64 ms = to.toMSecsSinceEpoch();
+    timespec ts;
+    ts.tv_sec = time_t(ms / 1000);
+    ts.tv_nsec = long(ms % 1000) * 1000000;
+    return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
 }
 
 EventPump& EventPump::instance() {

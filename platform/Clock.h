@@ -13,6 +13,11 @@ public:
     virtual QDateTime now() const;
     // Seconds since midnight, as the classic Timer function counts them.
     double secondsSinceMidnight() const;
+    // Milliseconds since the system started, time in suspend included.
+    virtual int64_t bootMs() const;
+    // Sets the system's wall clock; 0, or the errno of the refusal (EPERM
+    // without the right to). Tests put a clock in whose setter records.
+    virtual int setWallClock(const QDateTime& to);
 };
 
 // Lets window messages be processed between script lines without paying for

@@ -275,6 +275,10 @@ void DialogService::report(const QString& jsonLine) {
     std::fflush(stdout);
 }
 
+void DialogService::about(const AboutRequest& req) {
+    message(MessageRequest{req.text, req.title, Icon::Information, Buttons::Ok});
+}
+
 void BatchDialogs::emit(const QString& line) {
     log_ << line;
     if (out_) {
@@ -419,6 +423,14 @@ ColourAnswer BatchDialogs::chooseColour(const ColourRequest& req) {
          QStringLiteral(",\"custom\":") + jsonInts(req.customColours) + QStringLiteral(",\"answer\":") +
          (r.confirmed ? QString::number(r.colour) : QStringLiteral("null")) + u'}');
     return r;
+}
+
+// Its one button takes an answer of the list, as a message box's does.
+void BatchDialogs::about(const AboutRequest& req) {
+    next();
+    emit(QStringLiteral("{\"kind\":\"about\",\"title\":%1,\"text\":%2,\"icon\":%3}")
+             .arg(jsonQuote(req.title), jsonQuote(req.text),
+                  jsonQuote(req.runtimeIcon ? QStringLiteral("*") : req.icon)));
 }
 
 PrinterAnswer BatchDialogs::setUpPrinter(const PrinterRequest& req) {

@@ -154,6 +154,15 @@ struct PrinterRequest {
     PrinterSetup setup;
 };
 
+// The system's About box: the application's name as its title, a text of
+// the application's own, and an icon.
+struct AboutRequest {
+    QString title;
+    QString text;
+    QString icon;               // the icon's picture file (Windows form); empty: none of its own
+    bool runtimeIcon = false;   // the runtime's own icon instead
+};
+
 struct PrinterAnswer {
     bool confirmed = false;
     PrinterSetup setup;
@@ -210,6 +219,8 @@ public:
     virtual PrinterAnswer setUpPrinter(const PrinterRequest& req) { return defaultAnswer(req); }
     // The chosen entry's number, 0 when the menu closed without a choice.
     virtual int popup(const PopupRequest& req) { return 0; }
+    // Where the service has no About box of its own, a message box stands in.
+    virtual void about(const AboutRequest& req);
 };
 
 // The answers of a button set, in the order of its buttons.
@@ -247,6 +258,7 @@ public:
     ColourAnswer chooseColour(const ColourRequest& req) override;
     PrinterAnswer setUpPrinter(const PrinterRequest& req) override;
     int popup(const PopupRequest& req) override;
+    void about(const AboutRequest& req) override;
     // Lines written so far (tests read them without parsing stdout).
     const QStringList& log() const { return log_; }
 

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Text.h"
 
@@ -67,18 +68,29 @@ bool matchFileName(const QString& pattern, const QString& name) {
     return matchFrom(pattern, 0, name, 0);
 }
 
-int fileAttributes(const QString& native) {
+namespace {
+
+// The attributes of the entry (a link's target's), with its size; -1 when
+// it is gone. base is the entry's name.
+int statAttributes(const QString& native, QStringView base, qint64& size) {
     struct stat st;
     QByteArray n = QFile::encodeName(native);
     if (::lstat(n.constData(), &st) != 0) return -1;
     if (S_ISLNK(st.st_mode) && ::stat(n.constData(), &st) != 0) return -1;
     int a = 0;
     if (!(st.st_mode & S_IWUSR)) a |= 1;
-    QString base = QFileInfo(native).fileName();
     if (base.startsWith(u'.') && base != u"." && base != u"..") a |= 2;
     if (S_ISDIR(st.st_mode)) a |= 16;
     else a |= 32;
+    size = (a & 16) ? 0 : qint64(st.st_size);
     return a;
+}
+
+}  // namespace
+
+int fileAttributes(const QString& native) {
+    qint64 size = 0;
+    return statAttributes(native, QStringView(native).mid(native.lastIndexOf(u'/') + 1), size);
 }
 
 PathLayer::PathLayer() : PathLayer(defaultPrefix()) {}
@@ -108,6 +120,19 @@ void PathLayer::mapDrive(QChar letter, const QString& nativeRoot) {
 bool PathLayer::hasDrive(QChar letter) const { return drives_.count(upperAnsi(letter)) != 0; }
 
 QString PathLayer::resolveFrom(const QString& nativeRoot, const QStringList& parts) const {
+    // A path that exists as written matches exactly in every component:
+    // one look at the file system instead of one per component.
+    bool plain = !parts.isEmpty();
+    for (const QString& part : parts)
+        if (part == u"." || part == u".." || hasWildcard(part)) plain = false;
+    if (plain) {
+        QString whole = nativeRoot;
+        for (const QString& part : parts) {
+            if (!whole.endsWith(u'/')) whole += u'/';
+            whole += part;
+        }
+        if (::access(QFile::encodeName(whole).constData(), F_OK) == 0) return whole;
+    }
     QString cur = nativeRoot;
     bool exists = true;
     for (const QString& part : parts) {
@@ -209,28 +234,29 @@ bool DirListing::start(const PathLayer& paths, const QString& pattern, int mask)
         dirPart = pattern.left(2);
         name = pattern.mid(2);
     }
-    QString dirNative;
-    if (dirPart.isEmpty()) dirNative = QDir::currentPath();
-    else if (dirPart == u"/" || (dirPart.size() == 3 && dirPart[1] == u':')) dirNative = paths.toNative(dirPart);
-    else dirNative = paths.toNative(dirPart.left(dirPart.size() - (dirPart.size() > 1 ? 1 : 0)));
-    if (dirNative.isEmpty()) return false;
     if (name.isEmpty()) return false;  // "C:\DIR\" lists nothing, as on Windows
     auto accept = [&](const QString& entryName, const QString& native) {
-        int attr = fileAttributes(native);
+        qint64 size = 0;
+        const int attr = statAttributes(native, entryName, size);
         if (attr < 0) return;
         // Hidden, system and directory entries need their bit in the mask.
         if ((attr & 2) && !(mask & 2)) return;
         if ((attr & 4) && !(mask & 4)) return;
         if ((attr & 16) && !(mask & 16)) return;
-        QFileInfo fi(native);
-        entries_.push_back(DirEntry{entryName, attr, (attr & 16) ? 0 : fi.size()});
+        entries_.push_back(DirEntry{entryName, attr, size});
     };
     if (!hasWildcard(name)) {
-        QString native = paths.toNative(dirPart + name);
-        if (native.isEmpty() || fileAttributes(native) < 0) return false;
-        accept(QFileInfo(native).fileName(), native);
+        // One name: no folder to read, and its path resolved once.
+        const QString native = paths.toNative(dirPart + name);
+        if (native.isEmpty()) return false;
+        accept(native.mid(native.lastIndexOf(u'/') + 1), native);
         return !entries_.empty();
     }
+    QString dirNative;
+    if (dirPart.isEmpty()) dirNative = QDir::currentPath();
+    else if (dirPart == u"/" || (dirPart.size() == 3 && dirPart[1] == u':')) dirNative = paths.toNative(dirPart);
+    else dirNative = paths.toNative(dirPart.left(dirPart.size() - (dirPart.size() > 1 ? 1 : 0)));
+    if (dirNative.isEmpty()) return false;
     QDir d(dirNative);
     if (!d.exists()) return false;
     const QStringList names = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -3,14 +3,14 @@
 # bounded time, building it first in build-fuzz/ with clang.
 #   scripts/fuzz.sh NAME [SECONDS]
 # NAME: loader, substitution, evaluator, textcommand, ini, listing, play,
-# element, pathcheck, expand, menu.
+# element, pathcheck, expand, menu, specialnames.
 # Seeds come from tools/fuzz/corpus/NAME/; what the run adds stays in
 # build-fuzz/corpus/NAME/, and a crashing input is written to
 # build-fuzz/artifacts/NAME/. Not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-names="loader substitution evaluator textcommand ini listing play element pathcheck expand menu"
+names="loader substitution evaluator textcommand ini listing play element pathcheck expand menu specialnames"
 name="${1:-}"
 seconds="${2:-60}"
 if [[ " $names " != *" $name "* ]] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
@@ -33,5 +33,8 @@ export QT_QPA_PLATFORM=offscreen
 # Qt keeps caches for the whole process; they are no leaks of ours.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+# A part may bring a dictionary of its words (tools/fuzz/NAME.dict).
+dict=()
+if [[ -f "tools/fuzz/$name.dict" ]]; then dict=(-dict="tools/fuzz/$name.dict"); fi
 exec "./build-fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -timeout=60 \
-    -artifact_prefix="build-fuzz/artifacts/$name/" "build-fuzz/corpus/$name" "tools/fuzz/corpus/$name"
+    ${dict[@]+"${dict[@]}"} -artifact_prefix="build-fuzz/artifacts/$name/" "build-fuzz/corpus/$name" "tools/fuzz/corpus/$name"

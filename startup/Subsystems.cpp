@@ -1,9 +1,11 @@
 #include <QGuiApplication>
 
 #include "core/Runtime.h"
+#include "platform/gui/QtDesktop.h"
 #include "platform/gui/QtWindowSystem.h"
 #include "startup/Startup.h"
 #include "system/System.h"
+#include "system/SystemNames.h"
 #include "ui/UiState.h"
 
 namespace brenko {
@@ -16,8 +18,11 @@ ScreenMetrics ChosenScreen() {
 void InstallSubsystems(Runtime& rt) {
     InstallSystem(rt);
     InstallUi(rt);
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    InstallSystemNames(rt);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         rt.services.windowSystem = makeQtWindowSystem(rt.services.keys);
+        rt.services.desktop = makeQtDesktop();
+    }
     rt.services.screen = ChosenScreen();
 }
 

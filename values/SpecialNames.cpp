@@ -140,7 +140,32 @@ int NameTables::KeyTable::firstMatch(QStringView name) const {
     return best;
 }
 
+namespace {
+size_t latin1(QChar c) { return std::min<size_t>(c.unicode(), 255); }
+}  // namespace
+
+void NameTables::noteSetterStart(QStringView key) {
+    if (key.isEmpty()) return;
+    const qsizetype dots = key.indexOf(u"..");
+    // A range may end in another first character; any second one may follow.
+    if (dots > 0 && dots + 2 < key.size()) {
+        for (size_t c = latin1(key.front()); c <= latin1(key[dots + 2]); ++c) setterAnySecond_.set(c);
+        return;
+    }
+    const size_t second = key.size() > 1 ? latin1(key[1]) : 0;
+    setterPairs_.set(latin1(key.front()) * 256 + second);
+}
+
+bool NameTables::mayBeSetter(QStringView name) const {
+    const size_t first = latin1(name.front());
+    if (setterAnySecond_.test(first)) return true;
+    return setterPairs_.test(first * 256 + (name.size() > 1 ? latin1(name[1]) : 0));
+}
+
 NameTables::NameTables() {
+    // The prefixes the preparation takes off.
+    noteSetterStart(u"QV.");
+    noteSetterStart(u"ANZEIGE");
     auto list = [this](Stage stage, const QString& key) {
         ReaderStage& st = readers_[int(stage)];
         st.keys.add(key);
@@ -151,6 +176,7 @@ NameTables::NameTables() {
     for (const char16_t* k : kFixedNames) list(Stage::Fixed, QString::fromUtf16(k));
     for (const char16_t* k : kSetterNames) {
         setterKeys_.add(QString::fromUtf16(k));
+        noteSetterStart(k);
         setters_.emplace_back();
     }
 }
@@ -175,7 +201,7 @@ const NameTables::Entry* NameTables::find(Stage stage, QStringView name) const {
 }
 
 void NameTables::addSetter(const QString& key, SpecialSetter setter) {
-    if (!key.isEmpty()) setterFirst_.set(std::min<size_t>(key.front().unicode(), 256));
+    noteSetterStart(key);
     int i = setterKeys_.indexOf(key);
     if (i < 0) {
         i = setterKeys_.add(key);
@@ -188,12 +214,8 @@ bool NameTables::assign(Runtime& rt, const QString& fullName, const QString& val
     // Most stores are plain variables: the preparation works on views and
     // builds texts only for a name that a setter answers.
     if (fullName.isEmpty()) return false;
-    // Only names with a setter's first character, or with a prefix that
-    // comes off, can be special.
-    const char16_t first = fullName.front().unicode();
-    if (!setterFirst_.test(std::min<size_t>(first, 256)) && first != u'Q' && first != u'A' && !pluginAssign &&
-        !objectPropertyWriter)
-        return false;
+    const bool properties = objectPropertyWriter && rt.run.objectProperties;
+    if (!pluginAssign && !properties && !mayBeSetter(fullName)) return false;
     QStringView name = fullName;
     QStringView arg;
     const qsizetype blank = name.indexOf(u' ');
@@ -205,19 +227,25 @@ bool NameTables::assign(Runtime& rt, const QString& fullName, const QString& val
     // The selection stays after the assignment.
     if (QString window; FoldViewPrefix(name, window) && viewSelector) viewSelector(rt, window);
     const int row = setterKeys_.firstMatch(name);
-    if (row >= 0 && setters_[size_t(row)]) {
-        setters_[size_t(row)](rt, AssignCall{name.toString(), arg.toString(), fullName}, value);
+    if (row >= 0) {
+        // A row whose step is not built yet takes the name all the same.
+        if (const SpecialSetter& setter = setters_[size_t(row)])
+            setter(rt, AssignCall{name.toString(), arg.toString(), fullName}, value);
         return true;
     }
     if (pluginAssign && pluginAssign(rt, fullName, value)) return true;
-    return objectPropertyWriter && objectPropertyWriter(rt, fullName, value);
+    return properties && objectPropertyWriter(rt, fullName, value);
 }
 
-void registerCoreNames(NameTables& names);
+void registerCoreNames(NameTables& names);        // core/CoreNames.cpp
+void registerObjectProperties(NameTables& names); // core/ObjectProperty.cpp
+void registerClockNames(NameTables& names);       // ClockNames.cpp
 void registerTextFunctions(NameTables& names);
 
 void registerKernelNames(NameTables& names) {
     registerCoreNames(names);
+    registerObjectProperties(names);
+    registerClockNames(names);
     registerTextFunctions(names);
 }
 

@@ -28,7 +28,10 @@
 // folded likewise), then compared with the setter rows in their order: the
 // first row that matches performs its action and the name is not stored.
 // The names the setters answer are listed at start in the order they are
-// compared; a listed name without a setter yet is stored as a variable.
+// compared. A listed row whose action is not there yet (its subsystem is
+// not built, or not installed) takes the name and does nothing: such a name
+// is never stored as a variable. Names no row takes go to the plugins, then
+// to the script's object properties (core/ObjectProperty.h).
 //
 //     rt.names.addSetter(u"FEHLER.BEHANDELN", [](Runtime& rt, const AssignCall& c, const QString& value) {...});
 //
@@ -63,6 +66,7 @@ struct PlaceholderCall {
     QString arg;       // the argument in upper case (A)
     QString argOrig;   // the argument as written (Aorig)
     bool noUI = false; // no dialog may be shown
+    bool formatted = false;   // a format suffix follows ("§PICTURE")
 };
 
 // One special assignment.
@@ -83,6 +87,9 @@ using ViewSelector = std::function<std::function<void()>(Runtime& rt, const QStr
 using PluginValues = std::function<QString(Runtime& rt, const QString& name, const QString& argOrig, bool noUI)>;
 // A script-defined object property read; true when the name was one.
 using ObjectPropertyReader = std::function<bool(Runtime& rt, const QString& name, const QString& argOrig, QString& value)>;
+// "%NAME%": the value of the environment variable NAME (any case), or what
+// stands in for it.
+using EnvironmentValues = std::function<QString(Runtime& rt, const QString& name)>;
 // Assignment to a name no setter row answers: plugins, then object
 // properties. True when handled.
 using AssignFallback = std::function<bool(Runtime& rt, const QString& name, const QString& value)>;
@@ -115,7 +122,9 @@ public:
     PluginValues pluginValues;
     ObjectPropertyReader objectPropertyReader;
     AssignFallback pluginAssign;
+    // Asked only while the script has object properties (RunState).
     AssignFallback objectPropertyWriter;
+    EnvironmentValues environment;
 
 private:
     enum class Kind { Exact, Group, Range };
@@ -144,6 +153,11 @@ private:
     };
 
     static bool matches(const Key& k, QStringView name);
+    // Notes a setter key (or a prefix that comes off) for mayBeSetter.
+    void noteSetterStart(QStringView key);
+    // False when no setter row can answer the name: most stores are plain
+    // variables and leave after this one test of their first two characters.
+    bool mayBeSetter(QStringView name) const;
 
     struct ReaderStage {
         KeyTable keys;
@@ -151,10 +165,12 @@ private:
     };
     ReaderStage readers_[3];
     KeyTable setterKeys_;
-    // The first characters of the setter keys (256 for any beyond Latin-1):
-    // most stores are plain variables and leave after one test.
-    std::bitset<257> setterFirst_;
-    std::vector<SpecialSetter> setters_;   // parallel to setterKeys_
+    // The first two characters of the setter keys and prefixes (255 for
+    // any beyond Latin-1); first characters after which any second one may
+    // follow (ranges).
+    std::bitset<256 * 256> setterPairs_;
+    std::bitset<256> setterAnySecond_;
+    std::vector<SpecialSetter> setters_;   // parallel to setterKeys_; empty: handled, no action yet
 };
 
 // The view-window prefixes of a name, for reading and assigning alike:

@@ -76,18 +76,6 @@ bool callReader(const NameTables::Entry* e, Runtime& rt, const PlaceholderCall& 
     return true;
 }
 
-// Environment names are case-sensitive here but not where scripts come
-// from: an exact (upper-case) name wins, else any spelling.
-QString environmentValue(const QString& name) {
-    if (name.isEmpty()) return QString();
-    const QByteArray key = name.toLocal8Bit();
-    if (qEnvironmentVariableIsSet(key.constData())) return qEnvironmentVariable(key.constData());
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& k : env.keys())
-        if (equalsNoCase(k, name)) return env.value(k);
-    return QString();
-}
-
 struct Resolved {
     QString value;
     bool rawName = false;
@@ -114,6 +102,7 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
     PlaceholderCall c;
     c.noUI = noUI;
     c.full = upper(namePart);
+    c.formatted = sec >= 0 && sec + 1 < content.size();
     const qsizetype blank = c.full.indexOf(u' ');
     if (blank >= 0) {
         c.name = c.full.left(blank);
@@ -145,11 +134,18 @@ void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
                 tolerant([&] { v = plugins(rt, c.name, c.argOrig, noUI); });
             if (v.isEmpty()) {
                 if (c.name.size() >= 2 && c.name.startsWith(u'%') && c.name.endsWith(u'%')) {
-                    v = environmentValue(c.name.mid(1, c.name.size() - 2));
+                    const QString variable = c.name.mid(1, c.name.size() - 2);
+                    if (const EnvironmentValues& environment = rt.names.environment)
+                        tolerant([&] { v = environment(rt, variable); });
+                    else
+                        v = EnvironmentVariable(variable);
                 } else {
-                    if (const ObjectPropertyReader& property = rt.names.objectPropertyReader)
-                        tolerant([&] { property(rt, c.name, c.argOrig, v); });
-                    if (v.isEmpty()) v = rt.vars.get(c.full);
+                    // A property whose routine ran has its value, even an
+                    // empty one.
+                    bool property = false;
+                    if (const ObjectPropertyReader& read = rt.names.objectPropertyReader)
+                        tolerant([&] { property = read(rt, c.name, c.argOrig, v); });
+                    if (!property && v.isEmpty()) v = rt.vars.get(c.full);
                 }
             }
         }
@@ -175,6 +171,18 @@ struct QuietScope {
 };
 
 }  // namespace
+
+// Environment names are case-sensitive here but not where scripts come
+// from: an exact (upper-case) name wins, else any spelling.
+QString EnvironmentVariable(const QString& name) {
+    if (name.isEmpty()) return QString();
+    const QByteArray key = name.toLocal8Bit();
+    if (qEnvironmentVariableIsSet(key.constData())) return qEnvironmentVariable(key.constData());
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : env.keys())
+        if (equalsNoCase(k, name)) return env.value(k);
+    return QString();
+}
 
 QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool* rawName) {
     QuietScope quiet(rt.run, noUI);

@@ -40,4 +40,8 @@ void DoSubst(Runtime& rt, QString& text, bool noUI = false);
 // formatted. rawName tells whether the name ends in "$".
 QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool* rawName = nullptr);
 
+// The environment variable of that name: an exact (upper-case) name wins,
+// else any spelling of it; empty when there is none.
+QString EnvironmentVariable(const QString& name);
+
 }  // namespace brenko

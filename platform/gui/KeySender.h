@@ -9,6 +9,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "platform/WindowSystem.h"
@@ -18,5 +19,11 @@ namespace brenko {
 SendOutcome SendKeyStrokes(const std::vector<KeyStroke>& keys, bool wait);
 QString ForegroundWindowTitle();
 QStringList OwnWindowTitles();
+
+// Held down on the X display now, where there is one: the lowest
+// virtual-key code of a key (0 for none), the mouse buttons (1 left, 2
+// right, 4 middle). Nothing without an X display.
+std::optional<int> X11LowestKeyDown();
+std::optional<int> X11MouseButtons();
 
 }  // namespace brenko

@@ -30,12 +30,12 @@ TEST_F(SpecialAssignTest, FirstMatchingRowInListedOrderDecides) {
     for (const char* key : {".TITEL", ".A...\u00ff", "DRUCKER.", "BILDSPEICHERN", "CLIPBOARD", "NEU."}) note(key);
     struct Case {
         const char* name;
-        const char* taken;   // nullptr: stored as a variable
+        const char* taken;   // nullptr: stored as a variable; "": taken by a row without action
     };
     const Case cases[] = {
         {"ANZEIGE.TITEL", ".TITEL:.TITEL|=v"},          // exact row listed before the range
         {"qV.Anzeige.Breite", ".A...\u00ff:.BREITE|=v"},  // prefix, then the window range
-        {"WINDOWSABOUT", nullptr},                         // listed, no setter yet: a variable
+        {"DDENAME x", ""},                                 // listed, its step not built: taken all the same
         {"Drucker.Kopien", "DRUCKER.:DRUCKER.KOPIEN|=v"},
         {"DRUCKERX", nullptr},                             // not in the group
         {"bildspeichern  C:\\Bild.bmp ", "BILDSPEICHERN:BILDSPEICHERN|C:\\BILD.BMP=v"},
@@ -48,7 +48,7 @@ TEST_F(SpecialAssignTest, FirstMatchingRowInListedOrderDecides) {
         SetVar(*rt, q(c.name), q("v"));
         const QString stored = GetVar(*rt, q(c.name).trimmed());
         if (c.taken) {
-            EXPECT_EQ(taken, QStringList{q(c.taken)}) << c.name;
+            EXPECT_EQ(taken, *c.taken ? QStringList{q(c.taken)} : QStringList()) << c.name;
             EXPECT_EQ(stored, QString()) << c.name;
         } else {
             EXPECT_TRUE(taken.isEmpty()) << c.name;
@@ -63,6 +63,11 @@ TEST_F(SpecialAssignTest, CoreSettersStayWhenOthersAreAdded) {
     SetVar(*rt, q("Fehler.Behandeln"), q("ignorieren"));
     EXPECT_EQ(rt->errorSettings.last.answer, 5);
     SetVar(*rt, q("FEHLER.BEHANDELN"), q("4"));
+    EXPECT_EQ(rt->errorSettings.last.answer, 4);
+    // The words are the report's buttons: Abbrechen is Abort.
+    SetVar(*rt, q("FEHLER.BEHANDELN"), q(" Abbrechen "));
+    EXPECT_EQ(rt->errorSettings.last.answer, 3);
+    SetVar(*rt, q("qV.Fehler.Behandeln"), q("Wiederholen"));
     EXPECT_EQ(rt->errorSettings.last.answer, 4);
     EXPECT_FALSE(rt->vars.contains(q("FEHLER.BEHANDELN")));
 }
@@ -85,6 +90,7 @@ TEST_F(SpecialAssignTest, WindowSelectionStaysAndFallbacksComeInTurn) {
         asked << QStringLiteral("plugin ") + name;
         return name == u"PLUG";
     };
+    rt->run.objectProperties = true;   // as when the script has "OBJEKT(" labels
     rt->names.objectPropertyWriter = [&asked](Runtime&, const QString& name, const QString&) {
         asked << QStringLiteral("object ") + name;
         return name == u"KUNDE.NAME";

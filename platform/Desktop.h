@@ -1,0 +1,55 @@
+// The desktop as the system names see it: the work area, the colour depth,
+// the mouse pointer and buttons, keys held down anywhere, screen pixels,
+// fonts and the clipboard. The kernel reaches it through this interface; the
+// Qt implementation is in platform/gui/. The base class is a desktop
+// without a window system: nothing is held down, nothing is on the
+// clipboard, and the pointer stays where it was put.
+#pragma once
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace brenko {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The screen without panels and task bars, in pixels; nothing when the
+    // whole screen is free (or the system does not tell).
+    virtual std::optional<QRect> workArea() const { return std::nullopt; }
+    // Bits per pixel of the screen.
+    virtual int depth() const { return 32; }
+
+    // The pointer's position on the screen in pixels.
+    virtual QPoint pointer() const { return pointer_; }
+    virtual void setPointer(QPoint p) { pointer_ = p; }
+    // Mouse buttons held down now: 1 left, 2 right, 4 middle.
+    virtual int mouseButtons() const { return 0; }
+    // The lowest virtual-key code (8..254) held down now anywhere the system
+    // lets us see, 0 for none; keys in our own windows are kept apart
+    // (platform/Keys.h).
+    virtual int keyDown() const { return 0; }
+    // Shift keys held down now: 1 Shift, 2 Control, 4 Alt.
+    virtual int modifiers() const { return 0; }
+    // The colour of a screen pixel, red in the low byte; nothing outside
+    // the screen or where it cannot be read.
+    virtual std::optional<uint32_t> pixel(QPoint p) const { return std::nullopt; }
+
+    // Font families of the screen, in the system's order.
+    virtual QStringList fonts() const { return {}; }
+
+    virtual QString clipboardText() const { return clipboard_; }
+    virtual bool clipboardHasText() const { return !clipboard_.isEmpty(); }
+    // Empties the clipboard and puts the text on it.
+    virtual void setClipboardText(const QString& text) { clipboard_ = text; }
+
+private:
+    QPoint pointer_;
+    QString clipboard_;
+};
+
+}  // namespace brenko
