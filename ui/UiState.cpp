@@ -13,6 +13,7 @@ void registerUiNames(Runtime& rt);
 void registerElementCommands(Runtime& rt);
 void registerElementNames(Runtime& rt);
 void registerListCommands(Runtime& rt);
+void registerDialogCommands(Runtime& rt);
 
 namespace {
 
@@ -163,6 +164,7 @@ void InstallUi(Runtime& rt) {
     registerElementCommands(rt);
     registerElementNames(rt);
     registerListCommands(rt);
+    registerDialogCommands(rt);
     Ui(rt).elementAnimation = [&rt](Element& e, const QString& value) { Ui(rt).animator().start(e, value); };
     rt.runResetHooks.push_back([](Runtime& r) {
         // The unnamed default window is current when a run starts.

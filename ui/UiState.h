@@ -57,6 +57,9 @@ public:
     int shiftState = 0;
     double lastMouseX = 0, lastMouseY = 0;
 
+    // The status window (ui/StatusWindow.h), made on first use.
+    std::unique_ptr<QWidget> statusForm;
+
     // ANIMATION of an element: the animation step fills it in.
     std::function<void(Element&, const QString&)> elementAnimation;
     // The running animations, made on first use.
