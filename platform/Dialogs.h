@@ -113,7 +113,7 @@ struct DirectoryRequest {
 
 struct DirectoryAnswer {
     bool confirmed = false;
-    QString path;               // absolute, without a trailing separator
+    QString path;               // native from a tree; as the check or the typed text gives it otherwise
 };
 
 // The folder browser: a tree of folders, nothing typed.

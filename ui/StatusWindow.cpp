@@ -12,7 +12,6 @@
 #include "core/ProgramEnd.h"
 #include "core/Runtime.h"
 #include "core/StatusWindow.h"
-#include "platform/Text.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"

@@ -4,6 +4,8 @@
 // a pixel).
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QWindow>
 
 #include "tests/ui/PlayTest.h"
 #include "ui/StatusWindow.h"
@@ -135,6 +137,29 @@ TEST_F(StatusFormTest, BarDrawing) {
             EXPECT_GT(late.blue(), 0xE0);
         }
     }
+}
+
+// T keeps the window above the others for that command; I gives it an
+// owner when it is shown (S shows it again, so the owner can change).
+TEST_F(StatusFormTest, TopmostAndOwner) {
+    ScriptResult r = run(QStringLiteral(".title T\n"
+                                        "view Haupt|G'H'X'0'Y'0'W'50'H'30'E\n"
+                                        "view Neben|G'N'X'60'Y'0'W'50'H'30'E\n"
+                                        "status Eins|TI'H'\n"
+                                        "wait E\n"));
+    F_Status* f = FindStatusForm(*r.rt);
+    ASSERT_NE(f, nullptr);
+    UiState& ui = Ui(*r.rt);
+    EXPECT_TRUE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(f->windowHandle()->transientParent(), ui.find(QStringLiteral("H"))->windowHandle());
+    EXPECT_EQ(ui.currentOrNull(), ui.find(QStringLiteral("N")));   // found, not selected
+
+    // Without T it is an ordinary tool window again; S shows it again, with the new owner.
+    r.rt->commands.handler(41)(*r.rt, QStringLiteral("Zwei|SI'N'"));
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->windowHandle()->transientParent(), ui.find(QStringLiteral("N"))->windowHandle());
+    EXPECT_EQ(f->Meldung->text(), QStringLiteral("Zwei"));
 }
 
 // "&Abbrechen": "Status_Abbruch" may veto by setting "Status_KeinAbbruch";
