@@ -21,6 +21,7 @@
 #include "core/Executor.h"
 #include "core/Labels.h"
 #include "core/LineTable.h"
+#include "core/PrinterChoice.h"
 #include "core/RunState.h"
 #include "core/ScriptHeader.h"
 #include "core/StatusWindow.h"
@@ -114,6 +115,7 @@ struct Runtime {
     ErrorSettings errorSettings;          // messages switch and the last-error record
     EventState events;                    // handler-running flag, re-entry guard, pending events
     StatusWindow statusWindow;            // what the status window shows (command 41, file progress)
+    PrinterChoice printer;                // the current printer as the dialogs see it
     std::unique_ptr<F_WSSonst> service;   // the hidden service form with the timers
     QString periodicCheck;                // stored argument of the jump or call that installed it
     int periodicIntervalMs = 1000;

@@ -111,29 +111,6 @@ QString jsonStrings(const QStringList& list) {
     return u'[' + quoted.join(u',') + u']';
 }
 
-QString jsonInts(const QList<int>& list) {
-    QStringList parts;
-    for (int v : list) parts << QString::number(v);
-    return u'[' + parts.join(u',') + u']';
-}
-
-QString filtersJson(const QList<FileFilter>& filters) {
-    QStringList parts;
-    for (const FileFilter& f : filters)
-        parts << QStringLiteral("{\"description\":") + jsonQuote(f.description) + QStringLiteral(",\"patterns\":") +
-                     jsonStrings(f.patterns) + u'}';
-    return u'[' + parts.join(u',') + u']';
-}
-
-// The members of a font object, without braces: the request lists them
-// beside its kind, the answer inside its own object.
-QString fontMembers(const FontChoice& f) {
-    return QStringLiteral("\"family\":") + jsonQuote(f.family) + QStringLiteral(",\"size\":") + jsonNumber(f.size) +
-           QStringLiteral(",\"bold\":") + jsonBool(f.bold) + QStringLiteral(",\"italic\":") + jsonBool(f.italic) +
-           QStringLiteral(",\"underline\":") + jsonBool(f.underline) + QStringLiteral(",\"strikeout\":") +
-           jsonBool(f.strikeout) + QStringLiteral(",\"colour\":") + QString::number(f.colour);
-}
-
 QString printerMembers(const PrinterSetup& p) {
     return QStringLiteral("\"printer\":") + jsonQuote(p.printer) + QStringLiteral(",\"copies\":") +
            QString::number(p.copies) + QStringLiteral(",\"orientation\":") + QString::number(p.orientation) +
@@ -144,15 +121,6 @@ QString printerMembers(const PrinterSetup& p) {
 // A name typed into a dialog is taken in the dialog's start directory.
 QString absoluteIn(const QString& directory, const QString& name) {
     return QDir::cleanPath(QDir(directory).absoluteFilePath(name));
-}
-
-// As a file dialog does: a typed name without an extension gets the default one.
-QString chosenFile(const FileRequest& req, const QString& name) {
-    QString path = absoluteIn(req.directory, name);
-    const QString base = path.mid(path.lastIndexOf(u'/') + 1);
-    if (!req.defaultExtension.isEmpty() && !base.isEmpty() && !base.contains(u'.'))
-        path += u'.' + req.defaultExtension;
-    return path;
 }
 
 // "255" (the number scripts use) or "#RRGGBB" (the form colour pickers show).
@@ -168,35 +136,6 @@ std::optional<int> parseColour(const QString& text) {
     const int v = t.toInt(&ok);
     if (!ok || v < 0 || v > 0xFFFFFF) return std::nullopt;
     return v;
-}
-
-// "FAMILY;SIZE;bold;italic;underline;strikeout;colour=C": the font the user
-// chose, so styles left out are off; an empty family or a missing size keeps
-// the request's. ";" because "," already separates the answers.
-std::optional<FontChoice> parseFont(const QString& text, const FontChoice& start) {
-    const QStringList parts = text.split(u';');
-    FontChoice f = start;
-    if (const QString family = parts.front().trimmed(); !family.isEmpty()) f.family = family;
-    f.bold = f.italic = f.underline = f.strikeout = false;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString p = parts[i].trimmed().toLower();
-        if (p.isEmpty()) continue;
-        if (p == u"bold") f.bold = true;
-        else if (p == u"italic") f.italic = true;
-        else if (p == u"underline") f.underline = true;
-        else if (p == u"strikeout") f.strikeout = true;
-        else if (p.startsWith(u"colour=")) {
-            auto c = parseColour(p.mid(7));
-            if (!c) return std::nullopt;
-            f.colour = *c;
-        } else {
-            bool ok = false;
-            const double size = QString(p).replace(u',', u'.').toDouble(&ok);
-            if (!ok || size <= 0) return std::nullopt;
-            f.size = size;
-        }
-    }
-    return f;
 }
 
 // "PRINTER;copies=N;portrait|landscape;duplex=N;paper=N;dpi=N": settings
@@ -245,15 +184,65 @@ QList<FileFilter> parseFileFilters(const QString& pairs) {
     return filters;
 }
 
+QString fontText(const FontChoice& f) {
+    QString t = f.family + u';' + jsonNumber(f.size);
+    if (f.bold) t += QStringLiteral(";B");
+    if (f.italic) t += QStringLiteral(";I");
+    if (f.underline) t += QStringLiteral(";U");
+    if (f.strikeout) t += QStringLiteral(";S");
+    return t;
+}
+
+std::optional<FontChoice> parseFontText(const QString& text, const FontChoice& start) {
+    const QStringList parts = text.split(u';');
+    FontChoice f = start;
+    if (const QString family = parts.front().trimmed(); !family.isEmpty()) f.family = family;
+    f.bold = f.italic = f.underline = f.strikeout = false;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString p = parts[i].trimmed().toUpper();
+        if (p.isEmpty()) continue;
+        if (p == u"B") f.bold = true;
+        else if (p == u"I") f.italic = true;
+        else if (p == u"U") f.underline = true;
+        else if (p == u"S") f.strikeout = true;
+        else {
+            bool ok = false;
+            const double size = QString(p).replace(u',', u'.').toDouble(&ok);
+            if (!ok || !(size > 0 && size <= 1638)) return std::nullopt;
+            f.size = size;
+        }
+    }
+    return f;
+}
+
+QString windowsFormIn(const QList<DriveRoot>& drives, const QString& native) {
+    const DriveRoot* best = nullptr;
+    for (const DriveRoot& d : drives) {
+        const QString root = d.root.endsWith(u'/') ? d.root : d.root + u'/';
+        if (native != d.root && !native.startsWith(root)) continue;
+        if (!best || d.root.size() > best->root.size()) best = &d;
+    }
+    if (!best) return native;
+    QString rest = native.mid(best->root.size());
+    if (rest.startsWith(u'/')) rest.remove(0, 1);
+    rest.replace(u'/', u'\\');
+    return QString(best->letter) + QStringLiteral(":\\") + rest;
+}
+
 FileAnswer defaultAnswer(const FileRequest& req) {
-    FileAnswer a{true, {}, req.filterIndex};
-    if (!req.fileName.isEmpty()) a.files << chosenFile(req, req.fileName);
+    FileAnswer a;
+    a.confirmed = true;
+    a.typed = req.fileName;
     return a;
 }
 
 DirectoryAnswer defaultAnswer(const DirectoryRequest& req) {
     return DirectoryAnswer{true, absoluteIn(req.directory, req.suffix)};
 }
+
+DirectoryAnswer defaultAnswer(const FolderRequest& req) { return DirectoryAnswer{true, req.start}; }
+
+TextAnswer defaultAnswer(const GroupRequest& req) { return TextAnswer{true, req.group}; }
 
 FontAnswer defaultAnswer(const FontRequest& req) { return FontAnswer{true, req.font}; }
 
@@ -332,30 +321,27 @@ void BatchDialogs::status(const StatusView& v) {
          QStringLiteral(",\"visible\":") + jsonBool(v.visible) + u'}');
 }
 
+// The answer's text becomes the file name as it stands: unattended, nobody
+// browses, and the script sees what it would have seen.
 FileAnswer BatchDialogs::chooseFile(const FileRequest& req) {
     FileAnswer r = defaultAnswer(req);
     if (auto a = next()) {
-        if (cancels(*a)) r = FileAnswer{false, {}, req.filterIndex};
-        else if (a->kind == AnswerItem::Text) {
-            // Several names only where the dialog takes several: a single
-            // name may hold a ";" on Linux.
-            const QStringList names = req.multiple ? a->text.split(u';', Qt::SkipEmptyParts) : QStringList{a->text};
-            r.files.clear();
-            for (const QString& n : names)
-                if (!n.isEmpty()) r.files << chosenFile(req, n);
-        }
+        if (cancels(*a)) r = FileAnswer{};
+        else if (a->kind == AnswerItem::Text) r.typed = a->text;
     }
-    const QString answer = r.confirmed ? QStringLiteral("{\"files\":") + jsonStrings(r.files) +
-                                             QStringLiteral(",\"filter\":") + QString::number(r.filterIndex) + u'}'
-                                       : QStringLiteral("null");
-    emit(QStringLiteral("{\"kind\":\"file\",\"title\":") + jsonQuote(req.title) + QStringLiteral(",\"directory\":") +
-         jsonQuote(req.directory) + QStringLiteral(",\"name\":") + jsonQuote(req.fileName) +
-         QStringLiteral(",\"filters\":") + filtersJson(req.filters) + QStringLiteral(",\"filter\":") +
-         QString::number(req.filterIndex) + QStringLiteral(",\"extension\":") + jsonQuote(req.defaultExtension) +
-         QStringLiteral(",\"multiple\":") + jsonBool(req.multiple) + QStringLiteral(",\"save\":") + jsonBool(req.save) +
-         QStringLiteral(",\"mustExist\":") + jsonBool(req.mustExist) + QStringLiteral(",\"answer\":") + answer + u'}');
+    emit(QStringLiteral("{\"kind\":\"file\",\"title\":") + jsonQuote(req.title) + QStringLiteral(",\"default\":") +
+         jsonQuote(req.fileName) + QStringLiteral(",\"filter\":") + jsonQuote(req.filter) +
+         QStringLiteral(",\"save\":") + jsonBool(req.save) + QStringLiteral(",\"multiple\":") + jsonBool(req.multiple) +
+         QStringLiteral(",\"mustExist\":") + jsonBool(req.mustExist) + QStringLiteral(",\"answer\":") +
+         (r.confirmed ? jsonQuote(r.typed.value_or(QString())) : QStringLiteral("null")) + u'}');
     return r;
 }
+
+namespace {
+// The start directory as the line shows it: the command's form where it
+// gave one.
+QString shownStart(const DirectoryRequest& req) { return req.start.isEmpty() ? req.directory : req.start; }
+}  // namespace
 
 DirectoryAnswer BatchDialogs::chooseDirectory(const DirectoryRequest& req) {
     if (req.check) return checkedDirectory(req);
@@ -365,9 +351,8 @@ DirectoryAnswer BatchDialogs::chooseDirectory(const DirectoryRequest& req) {
         else if (a->kind == AnswerItem::Text) r.path = absoluteIn(req.directory, a->text);
     }
     emit(QStringLiteral("{\"kind\":\"directory\",\"title\":") + jsonQuote(req.title) + QStringLiteral(",\"text\":") +
-         jsonQuote(req.prompt) + QStringLiteral(",\"directory\":") + jsonQuote(req.directory) +
-         QStringLiteral(",\"suffix\":") + jsonQuote(req.suffix) + QStringLiteral(",\"patterns\":") +
-         jsonStrings(req.patterns) + QStringLiteral(",\"answer\":") +
+         jsonQuote(req.prompt) + QStringLiteral(",\"default\":") + jsonQuote(shownStart(req)) +
+         QStringLiteral(",\"field\":") + jsonQuote(req.field) + QStringLiteral(",\"answer\":") +
          (r.confirmed ? jsonQuote(r.path) : QStringLiteral("null")) + u'}');
     return r;
 }
@@ -385,11 +370,9 @@ DirectoryAnswer BatchDialogs::checkedDirectory(const DirectoryRequest& req) {
         else if (a && a->kind == AnswerItem::Text) typed = a->text;
         const bool cancelled = a && cancels(*a);
         emit(QStringLiteral("{\"kind\":\"directory\",\"title\":") + jsonQuote(req.title) +
-             QStringLiteral(",\"text\":") + jsonQuote(req.prompt) + QStringLiteral(",\"directory\":") +
-             jsonQuote(req.directory) + QStringLiteral(",\"suffix\":") + jsonQuote(req.suffix) +
-             QStringLiteral(",\"patterns\":") + jsonStrings(req.patterns) + QStringLiteral(",\"field\":") +
-             jsonQuote(req.field) + QStringLiteral(",\"answer\":") +
-             (cancelled ? QStringLiteral("null") : jsonQuote(typed)) + u'}');
+             QStringLiteral(",\"text\":") + jsonQuote(req.prompt) + QStringLiteral(",\"default\":") +
+             jsonQuote(shownStart(req)) + QStringLiteral(",\"field\":") + jsonQuote(req.field) +
+             QStringLiteral(",\"answer\":") + (cancelled ? QStringLiteral("null") : jsonQuote(typed)) + u'}');
         if (cancelled) return DirectoryAnswer{};
         const PathVerdict v = req.check(typed);
         if (v.valid) return DirectoryAnswer{true, v.path};
@@ -398,16 +381,41 @@ DirectoryAnswer BatchDialogs::checkedDirectory(const DirectoryRequest& req) {
     }
 }
 
+// The folder as typed, as it stands; used up: the start folder.
+DirectoryAnswer BatchDialogs::chooseFolder(const FolderRequest& req) {
+    DirectoryAnswer r = defaultAnswer(req);
+    if (auto a = next()) {
+        if (cancels(*a)) r = DirectoryAnswer{};
+        else if (a->kind == AnswerItem::Text) r.path = a->text;
+    }
+    emit(QStringLiteral("{\"kind\":\"folder\",\"title\":") + jsonQuote(req.title) + QStringLiteral(",\"default\":") +
+         jsonQuote(req.start) + QStringLiteral(",\"patterns\":") + jsonStrings(req.patterns) +
+         QStringLiteral(",\"answer\":") + (r.confirmed ? jsonQuote(r.path) : QStringLiteral("null")) + u'}');
+    return r;
+}
+
+TextAnswer BatchDialogs::chooseGroup(const GroupRequest& req) {
+    TextAnswer r = defaultAnswer(req);
+    if (auto a = next()) {
+        if (cancels(*a)) r = TextAnswer{};
+        else if (a->kind == AnswerItem::Text) r.text = a->text;
+    }
+    emit(QStringLiteral("{\"kind\":\"group\",\"text\":") + jsonQuote(req.text) + QStringLiteral(",\"default\":") +
+         jsonQuote(req.group) + QStringLiteral(",\"items\":") + jsonStrings(req.items) +
+         QStringLiteral(",\"answer\":") + (r.confirmed ? jsonQuote(r.text) : QStringLiteral("null")) + u'}');
+    return r;
+}
+
 FontAnswer BatchDialogs::chooseFont(const FontRequest& req) {
     FontAnswer r = defaultAnswer(req);
     if (auto a = next()) {
         if (cancels(*a)) r = FontAnswer{false, req.font};
         else if (a->kind == AnswerItem::Text) {
-            if (auto f = parseFont(a->text, req.font)) r.font = *f;
+            if (auto f = parseFontText(a->text, req.font)) r.font = *f;
         }
     }
-    emit(QStringLiteral("{\"kind\":\"font\",") + fontMembers(req.font) + QStringLiteral(",\"answer\":") +
-         (r.confirmed ? u'{' + fontMembers(r.font) + u'}' : QStringLiteral("null")) + u'}');
+    emit(QStringLiteral("{\"kind\":\"font\",\"default\":") + jsonQuote(fontText(req.font)) +
+         QStringLiteral(",\"answer\":") + (r.confirmed ? jsonQuote(fontText(r.font)) : QStringLiteral("null")) + u'}');
     return r;
 }
 
@@ -419,9 +427,8 @@ ColourAnswer BatchDialogs::chooseColour(const ColourRequest& req) {
             if (auto c = parseColour(a->text)) r.colour = *c;
         }
     }
-    emit(QStringLiteral("{\"kind\":\"colour\",\"colour\":") + QString::number(req.colour) +
-         QStringLiteral(",\"custom\":") + jsonInts(req.customColours) + QStringLiteral(",\"answer\":") +
-         (r.confirmed ? QString::number(r.colour) : QStringLiteral("null")) + u'}');
+    emit(QStringLiteral("{\"kind\":\"colour\",\"default\":") + QString::number(req.colour) +
+         QStringLiteral(",\"answer\":") + (r.confirmed ? QString::number(r.colour) : QStringLiteral("null")) + u'}');
     return r;
 }
 

@@ -63,15 +63,13 @@ struct FileFilter {
     bool operator==(const FileFilter&) const = default;
 };
 
-// Paths are native: turning them into or out of the Windows form is the
-// caller's business.
 struct FileRequest {
     QString title = QStringLiteral("Datei wählen");
-    QString directory;          // where the dialog starts; empty: the current directory
-    QString fileName;           // preset name
-    QList<FileFilter> filters;  // empty: every file
-    int filterIndex = 0;        // the filter shown first, counted from 0
-    QString defaultExtension;   // without dot; added to a typed name that has none
+    QString directory;          // native; where the dialog starts; empty: the current directory
+    QString fileName;           // the preset name as the script wrote it
+    // The type list in its classic form, pairs of description and patterns:
+    // "Texte|*.txt|Ini|*.ini|" (see parseFileFilters).
+    QString filter = QStringLiteral("Alle Dateien|*.*");
     bool multiple = false;      // several files can be chosen (open only)
     bool save = false;          // a save dialog, which asks before overwriting
     bool mustExist = false;     // an open dialog takes existing files only
@@ -79,8 +77,9 @@ struct FileRequest {
 
 struct FileAnswer {
     bool confirmed = false;
-    QStringList files;          // absolute paths
-    int filterIndex = 0;        // the filter shown last
+    QStringList files;               // chosen on screen: absolute native paths
+    std::optional<QString> typed;    // unattended: the answer's text, taken as it stands
+    int error = 0;                   // not 0: the dialog failed (which is no cancel)
 };
 
 // What the directory dialog's OK makes of the path field: the path to
@@ -91,12 +90,21 @@ struct PathVerdict {
     QList<MessageRequest> notices;   // shown in order when invalid
 };
 
+// A drive of the drive list: its letter and the native directory behind it.
+struct DriveRoot {
+    QChar letter;
+    QString root;
+};
+
+// The directory dialog (PathDlg): a drive list, a directory tree and a path
+// field in which the directory is typed or shown.
 struct DirectoryRequest {
     QString title = QStringLiteral("Bitte Verzeichnis wählen");
     QString prompt;
-    QString directory;          // where the dialog starts; empty: the current directory
+    QString start;              // the start directory as the command names it
+    QString directory;          // the same, native: where the tree starts; empty: the current directory
     QString suffix;             // appended to the chosen directory (one that is to be created)
-    QStringList patterns;       // when given, only a directory holding a matching file is taken
+    QList<DriveRoot> drives;    // the drive list; the tree's directories are shown in their drive's form
     // When set, OK hands the path field's text to check, and the answer's
     // path is the verdict's. The field starts with field (Windows form).
     std::function<PathVerdict(const QString& typed)> check;
@@ -105,7 +113,22 @@ struct DirectoryRequest {
 
 struct DirectoryAnswer {
     bool confirmed = false;
-    QString path;               // absolute, without a trailing separator
+    QString path;               // native from a tree; as the check or the typed text gives it otherwise
+};
+
+// The folder browser: a tree of folders, nothing typed.
+struct FolderRequest {
+    QString title;              // the prompt above the tree
+    QString start;              // the folder selected at the start, as the script names it
+    QString directory;          // the same, native
+    QStringList patterns;       // when given, only a folder holding a matching file is taken
+};
+
+// The group chooser (F_SelGroup): a program group for an application.
+struct GroupRequest {
+    QString text;               // the application's name
+    QString group;              // the proposed group
+    QStringList items;          // the groups there are, sorted
 };
 
 struct FontChoice {
@@ -190,6 +213,8 @@ int popupEntryOf(const PopupRequest& req, const QString& answer);
 // What each dialog gives when the user confirms it at once, unchanged.
 FileAnswer defaultAnswer(const FileRequest& req);
 DirectoryAnswer defaultAnswer(const DirectoryRequest& req);
+DirectoryAnswer defaultAnswer(const FolderRequest& req);
+TextAnswer defaultAnswer(const GroupRequest& req);
 FontAnswer defaultAnswer(const FontRequest& req);
 ColourAnswer defaultAnswer(const ColourRequest& req);
 PrinterAnswer defaultAnswer(const PrinterRequest& req);
@@ -198,6 +223,17 @@ PrinterAnswer defaultAnswer(const PrinterRequest& req);
 // of one entry are separated by ";". A description without a pattern is its
 // own pattern.
 QList<FileFilter> parseFileFilters(const QString& pairs);
+
+// A font as the unattended font dialog writes and reads it: "NAME;SIZE" and
+// ";B", ";I", ";U", ";S" for bold, italic, underlined and struck out.
+QString fontText(const FontChoice& f);
+// Styles left out are off; an empty name keeps start's. Nothing when the
+// text is no font.
+std::optional<FontChoice> parseFontText(const QString& text, const FontChoice& start);
+
+// A native path in the form of the drive it lies on ("C:\Daten"), the
+// longest root winning; unchanged when no drive holds it.
+QString windowsFormIn(const QList<DriveRoot>& drives, const QString& native);
 
 class DialogService {
 public:
@@ -214,6 +250,8 @@ public:
     // A service without these dialogs behaves as a user who confirms them unchanged.
     virtual FileAnswer chooseFile(const FileRequest& req) { return defaultAnswer(req); }
     virtual DirectoryAnswer chooseDirectory(const DirectoryRequest& req) { return defaultAnswer(req); }
+    virtual DirectoryAnswer chooseFolder(const FolderRequest& req) { return defaultAnswer(req); }
+    virtual TextAnswer chooseGroup(const GroupRequest& req) { return defaultAnswer(req); }
     virtual FontAnswer chooseFont(const FontRequest& req) { return defaultAnswer(req); }
     virtual ColourAnswer chooseColour(const ColourRequest& req) { return defaultAnswer(req); }
     virtual PrinterAnswer setUpPrinter(const PrinterRequest& req) { return defaultAnswer(req); }
@@ -254,6 +292,8 @@ public:
     void report(const QString& jsonLine) override { emit(jsonLine); }
     FileAnswer chooseFile(const FileRequest& req) override;
     DirectoryAnswer chooseDirectory(const DirectoryRequest& req) override;
+    DirectoryAnswer chooseFolder(const FolderRequest& req) override;
+    TextAnswer chooseGroup(const GroupRequest& req) override;
     FontAnswer chooseFont(const FontRequest& req) override;
     ColourAnswer chooseColour(const ColourRequest& req) override;
     PrinterAnswer setUpPrinter(const PrinterRequest& req) override;

@@ -27,6 +27,11 @@ public:
     void mapDrive(QChar letter, const QString& nativeRoot);
     // Whether the drive letter (any case) has a directory behind it.
     bool hasDrive(QChar letter) const;
+    // Every mapped drive: upper-case letter -> native root.
+    const std::map<QChar, QString>& drives() const {
+        ensureDriveC();
+        return drives_;
+    }
 
     // Windows (or native) path -> native path. Relative paths are taken from
     // the current directory. Existing components are matched without regard
@@ -41,6 +46,8 @@ public:
     QString systemDir() const { return QStringLiteral("C:\\WINDOWS\\SYSTEM32\\"); }
     QString tempDir() const { return QStringLiteral("C:\\TEMP\\"); }
     QString settingsFile() const { return QStringLiteral("C:\\WINDOWS\\Brenko.INI"); }
+    // The start menu's program folder: its subfolders are the program groups.
+    QString programsDir() const { return QStringLiteral("C:\\WINDOWS\\Startmenü\\Programme\\"); }
 
 private:
     void ensureDriveC() const;

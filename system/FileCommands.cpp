@@ -212,7 +212,9 @@ int cmdChooseDirectory(Runtime& rt, const QString& arg) {
 
     DirectoryRequest req;
     req.prompt = caption;
+    req.start = start;
     req.directory = rt.paths().toNative(start);
+    for (const auto& [letter, root] : rt.paths().drives()) req.drives << DriveRoot{letter, root};
     req.suffix = suffix;
     req.field = start + suffix;
     AddBackslash(req.field);

@@ -21,6 +21,7 @@
 #include "ui/ElementProperties.h"
 #include "ui/ListElement.h"
 #include "ui/Menus.h"
+#include "ui/StatusWindow.h"
 #include "ui/UiState.h"
 
 namespace brenko {
@@ -186,6 +187,7 @@ QString WindowDump(Runtime& rt) {
                      .arg(w->client->height())
                      .arg(elements.join(u','), MenusJson(*w));
     }
+    if (const QString status = StatusFormDump(rt); !status.isEmpty()) items << status;
     return QStringLiteral("{\"kind\":\"windows\",\"windows\":[") + items.join(u',') + QStringLiteral("]}");
 }
 
@@ -303,6 +305,18 @@ void Player::act(Runtime& rt, const Action& a) {
     auto reachable = [](Element* e) { return e->widget()->isVisible() && e->widget()->isEnabled(); };
 
     if (verb == u"click" || verb == u"dblclick" || verb == u"rclick" || verb == u"hover") {
+        // The status window is no view window; its controls take clicks too.
+        QStringView peek = rest;
+        const QString named = takeWord(peek);
+        if (named.section(u'.', 0, 0).compare(u"F_Status", Qt::CaseInsensitive) == 0 && !ui.find(named.section(u'.', 0, 0))) {
+            QPointer<QWidget> c = StatusFormControl(rt, named.section(u'.', 1));
+            if (!c || !c->isVisible()) return playError(rt, a.line, QStringLiteral("no visible control ") + named);
+            if (!c->isEnabled()) return;
+            const QPoint at = c->rect().center();
+            sendMove(c, at);
+            if (c && verb != u"hover") sendMouse(c, at, verb == u"rclick" ? Qt::RightButton : Qt::LeftButton, verb == u"dblclick");
+            return;
+        }
         QPointer<ViewWindow> w;
         Element* e = element(w);
         if (!e || !reachable(e)) return;

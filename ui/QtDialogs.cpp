@@ -16,11 +16,14 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "ui/F_Eingabe.h"
+#include "ui/GroupDialog.h"
+#include "ui/PathDialog.h"
 
 namespace brenko {
 
@@ -118,52 +121,51 @@ public:
 
     FileAnswer chooseFile(const FileRequest& req) override {
         QFileDialog dlg;
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setWindowTitle(req.title);
         dlg.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        if (req.save) dlg.setFileMode(QFileDialog::AnyFile);
-        else if (req.multiple) dlg.setFileMode(QFileDialog::ExistingFiles);
-        else dlg.setFileMode(req.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (req.multiple && !req.save) dlg.setFileMode(QFileDialog::ExistingFiles);
+        else dlg.setFileMode(req.mustExist && !req.save ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dlg.setDirectory(req.directory.isEmpty() ? QDir::currentPath() : req.directory);
         // The list shows the descriptions as the script wrote them.
         dlg.setOption(QFileDialog::HideNameFilterDetails);
         QStringList filters;
-        for (const FileFilter& f : req.filters) filters << qtFilter(f);
-        if (!filters.isEmpty()) {
-            dlg.setNameFilters(filters);
-            dlg.selectNameFilter(filters.value(req.filterIndex, filters.front()));
-        }
-        dlg.setDefaultSuffix(req.defaultExtension);
-        if (!req.fileName.isEmpty()) dlg.selectFile(req.fileName);
+        for (const FileFilter& f : parseFileFilters(req.filter)) filters << qtFilter(f);
+        if (!filters.isEmpty()) dlg.setNameFilters(filters);
+        // The preset's name without its folder; one no file can have is
+        // left out, as the dialog would refuse it.
+        const QString preset = req.fileName.mid(std::max(req.fileName.lastIndexOf(u'\\'), req.fileName.lastIndexOf(u'/')) + 1);
+        static const QRegularExpression invalid(QStringLiteral("[*?\"<>|]"));
+        if (!preset.isEmpty() && !preset.contains(invalid)) dlg.selectFile(preset);
         dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
         dlg.setLabelText(QFileDialog::FileName, QStringLiteral("Datei&name:"));
         dlg.setLabelText(QFileDialog::FileType, QStringLiteral("Datei&typ:"));
         dlg.setLabelText(QFileDialog::Accept, req.save ? QStringLiteral("&Speichern") : QStringLiteral("Ö&ffnen"));
         dlg.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
-        if (dlg.exec() != QDialog::Accepted) return FileAnswer{false, {}, req.filterIndex};
-        FileAnswer a{true, dlg.selectedFiles(), req.filterIndex};
-        // With the details hidden Qt names the filter by its description alone.
-        const QString shown = dlg.selectedNameFilter();
-        for (qsizetype i = 0; i < filters.size(); ++i) {
-            if (shown == filters[i] || shown == req.filters[i].description.simplified()) {
-                a.filterIndex = int(i);
-                break;
-            }
-        }
+        if (dlg.exec() != QDialog::Accepted) return FileAnswer{};
+        FileAnswer a;
+        a.confirmed = true;
+        a.files = dlg.selectedFiles();
         return a;
     }
 
-    // Qt's directory chooser has no place for a prompt: it sits in a box
-    // with the prompt above it.
     DirectoryAnswer chooseDirectory(const DirectoryRequest& req) override {
+        PathDlg dlg(req, *this);
+        return dlg.ask(screen_);
+    }
+
+    // The folder browser: a tree of folders with the prompt above it and the
+    // chosen folder's path below.
+    DirectoryAnswer chooseFolder(const FolderRequest& req) override {
         QDialog box;
-        box.setWindowTitle(req.title);
+        box.setObjectName(QStringLiteral("Ordnerwahl"));
+        box.setWindowTitle(QStringLiteral("Ordner suchen"));
         auto* layout = new QVBoxLayout(&box);
-        auto* prompt = new QLabel(req.prompt, &box);
+        auto* prompt = new QLabel(req.title, &box);
         prompt->setObjectName(QStringLiteral("prompt"));
         prompt->setTextFormat(Qt::PlainText);
-        prompt->setAlignment(Qt::AlignCenter);
         prompt->setWordWrap(true);
-        prompt->setVisible(!req.prompt.isEmpty());
+        prompt->setVisible(!req.title.isEmpty());
         layout->addWidget(prompt);
         auto* chooser = new QFileDialog(&box);
         chooser->setWindowFlags(Qt::Widget);
@@ -172,26 +174,32 @@ public:
         chooser->setFileMode(QFileDialog::Directory);
         chooser->setDirectory(req.directory.isEmpty() ? QDir::currentPath() : req.directory);
         chooser->setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
-        chooser->setLabelText(QFileDialog::FileName, QStringLiteral("Verzeichnis:"));
-        chooser->setLabelText(QFileDialog::Accept, QStringLiteral("&OK"));
-        chooser->setLabelText(QFileDialog::Reject, QStringLiteral("&Abbrechen"));
+        chooser->setLabelText(QFileDialog::FileName, QStringLiteral("Ordner:"));
+        chooser->setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+        chooser->setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
         layout->addWidget(chooser);
+        auto* status = new QLabel(&box);
+        status->setObjectName(QStringLiteral("status"));
+        status->setTextFormat(Qt::PlainText);
+        layout->addWidget(status);
+        QObject::connect(chooser, &QFileDialog::directoryEntered, status, &QLabel::setText);
+        QObject::connect(chooser, &QFileDialog::currentChanged, status, &QLabel::setText);
+        status->setText(chooser->directory().absolutePath());
         QObject::connect(chooser, &QDialog::finished, &box, &QDialog::done);
         for (;;) {
             chooser->show();   // finishing hid it
             if (box.exec() != QDialog::Accepted) return DirectoryAnswer{};
             const QString dir = chooser->selectedFiles().value(0);
-            // With patterns only a directory holding a matching file is taken.
-            if (req.patterns.isEmpty() || !QDir(dir).entryList(req.patterns, QDir::Files).isEmpty()) {
-                QString path = QDir::cleanPath(req.suffix.isEmpty() ? dir : dir + u'/' + req.suffix);
-                if (!req.check) return DirectoryAnswer{true, path};
-                // The check decides; a refused path keeps the dialog open.
-                const PathVerdict v = req.check(path);
-                if (v.valid) return DirectoryAnswer{true, v.path};
-                for (const MessageRequest& m : v.notices) message(m);
-            }
+            // With patterns only a folder holding a matching file is taken.
+            if (req.patterns.isEmpty() || !QDir(dir).entryList(req.patterns, QDir::Files).isEmpty())
+                return DirectoryAnswer{true, QDir::cleanPath(dir)};
             chooser->setDirectory(dir);
         }
+    }
+
+    TextAnswer chooseGroup(const GroupRequest& req) override {
+        F_SelGroup dlg(req);
+        return dlg.ask(screen_);
     }
 
     FontAnswer chooseFont(const FontRequest& req) override {

@@ -14,6 +14,7 @@ void registerElementCommands(Runtime& rt);
 void registerElementNames(Runtime& rt);
 void registerListCommands(Runtime& rt);
 void registerMenus(Runtime& rt);
+void registerDialogCommands(Runtime& rt);
 
 namespace {
 
@@ -164,6 +165,7 @@ void InstallUi(Runtime& rt) {
     registerElementCommands(rt);
     registerElementNames(rt);
     registerListCommands(rt);
+    registerDialogCommands(rt);
     Ui(rt).elementAnimation = [&rt](Element& e, const QString& value) { Ui(rt).animator().start(e, value); };
     registerMenus(rt);
     rt.runResetHooks.push_back([](Runtime& r) {

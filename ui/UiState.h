@@ -59,6 +59,9 @@ public:
     // POPUPMENÜ: the entry of the last popup menu chosen, from 1; 0 for none.
     int popupChoice = 0;
 
+    // The status window (ui/StatusWindow.h), made on first use.
+    std::unique_ptr<QWidget> statusForm;
+
     // ANIMATION of an element: the animation step fills it in.
     std::function<void(Element&, const QString&)> elementAnimation;
     // The running animations, made on first use.

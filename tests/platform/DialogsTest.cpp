@@ -43,52 +43,46 @@ TEST(DialogsTest, FileFiltersFromPairs) {
     for (const Case& c : cases) EXPECT_EQ(parseFileFilters(QString::fromUtf8(c.pairs)), c.filters) << c.pairs;
 }
 
+// The answer's text is the file name as it stands; used up: the preset.
 TEST(DialogsTest, FileDialog) {
     FileRequest req;
     req.directory = QStringLiteral("/daten");
-    req.fileName = QStringLiteral("brief");
-    req.defaultExtension = QStringLiteral("txt");
-    req.filters = parseFileFilters(QStringLiteral("Text|*.txt|Alle|*.*"));
-    req.filterIndex = 1;
+    req.fileName = QStringLiteral("brief.txt");
+    req.filter = QStringLiteral("Texte|*.txt|Ini|*.ini|");
     struct Case {
         const char* answers;
-        bool multiple;
         bool confirmed;
-        QStringList files;
+        const char* typed;
     };
     const Case cases[] = {
-        {"text:/tmp/a.log", false, true, {"/tmp/a.log"}},
-        {"text:neu", false, true, {"/daten/neu.txt"}},             // in the start directory, with the extension
-        {"text:a.txt;../b.txt", true, true, {"/daten/a.txt", "/b.txt"}},
-        {"text:a;b.txt", false, true, {"/daten/a;b.txt"}},         // one name where one is chosen
-        {"text:", false, true, {}},
-        {"cancel", false, false, {}},
-        {"2", false, false, {}},
-        {"1", false, true, {"/daten/brief.txt"}},
-        {"", true, true, {"/daten/brief.txt"}},                    // list used up: the preset name
+        {"text:C:\\\\Daten\\\\a.txt", true, "C:\\Daten\\a.txt"},
+        {"text:C:\\\\Daten;a.txt;b.txt", true, "C:\\Daten;a.txt;b.txt"},   // as it stands, also with ";"
+        {"text:", true, ""},
+        {"cancel", false, nullptr},
+        {"2", false, nullptr},
+        {"1", true, "brief.txt"},   // not a text: the preset
+        {"", true, "brief.txt"},
     };
     for (const Case& c : cases) {
-        req.multiple = c.multiple;
         BatchDialogs d = answering(c.answers);
-        FileAnswer a = d.chooseFile(req);
+        const FileAnswer a = d.chooseFile(req);
         EXPECT_EQ(a.confirmed, c.confirmed) << c.answers;
-        EXPECT_EQ(a.files, c.files) << c.answers;
-        EXPECT_EQ(a.filterIndex, 1) << c.answers;
+        EXPECT_EQ(a.typed.has_value(), c.typed != nullptr) << c.answers;
+        if (c.typed) EXPECT_EQ(a.typed.value_or(QString()), QString::fromUtf8(c.typed)) << c.answers;
+        EXPECT_TRUE(a.files.isEmpty());
     }
 
-    req.multiple = false;
     req.save = true;
-    BatchDialogs d = answering("text:x\\,y.txt");
+    BatchDialogs d = answering("text:x\\,y.txt,cancel");
     d.chooseFile(req);
-    EXPECT_EQ(d.log().value(0),
-              QString::fromUtf8(R"({"kind":"file","title":"Datei wählen","directory":"/daten","name":"brief",)"
-                                R"("filters":[{"description":"Text","patterns":["*.txt"]},{"description":"Alle","patterns":["*.*"]}],)"
-                                R"("filter":1,"extension":"txt","multiple":false,"save":true,"mustExist":false,)"
-                                R"("answer":{"files":["/daten/x,y.txt"],"filter":1}})"));
-    d.chooseFile(req);   // list used up
     d.chooseFile(FileRequest{});
-    EXPECT_TRUE(d.log().value(1).endsWith(QStringLiteral(R"("answer":{"files":["/daten/brief.txt"],"filter":1}})")));
-    EXPECT_TRUE(d.log().value(2).endsWith(QStringLiteral(R"("answer":{"files":[],"filter":0}})")));
+    EXPECT_EQ(d.log().value(0),
+              QString::fromUtf8(R"({"kind":"file","title":"Datei wählen","default":"brief.txt",)"
+                                R"("filter":"Texte|*.txt|Ini|*.ini|","save":true,"multiple":false,"mustExist":false,)"
+                                R"("answer":"x,y.txt"})"));
+    EXPECT_EQ(d.log().value(1),
+              QString::fromUtf8(R"({"kind":"file","title":"Datei wählen","default":"","filter":"Alle Dateien|*.*",)"
+                                R"("save":false,"multiple":false,"mustExist":false,"answer":null})"));
 }
 
 TEST(DialogsTest, DirectoryDialog) {
@@ -116,12 +110,48 @@ TEST(DialogsTest, DirectoryDialog) {
         EXPECT_EQ(a.path, QString::fromUtf8(c.path)) << c.answers;
     }
 
-    req.patterns = QStringList{QStringLiteral("*.dat")};
     BatchDialogs d = answering("cancel");
+    req.start = QStringLiteral("C:\\Alt\\");
     d.chooseDirectory(req);
     EXPECT_EQ(d.log().value(0),
               QString::fromUtf8(R"({"kind":"directory","title":"Bitte Verzeichnis wählen","text":"Wohin?",)"
-                                R"("directory":"/daten/alt/","suffix":"Neu","patterns":["*.dat"],"answer":null})"));
+                                R"("default":"C:\\Alt\\","field":"","answer":null})"));
+}
+
+// The folder browser and the group chooser take the text as it stands;
+// used up, the start folder and the proposed group.
+TEST(DialogsTest, FolderAndGroup) {
+    FolderRequest folder{QStringLiteral("Ablage?"), QStringLiteral("C:\\Daten"), QStringLiteral("/d"),
+                         QStringList{QStringLiteral("*.dat")}};
+    GroupRequest group{QStringLiteral("Meine App"), QStringLiteral("Werkzeuge"),
+                       QStringList{QStringLiteral("Spiele"), QStringLiteral("Zubehör")}};
+    struct Case {
+        const char* answers;
+        bool confirmed;
+        const char* folder;
+        const char* group;
+    };
+    const Case cases[] = {
+        {"text:D:\\\\Ablage,text:Spiele", true, "D:\\Ablage", "Spiele"},
+        {"cancel,2", false, "", ""},
+        {"", true, "C:\\Daten", "Werkzeuge"},
+    };
+    for (const Case& c : cases) {
+        BatchDialogs d = answering(c.answers);
+        const DirectoryAnswer f = d.chooseFolder(folder);
+        const TextAnswer g = d.chooseGroup(group);
+        EXPECT_EQ(f.confirmed, c.confirmed) << c.answers;
+        EXPECT_EQ(g.confirmed, c.confirmed) << c.answers;
+        EXPECT_EQ(f.path, QString::fromUtf8(c.folder)) << c.answers;
+        EXPECT_EQ(g.text, QString::fromUtf8(c.group)) << c.answers;
+    }
+    BatchDialogs d = answering("text:D:\\\\Ablage,cancel");
+    d.chooseFolder(folder);
+    d.chooseGroup(group);
+    EXPECT_EQ(d.log().value(0), QString::fromUtf8(R"({"kind":"folder","title":"Ablage?","default":"C:\\Daten",)"
+                                                  R"("patterns":["*.dat"],"answer":"D:\\Ablage"})"));
+    EXPECT_EQ(d.log().value(1), QString::fromUtf8(R"({"kind":"group","text":"Meine App","default":"Werkzeuge",)"
+                                                  R"("items":["Spiele","Zubehör"],"answer":null})"));
 }
 
 // With a check, each answer is typed into the path field: a refused path
@@ -164,7 +194,7 @@ TEST(DialogsTest, DirectoryDialogWithACheck) {
     d.chooseDirectory(req);
     ASSERT_EQ(d.log().size(), 3);
     EXPECT_EQ(d.log()[0], QString::fromUtf8(R"({"kind":"directory","title":"Bitte Verzeichnis wählen","text":"Wohin?",)"
-                                            R"("directory":"/daten/","suffix":"","patterns":[],"field":"C:\\Daten\\",)"
+                                            R"("default":"/daten/","field":"C:\\Daten\\",)"
                                             R"("answer":"C:\\?"})"));
     EXPECT_EQ(d.log()[1], QString::fromUtf8(R"({"kind":"message","title":"Pfad","text":"ungültig: C:\\?",)"
                                             R"("icon":"warning","buttons":"ok","answer":1})"));
@@ -194,13 +224,11 @@ TEST(DialogsTest, FontDialog) {
         FontChoice font;
     };
     const Case cases[] = {
-        {"text:Courier New;12;italic", true, {"Courier New", 12, false, true, false, false, 255}},
-        {"text:;9\\,75;BOLD;underline;strikeout;colour=#00FF80", true, {"Arial", 9.75, true, false, true, true, 0x80FF00}},
+        {"text:Courier New;12;I", true, {"Courier New", 12, false, true, false, false, 255}},
+        {"text:;9\\,75;b;U;s", true, {"Arial", 9.75, true, false, true, true, 255}},
         {"text:Times", true, {"Times", 10, false, false, false, false, 255}},   // styles left out are off
-        {"text:Arial;colour=65280", true, {"Arial", 10, false, false, false, false, 65280}},
         {"text:Arial;fett", true, start},                                       // not a font answer: default
         {"text:Arial;0", true, start},
-        {"text:Arial;colour=rot", true, start},
         {"cancel", false, start},
         {"", true, start},
     };
@@ -211,12 +239,11 @@ TEST(DialogsTest, FontDialog) {
         EXPECT_EQ(a.font, c.font) << c.answers;
     }
 
-    BatchDialogs d = answering("text:Courier;9.5;bold");
+    BatchDialogs d = answering("text:Courier;9.5;B;I;U;S,cancel");
     d.chooseFont(FontRequest{start});
-    EXPECT_EQ(d.log().value(0),
-              QStringLiteral(R"({"kind":"font","family":"Arial","size":10,"bold":true,"italic":false,)"
-                             R"("underline":false,"strikeout":false,"colour":255,"answer":{"family":"Courier",)"
-                             R"("size":9.5,"bold":true,"italic":false,"underline":false,"strikeout":false,"colour":255}})"));
+    d.chooseFont(FontRequest{start});
+    EXPECT_EQ(d.log().value(0), QStringLiteral(R"({"kind":"font","default":"Arial;10;B","answer":"Courier;9.5;B;I;U;S"})"));
+    EXPECT_EQ(d.log().value(1), QStringLiteral(R"({"kind":"font","default":"Arial;10;B","answer":null})"));
 }
 
 TEST(DialogsTest, ColourDialog) {
@@ -242,9 +269,11 @@ TEST(DialogsTest, ColourDialog) {
         EXPECT_EQ(a.colour, c.colour) << c.answers;
     }
 
-    BatchDialogs d = answering("text:#FF0000");
-    d.chooseColour(ColourRequest{0x8040, {0, 16777215}});
-    EXPECT_EQ(d.log().value(0), QStringLiteral(R"({"kind":"colour","colour":32832,"custom":[0,16777215],"answer":255})"));
+    BatchDialogs d = answering("text:255,cancel");
+    d.chooseColour(ColourRequest{0x8040, {}});
+    d.chooseColour(ColourRequest{0x8040, {}});
+    EXPECT_EQ(d.log().value(0), QStringLiteral(R"({"kind":"colour","default":32832,"answer":255})"));
+    EXPECT_EQ(d.log().value(1), QStringLiteral(R"({"kind":"colour","default":32832,"answer":null})"));
 }
 
 TEST(DialogsTest, PrinterDialog) {
@@ -278,6 +307,22 @@ TEST(DialogsTest, PrinterDialog) {
               QStringLiteral(R"({"kind":"printer","printer":"PDF","copies":1,"orientation":1,"duplex":1,"paper":9,)"
                              R"("dpi":300,"answer":{"printer":"Laser","copies":1,"orientation":2,"duplex":1,)"
                              R"("paper":9,"dpi":300}})"));
+}
+
+// The directory dialog shows the tree's folders in their drive's form.
+TEST(DialogsTest, WindowsFormOfNativePaths) {
+    const QList<DriveRoot> drives{{u'C', QStringLiteral("/p/drive_c")}, {u'Z', QStringLiteral("/")},
+                                  {u'D', QStringLiteral("/mnt/d")}};
+    const char* const cases[][2] = {
+        {"/p/drive_c", "C:\\"},
+        {"/p/drive_c/Daten/neu", "C:\\Daten\\neu"},
+        {"/mnt/d/x", "D:\\x"},
+        {"/p/drive_cx", "Z:\\p\\drive_cx"},   // a longer name is no folder of the drive
+        {"/", "Z:\\"},
+        {"relativ", "relativ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowsFormIn(drives, QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
 }
 
 // A "%1" in a text is the user's, not a place for the answer.

@@ -227,9 +227,8 @@ TEST_F(FileCommandsTest, ChooseDirectory) {
               QStringList{QStringLiteral("Der eingegebene Pfad ist ungültig:\r\nPfad nicht gefunden!\r\nC:\\Fehlt\\")});
     EXPECT_EQ(r.dialogs.value(0),
               QStringLiteral("{\"kind\":\"directory\",\"title\":\"Bitte Verzeichnis wählen\",\"text\":\"Wohin?\","
-                             "\"directory\":\"") + c(QStringLiteral("Daten")) +
-                  QStringLiteral("\",\"suffix\":\"\",\"patterns\":[],\"field\":\"C:\\\\Daten\\\\\","
-                                 "\"answer\":\"c:\\\\daten\\\\Neu\"}"));
+                             "\"default\":\"C:\\\\Daten\\\\\",\"field\":\"C:\\\\Daten\\\\\","
+                             "\"answer\":\"c:\\\\daten\\\\Neu\"}"));
 }
 
 TEST_F(FileCommandsTest, ChooseDirectoryCancelledEndsTheProgram) {

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QToolButton>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Printers.h"
+#include "ui/GroupDialog.h"
+#include "ui/PathDialog.h"
 #include "ui/QtDialogs.h"
 
 namespace brenko {
@@ -56,69 +63,114 @@ protected:
 TEST_F(QtDialogsTest, FileDialog) {
     FileRequest req;
     req.directory = dir_.path();
-    req.fileName = QStringLiteral("a.txt");
-    req.filters = parseFileFilters(QStringLiteral("Text|*.txt|Alle|*.*"));
-    req.filterIndex = 1;
+    req.fileName = QStringLiteral("C:\\Irgendwo\\a.txt");   // the name without its folder is preselected
+    req.filter = QStringLiteral("Text|*.txt|Alle|*.*|");
     req.mustExist = true;
     QStringList shown;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
     whenOpen<QFileDialog>([&](QFileDialog& d) {
-        shown << d.windowTitle() << d.labelText(QFileDialog::Accept) << d.selectedNameFilter() << d.nameFilters();
+        shown << d.windowTitle() << d.labelText(QFileDialog::Accept) << d.nameFilters();
+        mode = d.fileMode();
+        EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog));
         accept(d);
     });
     FileAnswer a = dialogs_->chooseFile(req);
     EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Datei wählen"), QString::fromUtf8("Ö&ffnen"),
-                                  QStringLiteral("Alle"), QStringLiteral("Text (*.txt)"), QStringLiteral("Alle (*)")}));
+                                  QStringLiteral("Text (*.txt)"), QStringLiteral("Alle (*)")}));
+    EXPECT_EQ(mode, QFileDialog::ExistingFile);
     EXPECT_TRUE(a.confirmed);
+    EXPECT_FALSE(a.typed.has_value());
     EXPECT_EQ(a.files, QStringList{path("a.txt")});
-    EXPECT_EQ(a.filterIndex, 1);
 
-    // A save dialog adds the default extension to a typed name.
-    req.save = true;
-    req.fileName = QStringLiteral("neu");
-    req.defaultExtension = QStringLiteral("txt");
+    // Several files; a save dialog takes a new name.
+    req.multiple = true;
     whenOpen<QFileDialog>([&](QFileDialog& d) {
-        d.selectNameFilter(QStringLiteral("Text (*.txt)"));
+        mode = d.fileMode();
+        d.reject();
+    });
+    EXPECT_FALSE(dialogs_->chooseFile(req).confirmed);
+    EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+    req.multiple = false;
+    req.save = true;
+    req.fileName = QStringLiteral("neu.txt");
+    whenOpen<QFileDialog>([&](QFileDialog& d) {
+        shown = QStringList{d.labelText(QFileDialog::Accept)};
+        mode = d.fileMode();
         accept(d);
     });
     a = dialogs_->chooseFile(req);
-    EXPECT_TRUE(a.confirmed);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("&Speichern")});
+    EXPECT_EQ(mode, QFileDialog::AnyFile);
     EXPECT_EQ(a.files, QStringList{path("neu.txt")});
-    EXPECT_EQ(a.filterIndex, 0);
-
-    whenOpen<QFileDialog>([](QFileDialog& d) { d.reject(); });
-    EXPECT_FALSE(dialogs_->chooseFile(req).confirmed);
 }
 
+// PathDlg: the drive list, the tree and the path field, which follows the
+// tree; OK hands the field to the check and stays open while it refuses.
 TEST_F(QtDialogsTest, DirectoryDialog) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("sub")));
     DirectoryRequest req;
     req.prompt = QStringLiteral("Wohin damit?");
     req.directory = dir_.path();
     req.suffix = QStringLiteral("Neu");
+    req.field = QStringLiteral("C:\\Neu\\");
+    req.drives = {{u'C', dir_.path()}, {u'Z', QStringLiteral("/")}};
+    QStringList checked;
+    req.check = [&checked](const QString& typed) {
+        checked << typed;
+        PathVerdict v;
+        v.valid = !typed.contains(u'?');
+        v.path = typed;
+        if (!v.valid) v.notices << MessageRequest{QStringLiteral("ungültig"), QStringLiteral("Pfad"), Icon::Warning};
+        return v;
+    };
     QStringList shown;
     whenOpen<QDialog>([&](QDialog& box) {
-        auto* prompt = box.findChild<QLabel*>(QStringLiteral("prompt"));
-        auto* chooser = box.findChild<QFileDialog*>();
-        ASSERT_TRUE(prompt && chooser);
-        shown << box.windowTitle() << prompt->text() << chooser->labelText(QFileDialog::Accept);
-        accept(*chooser);
+        auto* dlg = dynamic_cast<PathDlg*>(&box);
+        ASSERT_TRUE(dlg);
+        shown << dlg->windowTitle() << dlg->Label1->text() << dlg->B_Netz->toolTip() << dlg->Text1->text()
+              << QString::number(dlg->Drive1->count()) << dlg->Label2->text();
+        // The tree moves: the field follows with the suffix.
+        dlg->showDirectory(path("sub"));
+        shown << dlg->Text1->text();
+        // A refused path shows its box and the dialog stays.
+        dlg->Text1->setText(QStringLiteral("C:\\?"));
+        whenOpen<QMessageBox>([&](QMessageBox& m) {
+            shown << m.text();
+            m.accept();
+            QTimer::singleShot(0, [&, dlg] {
+                shown << QString::number(dlg->isVisible());
+                dlg->Text1->setText(QStringLiteral("C:\\Gut\\"));
+                dlg->B_OK->click();
+            });
+        });
+        dlg->B_OK->click();
     });
     DirectoryAnswer a = dialogs_->chooseDirectory(req);
     EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Bitte Verzeichnis wählen"), QStringLiteral("Wohin damit?"),
-                                  QStringLiteral("&OK")}));
+                                  QStringLiteral("Direktauswahl mit Netzwerk"), QStringLiteral("C:\\Neu\\"),
+                                  QStringLiteral("2"), QStringLiteral("Verzeichnis:"), QStringLiteral("C:\\sub\\Neu\\"),
+                                  QStringLiteral("ungültig"), QStringLiteral("1")}));
+    EXPECT_EQ(checked, (QStringList{QStringLiteral("C:\\?"), QStringLiteral("C:\\Gut\\")}));
     EXPECT_TRUE(a.confirmed);
-    EXPECT_EQ(a.path, path("Neu"));
+    EXPECT_EQ(a.path, QStringLiteral("C:\\Gut\\"));
 
-    whenOpen<QDialog>([](QDialog& box) { box.findChild<QFileDialog*>()->reject(); });
+    whenOpen<QDialog>([](QDialog& box) { dynamic_cast<PathDlg&>(box).B_Abbruch->click(); });
     EXPECT_FALSE(dialogs_->chooseDirectory(req).confirmed);
+}
 
-    // With patterns a directory without a matching file is not taken: the
-    // dialog opens again.
+// The folder browser: the prompt above the tree; with patterns a folder
+// without a matching file is not taken and the browser opens again.
+TEST_F(QtDialogsTest, FolderBrowser) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("leer")));
+    FolderRequest req;
+    req.title = QStringLiteral("Wo liegen die Daten?");
     req.directory = path("leer");
     req.patterns = QStringList{QStringLiteral("*.LOG"), QStringLiteral("*.dat")};
     int opened = 0;
+    QString prompt;
     whenOpen<QDialog>([&](QDialog& box) {
         ++opened;
+        prompt = box.findChild<QLabel*>(QStringLiteral("prompt"))->text();
         accept(*box.findChild<QFileDialog*>());
         whenOpen<QDialog>([&](QDialog& again) {
             ++opened;
@@ -127,10 +179,42 @@ TEST_F(QtDialogsTest, DirectoryDialog) {
             accept(*chooser);
         });
     });
-    a = dialogs_->chooseDirectory(req);
+    DirectoryAnswer a = dialogs_->chooseFolder(req);
     EXPECT_EQ(opened, 2);
+    EXPECT_EQ(prompt, req.title);
     EXPECT_TRUE(a.confirmed);
-    EXPECT_EQ(a.path, path("Neu"));
+    EXPECT_EQ(a.path, QDir::cleanPath(dir_.path()));
+
+    whenOpen<QDialog>([](QDialog& box) { box.findChild<QFileDialog*>()->reject(); });
+    EXPECT_FALSE(dialogs_->chooseFolder(req).confirmed);
+}
+
+// F_SelGroup: the proposed group is the text and selects its entry; a
+// picked entry becomes the text.
+TEST_F(QtDialogsTest, GroupChooser) {
+    const GroupRequest req{QStringLiteral("Meine App"), QStringLiteral("spiele"),
+                           QStringList{QStringLiteral("Autostart"), QStringLiteral("Spiele"), QStringLiteral("Zubehör")}};
+    QStringList shown;
+    whenOpen<QDialog>([&](QDialog& box) {
+        auto* dlg = dynamic_cast<F_SelGroup*>(&box);
+        ASSERT_TRUE(dlg);
+        shown << dlg->windowTitle() << dlg->Label1->text() << dlg->Label2->text()
+              << QString::number(dlg->Label2->font().bold()) << dlg->Text1->text()
+              << QString::number(dlg->List1->currentRow()) << dlg->B_Weiter->text();
+        dlg->List1->setCurrentRow(2);
+        dlg->B_Weiter->click();
+    });
+    TextAnswer a = dialogs_->chooseGroup(req);
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Gruppe wählen"), QString::fromUtf8("&Bitte eine Gruppe für"),
+                                  QStringLiteral("Meine App"), QStringLiteral("1"), QStringLiteral("spiele"),
+                                  QStringLiteral("1"), QStringLiteral("&Weiter")}));
+    EXPECT_TRUE(a.confirmed);
+    EXPECT_EQ(a.text, QString::fromUtf8("Zubehör"));
+
+    whenOpen<QDialog>([](QDialog& box) { box.close(); });
+    a = dialogs_->chooseGroup(req);
+    EXPECT_FALSE(a.confirmed);
+    EXPECT_EQ(a.text, QString());
 }
 
 TEST_F(QtDialogsTest, FontDialog) {
