@@ -16,6 +16,7 @@
 #include "ui/UiState.h"
 #include "ui/ViewWindow.h"
 #include "values/Arguments.h"
+#include "values/Evaluator.h"
 #include "values/Pattern.h"
 
 namespace brenko {
@@ -123,6 +124,11 @@ Element* ElementOf(QObject* o) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(o->parent()); area && area->viewport() == o)
         return dynamic_cast<Element*>(area);
     return nullptr;
+}
+
+double ElementNumber(Runtime& rt, const QString& expression) {
+    const double d = Rechne(rt, expression);
+    return std::isfinite(d) ? std::clamp(d, -1e6, 1e6) : 0;
 }
 
 int MouseButtonBits(Qt::MouseButton b) {

@@ -116,6 +116,9 @@ void AddMember(ViewWindow& w, Element& e, const QRectF& units);
 // member 0 stays hidden as its family's template, others go. keepCounter:
 // the family's counter stays as it was.
 void RemoveMember(ViewWindow& w, Element& e, bool keepCounter = false);
+// An option's expression as a size or position: never NaN or infinite,
+// and limited to what geometry can take.
+double ElementNumber(Runtime& rt, const QString& expression);
 // 1 left, 2 right, 4 middle: the mouse button as scripts read it.
 int MouseButtonBits(Qt::MouseButton b);
 

@@ -68,11 +68,6 @@ Element* load(ViewWindow& w, Family f, int index) {
 
 int highestLoaded(const FamilyMembers& m) { return m.loaded.empty() ? 0 : m.loaded.rbegin()->first; }
 
-double number(Runtime& rt, const QString& v) {
-    const double d = Rechne(rt, v);
-    // Nothing non-finite reaches the geometry.
-    return std::isfinite(d) ? std::clamp(d, -1e6, 1e6) : 0;
-}
 
 Qt::Alignment alignment(int q) {
     switch (q) {
@@ -123,7 +118,7 @@ struct Request {
 // The sizes between 0 and 3 units become 2.
 double smallSize(double v) { return v > 0 && v < 3 ? 2 : v; }
 
-void applyKind(Runtime& rt, ViewWindow& w, Element& e, const Request& r, const QString& text, bool isNew) {
+void applyKind(Runtime& rt, ViewWindow& w, Element& e, const Request& r, const QString& text) {
     switch (e.family) {
     case Family::Label: {
         auto& l = static_cast<LabelElement&>(e);
@@ -185,7 +180,6 @@ void applyKind(Runtime& rt, ViewWindow& w, Element& e, const Request& r, const Q
     }
     default: break;
     }
-    (void)isNew;
 }
 
 // 38: TEXT|OPTIONS
@@ -194,9 +188,8 @@ int cmdElement(Runtime& rt, const QString& arg) {
     // Qt's signals while the element is made raise no script events; every
     // exit clears it.
     ElementBusyGuard busy(rt);
-    const qsizetype bar = LastTopLevelBar(arg);
-    const QString text = bar < 0 ? arg : arg.left(bar);
-    const QString options = bar < 0 ? QString() : arg.mid(bar + 1);
+    QString text = arg;
+    const QString options = SplitLineO(text, true);
 
     ViewWindow* w = ui.currentOrNull();
     Request r;
@@ -219,10 +212,10 @@ int cmdElement(Runtime& rt, const QString& arg) {
         }
         case 'K': r.checkBox = true; break;
         case 'L': case 'T': case 'B': case 'P': case '1': case '2': r.kinds += letter; break;
-        case 'X': r.x = number(rt, value), r.xGiven = true; break;
-        case 'Y': r.y = number(rt, value), r.yGiven = true; break;
-        case 'W': r.w = number(rt, value); break;
-        case 'H': r.h = number(rt, value); break;
+        case 'X': r.x = ElementNumber(rt, value), r.xGiven = true; break;
+        case 'Y': r.y = ElementNumber(rt, value), r.yGiven = true; break;
+        case 'W': r.w = ElementNumber(rt, value); break;
+        case 'H': r.h = ElementNumber(rt, value); break;
         case 'Z': r.centre = true; break;
         case 'U': r.hidden = true; break;
         case 'A': r.disabled = true; break;
@@ -234,14 +227,14 @@ int cmdElement(Runtime& rt, const QString& arg) {
         case '5': r.picture = value, r.pictureGiven = true; break;
         case 'J': r.border = true; break;
         case 'Q': r.align = value.trimmed().toInt(); break;
-        case 'E': r.maxLength = int(std::clamp(number(rt, value), 0.0, 1e6)); break;
+        case 'E': r.maxLength = int(std::clamp(ElementNumber(rt, value), 0.0, 1e6)); break;
         case 'R': r.digits = true; break;
         case 'M': r.multi = true; break;
         case 'S': r.scroll = true; break;
         case 'N': r.selectAll = true; break;
-        case '3': r.minimum = number(rt, value); break;
-        case '4': r.maximum = number(rt, value); break;
-        case '8': r.largeStep = number(rt, value); break;
+        case '3': r.minimum = ElementNumber(rt, value); break;
+        case '4': r.maximum = ElementNumber(rt, value); break;
+        case '8': r.largeStep = ElementNumber(rt, value); break;
         case '6': r.remove = true; break;
         case '+': r.plus = value, r.plusGiven = true; break;
         default: break;
@@ -291,7 +284,7 @@ int cmdElement(Runtime& rt, const QString& arg) {
         }
     }
     QPointer<QWidget> alive(e->widget());
-    applyKind(rt, win, *e, r, text, isNew);
+    applyKind(rt, win, *e, r, text);
     if (!alive || !guard) return 0;
 
     QString tag = r.nameGiven ? r.name : QString::number(win.elements.extraControls);

@@ -186,25 +186,33 @@ bool entryNumber(Runtime& rt, const ListLike& l, const QString& expr, int& i) {
     return true;
 }
 
+// MARKIERTn, EXTRAn and TEXTn[$]: which of them a name is, and its n (an
+// expression).
+enum class IndexedName { None, Marked, Extra, Text };
+
+IndexedName indexedName(const QString& name, QString& expr) {
+    if (name.startsWith(u"MARKIERT") && name.size() > 8) return expr = name.mid(8), IndexedName::Marked;
+    if (name.startsWith(u"EXTRA") && name.size() > 5) return expr = name.mid(5), IndexedName::Extra;
+    if (name.startsWith(u"TEXT") && name != u"TEXT" && name != u"TEXT$") {
+        expr = name.mid(4);
+        if (expr.endsWith(u'$')) expr.chop(1);
+        return IndexedName::Text;
+    }
+    return IndexedName::None;
+}
+
 // The list names: ANZAHL, LISTE, MARKIERTn, TEXTn, EXTRAn and a bare entry
-// number; the number is an expression. False when the name is none of them.
+// number. False when the name is none of them.
 bool readList(Runtime& rt, ListLike& l, const QString& name, QString& v) {
     if (name == u"ANZAHL" || name == u"?") return v = QString::number(l.count()), true;
     if (name == u"LISTE" || name == u"LISTE$") return v = l.allEntries(), true;
+    QString expr;
     int i = 0;
-    if (name.startsWith(u"MARKIERT") && name.size() > 8) {
-        v = entryNumber(rt, l, name.mid(8), i) ? TruthToText(l.isSelected(i)) : QString();
-        return true;
-    }
-    if (name.startsWith(u"EXTRA") && name.size() > 5) {
-        v = entryNumber(rt, l, name.mid(5), i) ? QString::number(l.extra(i)) : QString();
-        return true;
-    }
-    if (name.startsWith(u"TEXT") && name != u"TEXT" && name != u"TEXT$") {
-        QString n = name.mid(4);
-        if (n.endsWith(u'$')) n.chop(1);
-        v = entryNumber(rt, l, n, i) ? l.entry(i) : QString();
-        return true;
+    switch (indexedName(name, expr)) {
+    case IndexedName::Marked: v = entryNumber(rt, l, expr, i) ? TruthToText(l.isSelected(i)) : QString(); return true;
+    case IndexedName::Extra: v = entryNumber(rt, l, expr, i) ? QString::number(l.extra(i)) : QString(); return true;
+    case IndexedName::Text: v = entryNumber(rt, l, expr, i) ? l.entry(i) : QString(); return true;
+    case IndexedName::None: break;
     }
     bool isNumber = false;
     const int n = name.toInt(&isNumber);
@@ -216,21 +224,21 @@ bool readList(Runtime& rt, ListLike& l, const QString& name, QString& v) {
 }
 
 bool assignList(Runtime& rt, ListLike& l, const QString& name, const QString& value) {
+    QString expr;
     int i = 0;
-    if (name.startsWith(u"MARKIERT") && name.size() > 8) {
-        if (entryNumber(rt, l, name.mid(8), i)) l.setSelected(i, Rechne(rt, value) != 0);
+    switch (indexedName(name, expr)) {
+    case IndexedName::Marked:
+        if (entryNumber(rt, l, expr, i)) l.setSelected(i, Rechne(rt, value) != 0);
         return true;
-    }
-    if (name.startsWith(u"EXTRA") && name.size() > 5) {
+    case IndexedName::Extra: {
         const double d = Rechne(rt, value);
-        if (entryNumber(rt, l, name.mid(5), i) && std::isfinite(d)) l.setExtra(i, qint32(std::clamp(d, -2147483648.0, 2147483647.0)));
+        if (entryNumber(rt, l, expr, i) && std::isfinite(d)) l.setExtra(i, qint32(std::clamp(d, -2147483648.0, 2147483647.0)));
         return true;
     }
-    if (name.startsWith(u"TEXT") && name != u"TEXT" && name != u"TEXT$") {
-        QString n = name.mid(4);
-        if (n.endsWith(u'$')) n.chop(1);
-        if (entryNumber(rt, l, n, i)) l.setEntry(i, value);
+    case IndexedName::Text:
+        if (entryNumber(rt, l, expr, i)) l.setEntry(i, value);
         return true;
+    case IndexedName::None: break;
     }
     return false;
 }

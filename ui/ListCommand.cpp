@@ -21,10 +21,6 @@ namespace {
 
 constexpr int kBadIndex = 381;   // an entry number out of range
 
-double number(Runtime& rt, const QString& v) {
-    const double d = Rechne(rt, v);
-    return std::isfinite(d) ? std::clamp(d, -1e6, 1e6) : 0;
-}
 
 struct Request {
     QString name;
@@ -196,9 +192,8 @@ int widestEntry(ListLike& list, const QFont& font) {
 int cmdList(Runtime& rt, const QString& arg) {
     UiState& ui = Ui(rt);
     ElementBusyGuard busy(rt);
-    const qsizetype bar = LastTopLevelBar(arg);
-    const QString text = bar < 0 ? arg : arg.left(bar);
-    const QString options = bar < 0 ? QString() : arg.mid(bar + 1);
+    QString text = arg;
+    const QString options = SplitLineO(text, true);
 
     ViewWindow* w = ui.currentOrNull();
     Request r;
@@ -207,10 +202,10 @@ int cmdList(Runtime& rt, const QString& arg) {
         case '7': w = ui.lookup(value, false); break;
         case 'I': r.name = TrimBlanks(value) == u"??" ? ui.lastEventElement : value, r.nameGiven = true; break;
         case 'C': r.combo = true; break;
-        case 'X': r.x = number(rt, value), r.xGiven = true; break;
-        case 'Y': r.y = number(rt, value), r.yGiven = true; break;
-        case 'W': r.w = number(rt, value); break;
-        case 'H': r.h = number(rt, value); break;
+        case 'X': r.x = ElementNumber(rt, value), r.xGiven = true; break;
+        case 'Y': r.y = ElementNumber(rt, value), r.yGiven = true; break;
+        case 'W': r.w = ElementNumber(rt, value); break;
+        case 'H': r.h = ElementNumber(rt, value); break;
         case 'Z': r.centre = true; break;
         case 'D': r.disabled = true; break;
         case 'U': r.hidden = true; break;
@@ -220,14 +215,14 @@ int cmdList(Runtime& rt, const QString& arg) {
         case 'S': r.sortText = true; break;
         case 'T': r.sortNumber = true; break;
         case 'P': r.unique = true; break;
-        case 'B': r.before = number(rt, value), r.beforeGiven = true; break;
+        case 'B': r.before = ElementNumber(rt, value), r.beforeGiven = true; break;
         case 'R': r.files = true; break;
         case 'V': r.dirs = true; break;
         case 'N': r.deselect = true; break;
         case 'A': r.select = value, r.selectGiven = true; break;
         case 'K': r.selectAll = true; break;
-        case 'E': r.removeAt = number(rt, value), r.removeGiven = true; break;
-        case 'O': r.scrollWidth = number(rt, value), r.scrollGiven = true; break;
+        case 'E': r.removeAt = ElementNumber(rt, value), r.removeGiven = true; break;
+        case 'O': r.scrollWidth = ElementNumber(rt, value), r.scrollGiven = true; break;
         case '1': r.remove = true; break;
         default: break;
         }
@@ -296,7 +291,7 @@ int cmdList(Runtime& rt, const QString& arg) {
     if (r.selectGiven) {
         for (const QString& part : r.select.split(u';')) {
             if (TrimBlanks(part).isEmpty()) continue;
-            const double g = number(rt, part);
+            const double g = ElementNumber(rt, part);
             if (g < 1) {
                 badIndex = true;
                 continue;

@@ -337,9 +337,8 @@ PopupEntry popupEntry(QStringView line) {
 
 // 54: TEXT|OPTIONS
 int cmdPopup(Runtime& rt, const QString& arg) {
-    const qsizetype bar = LastTopLevelBar(arg);
-    QString text = bar < 0 ? arg : arg.left(bar);
-    const QString options = bar < 0 ? QString() : arg.mid(bar + 1);
+    QString text = arg;
+    const QString options = SplitLineO(text, true);
     PopupRequest req;
     for (const auto& [letter, value] : Options(options)) {
         if (letter == u'I') {

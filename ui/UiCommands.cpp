@@ -143,9 +143,8 @@ namespace {
 int cmdView(Runtime& rt, const QString& arg) {
     UiState& ui = Ui(rt);
     const ScreenMetrics& s = rt.services.screen;
-    const qsizetype bar = LastTopLevelBar(arg);
-    QString caption = bar < 0 ? arg : arg.left(bar);
-    const QString options = bar < 0 ? QString() : arg.mid(bar + 1);
+    QString caption = arg;
+    const QString options = SplitLineO(caption, true);
     DoSubst(rt, caption);
 
     const QString name = GetSingleOption(rt, options, u'G');
