@@ -144,6 +144,9 @@ struct Runtime {
 
     // The scripted user (--play), if any; WaitForUser asks it for actions.
     std::unique_ptr<ScriptedUser> user;
+    // The drawing and printing subsystem's state (media/), filled in by it:
+    // the printer's document outlives every window.
+    std::shared_ptr<void> media;
     // The window subsystem's state (ui/UiState.h), filled in by it. Declared
     // last so that the windows go before the rest of the runtime.
     std::shared_ptr<void> ui;

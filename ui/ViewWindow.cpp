@@ -28,7 +28,24 @@ ClientArea::ClientArea(ViewWindow& window) : QWidget(&window), window_(window) {
 }
 
 // A window nobody drew on needs no image: many windows stay cheap.
-void ClientArea::clear() { canvas = QImage(); update(); }
+void ClientArea::clear() {
+    if (surface_) surface_->end();
+    canvas = QImage();
+    update();
+}
+
+Surface& ClientArea::surface() {
+    if (!surface_) {
+        const double tpp = window_.rt.services.screen.twipsPerPixel();
+        surface_ = std::make_unique<ImageSurface>(
+            tpp, tpp, [this]() -> QImage& { return ensureCanvas(); },
+            [this](const QRect& r) { update(r); });
+        surface_->visibleSize = [this] { return size(); };
+        surface_->clearer = [this] { clear(); };
+    }
+    surface_->background = background;
+    return *surface_;
+}
 
 QImage& ClientArea::ensureCanvas() {
     if (canvas.isNull()) {
@@ -113,6 +130,7 @@ void ClientArea::resizeEvent(QResizeEvent*) {
     // when the window grows again.
     const QSize want = size().expandedTo(canvas.size());
     if (want == canvas.size()) return;
+    if (surface_) surface_->end();
     QImage grown(want, QImage::Format_RGB32);
     grown.fill(background);
     QPainter p(&grown);

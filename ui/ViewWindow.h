@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "media/Surface.h"
 #include "ui/Element.h"
 #include "ui/Subclassing.h"
 
@@ -31,6 +32,9 @@ public:
     void clear();
     // The canvas at least as large as the client area, for drawing on.
     QImage& ensureCanvas();
+    // What scripts draw with: the canvas with the drawing properties that
+    // last from one command to the next.
+    Surface& surface();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -49,6 +53,7 @@ private:
     bool selectionRelease(QMouseEvent* e);
     ViewWindow& window_;
     bool afterDouble_ = false;
+    std::unique_ptr<ImageSurface> surface_;
 };
 
 class ViewWindow : public QWidget, public MessageHook {
