@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QRectF>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <map>
@@ -51,6 +52,8 @@ public:
     // TEXT: the text of text fields, lists and combo boxes, else the caption.
     virtual QString text() { return QString(); }
     virtual void setText(const QString&) {}
+    // The picture it shows, for the picture sources; none for most kinds.
+    virtual QImage elementPicture() const { return QImage(); }
     // The name without flags: what events and KOLLISION report.
     QString plainName() const { return tag.section(QChar(0xFF), 0, 0); }
     // Whether an event of this kind exists for the family.

@@ -24,6 +24,7 @@ public:
     bool isCheckBox() const { return checkBox_; }
     void setBackground(const QColor& c);
     void setPicture(const QImage& image);
+    QImage elementPicture() const override { return picture_; }
 
     QSize sizeHint() const override;
 

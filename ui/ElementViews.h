@@ -29,6 +29,7 @@ public:
     // Shows a new picture; a null one leaves the old in place.
     bool load(const QImage& image, int type);
     QImage picture;
+    QImage elementPicture() const override { return picture; }
     int pictureType = 0;   // 0 none, 1 bitmap, 2 metafile, 3 icon, 4 enhanced metafile
 };
 

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
@@ -40,22 +39,12 @@ int toPx(const ScreenMetrics& s, double twips, int lo, int hi) {
 
 constexpr int kMaxPx = 32767;
 
+// GradientBackground: 128 bands from the background colour to the text
+// colour over the whole client area.
 void paintGradient(ViewWindow& w, bool leftToRight) {
-    QImage& img = w.client->ensureCanvas();
-    QPainter p(&img);
-    const QRect r = w.client->rect();
-    // 128 bands from the background colour to the text colour.
-    const QColor a = w.client->background, b = w.client->foreground;
-    constexpr int kBands = 128;
-    for (int i = 0; i < kBands; ++i) {
-        const double f = double(i) / (kBands - 1);
-        const QColor c(int(a.red() + (b.red() - a.red()) * f), int(a.green() + (b.green() - a.green()) * f),
-                       int(a.blue() + (b.blue() - a.blue()) * f));
-        QRect band = leftToRight ? QRect(r.width() * i / kBands, 0, r.width() * (i + 1) / kBands - r.width() * i / kBands, r.height())
-                                 : QRect(0, r.height() * i / kBands, r.width(), r.height() * (i + 1) / kBands - r.height() * i / kBands);
-        p.fillRect(band, c);
-    }
-    w.client->update();
+    Surface& s = w.client->surface();
+    s.gradient(w.client->rect(), leftToRight ? 1 : 0, w.client->background, w.client->foreground, 128);
+    s.commandDone();
 }
 
 void setFlag(ViewWindow& w, Qt::WindowType flag, bool on) {

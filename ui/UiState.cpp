@@ -15,6 +15,8 @@ void registerElementNames(Runtime& rt);
 void registerListCommands(Runtime& rt);
 void registerMenus(Runtime& rt);
 void registerDialogCommands(Runtime& rt);
+void registerDrawCommands(Runtime& rt);
+void registerPictureNames(Runtime& rt);
 
 namespace {
 
@@ -161,6 +163,8 @@ UiState& Ui(Runtime& rt) {
 
 void InstallUi(Runtime& rt) {
     registerUiCommands(rt);
+    registerDrawCommands(rt);
+    registerPictureNames(rt);
     registerUiNames(rt);
     registerElementCommands(rt);
     registerElementNames(rt);

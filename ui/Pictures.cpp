@@ -1,0 +1,141 @@
+#include "ui/Pictures.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+
+#include "core/ErrorReport.h"
+#include "core/FileLookup.h"
+#include "core/Runtime.h"
+#include "platform/Text.h"
+#include "ui/Element.h"
+#include "ui/ElementProperties.h"
+#include "ui/UiState.h"
+#include "ui/ViewWindow.h"
+#include "values/Arguments.h"
+#include "values/SpecialNames.h"
+
+namespace brenko {
+
+namespace {
+
+// What a window shows: its drawing over the background, the client's size.
+QImage windowImage(ViewWindow& w) {
+    QImage img(w.client->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    img.fill(w.client->background);
+    QPainter p(&img);
+    if (!w.client->canvas.isNull()) p.drawImage(0, 0, w.client->canvas);
+    else if (!w.client->picture.isNull()) p.drawImage(0, 0, w.client->picture);
+    return img;
+}
+
+QImage elementImage(Runtime& rt, ViewWindow& w, const QString& name) {
+    Element* e = w.elements.findAny(ElementKey(rt, name));
+    return e ? e->elementPicture() : QImage();
+}
+
+QImage clipboardImage() {
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    if (!m || !m->hasImage()) return QImage();
+    return qvariant_cast<QImage>(m->imageData());
+}
+
+// The whole screen; where the window system lets nobody read it (offscreen)
+// our own windows on black, where they stand.
+QImage desktopImage(Runtime& rt) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QImage grabbed = screen->grabWindow(0).toImage();
+        if (!grabbed.isNull()) return grabbed;
+    }
+    const ScreenMetrics& s = rt.services.screen;
+    QImage img(QSize(s.widthPx, s.heightPx), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) p.drawPixmap(top->geometry().topLeft(), top->grab());
+    return img;
+}
+
+// Transparent pixels take the background colour, as the picture is drawn
+// onto the temporary picture.
+QImage onBackground(const QImage& picture, const QColor& background) {
+    if (picture.isNull() || !picture.hasAlphaChannel()) return picture;
+    QImage out(picture.size(), QImage::Format_RGB32);
+    out.fill(background.isValid() ? background : QColor(Qt::white));
+    QPainter p(&out);
+    p.drawImage(0, 0, picture);
+    return out;
+}
+
+bool startsWithCi(const QString& text, QStringView prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); }
+
+}  // namespace
+
+QImage LoadPictureSource(Runtime& rt, const QString& sourceIn, const QColor& background) {
+    const QString source = sourceIn;
+    if (source.isEmpty()) return QImage();
+    UiState& ui = Ui(rt);
+    const QString key = upper(source);
+    QImage picture;
+    if (key == u"%ANZEIGE%") {
+        picture = windowImage(ui.current());
+    } else if (key.startsWith(u"%ANZEIGE(") && key.endsWith(u'%')) {
+        const qsizetype close = source.indexOf(u')', 9);
+        if (close < 0) return QImage();
+        const QString name = source.mid(9, close - 9);
+        ViewWindow* w = ui.find(name);
+        if (!w) return QImage();
+        const QString rest = source.mid(close + 1);
+        if (startsWithCi(rest, u".ELEMENT(") && rest.endsWith(u'%')) {
+            const qsizetype end = rest.indexOf(u')', 9);
+            picture = elementImage(rt, *w, rest.mid(9, end < 0 ? -1 : end - 9));
+        } else {
+            picture = windowImage(*w);
+        }
+    } else if (key == u"%ICON%") {
+        picture = QApplication::windowIcon().pixmap(32, 32).toImage();
+    } else if (key == u"%CLIP%") {
+        picture = clipboardImage();
+    } else if (key == u"%DESKTOP%") {
+        picture = desktopImage(rt);
+    } else {
+        QString name = source;
+        if (name.size() >= 2 && name.startsWith(u'%') && name.endsWith(u'%')) name = name.mid(1, name.size() - 2);
+        picture = elementImage(rt, ui.current(), name);
+        if (picture.isNull() && FileExists(rt, LocateFile(rt, TrimBlanks(name)), 22))
+            picture = LoadPictureFile(rt, name);
+    }
+    return onBackground(picture, background);
+}
+
+namespace {
+
+// BILDSPEICHERN SOURCE=TARGET: the picture as a bitmap file, or on the
+// clipboard for "%CLIP%". The file is written beside its target and renamed
+// at the end, so a failed save leaves the old file (or none) in place.
+void assignSavePicture(Runtime& rt, const AssignCall& c, const QString& value) {
+    const QImage picture = LoadPictureSource(rt, c.arg, QColor());
+    if (picture.isNull()) return;
+    const QString target = TrimBlanks(value);
+    if (upper(target) == u"%CLIP%") {
+        QGuiApplication::clipboard()->setImage(picture);
+        return;
+    }
+    const QString native = target.isEmpty() ? QString() : rt.paths().toNative(target);
+    QSaveFile file(native);
+    if (native.isEmpty() || !file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit()) {
+        // A failed save would otherwise pass unnoticed: report it as the
+        // standard report does, with the target as its text.
+        SetError(rt, 75);
+        ReportError(rt, target, QStringLiteral("Fehler"));
+    }
+}
+
+}  // namespace
+
+void registerPictureNames(Runtime& rt) { rt.names.addSetter(QStringLiteral("BILDSPEICHERN"), assignSavePicture); }
+
+}  // namespace brenko
