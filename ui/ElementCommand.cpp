@@ -9,6 +9,7 @@
 #include "ui/ElementProperties.h"
 #include "ui/ElementText.h"
 #include "ui/ElementViews.h"
+#include "ui/Pictures.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -145,7 +146,7 @@ void applyKind(Runtime& rt, ViewWindow& w, Element& e, const Request& r, const Q
         img.hide();
         const QString source = TrimBlanks(text);
         const bool icon = upper(source).endsWith(u".ICO") || upper(source).endsWith(u".CUR");
-        img.load(LoadPictureFile(rt, source), icon ? 3 : 1);
+        img.load(LoadPictureSource(rt, source, QColor()), icon ? 3 : 1);
         break;
     }
     case Family::Option: {
@@ -175,7 +176,7 @@ void applyKind(Runtime& rt, ViewWindow& w, Element& e, const Request& r, const Q
         b.setCheckBox(r.checkBox);
         if (r.checkBox) b.setChecked(r.checked);
         b.setBackground(r.colourGiven ? ColourFromText(rt, r.colour) : QColor());
-        b.setPicture(r.pictureGiven ? LoadPictureFile(rt, r.picture) : QImage());
+        b.setPicture(r.pictureGiven ? LoadPictureSource(rt, r.picture, QColor()) : QImage());
         break;
     }
     default: break;

@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "ui/Element.h"
 #include "ui/EventRouter.h"
+#include "ui/Pictures.h"
 #include "ui/UiState.h"
 #include "ui/ViewWindow.h"
 #include "values/Arguments.h"
@@ -49,11 +50,10 @@ QString CaptionWithoutMarks(const QString& caption) {
 QIcon clImageCache::picture(Runtime& rt, const QString& source, QSize size) {
     const QString key = upper(TrimBlanks(source));
     if (auto it = pictures_.constFind(key); it != pictures_.constEnd()) return it.value();
-    const QImage image = LoadPictureFile(rt, source);
-    QIcon icon;
-    if (!image.isNull())
-        icon = QIcon(QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-    // A source that cannot be loaded is not tried again for this window.
+    const QImage image = LoadPictureSource(rt, source, QColor());
+    // A source that cannot be loaded is not cached: it may be there later.
+    if (image.isNull()) return QIcon();
+    const QIcon icon(QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     pictures_.insert(key, icon);
     return icon;
 }

@@ -11,6 +11,7 @@
 #include "core/Runtime.h"
 #include "platform/Text.h"
 #include "ui/Element.h"
+#include "ui/Pictures.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -240,7 +241,7 @@ int cmdView(Runtime& rt, const QString& arg) {
             QString v = value;
             DoSubst(rt, v);
             // A picture that cannot be loaded leaves the window as it was.
-            QImage pic = LoadPictureFile(rt, v);
+            QImage pic = LoadPictureSource(rt, v, w.client->background);
             if (!pic.isNull()) {
                 // Transparent parts show the window's background colour.
                 QImage flat(pic.size(), QImage::Format_RGB32);

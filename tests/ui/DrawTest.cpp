@@ -167,5 +167,39 @@ TEST_F(DrawTest, SavedPicturesAreBitmapsOrRunTimeErrors) {
     EXPECT_FALSE(last.messages().isEmpty());
 }
 
+TEST_F(DrawTest, PictureSourcesNameWindowsElementsAndTheClipboard) {
+    QImage pic(20, 10, QImage::Format_RGB32);
+    pic.fill(Qt::blue);
+    ASSERT_TRUE(pic.save(path(QStringLiteral("blau.png"))));
+    // Window "Quelle" holds a picture element "bild" and a red box.
+    const QString setup = QStringLiteral(
+        "view |G'Quelle'X'200'Y'0'W'50'H'50'B'15'\nelement %1|I'bild'BX'0'Y'0'W'10'H'5'\n"
+        "draw X'20'Y'20'W'10'H'10'C'$255'FR\nview |G'W'\n").arg(path(QStringLiteral("blau.png")));
+    struct Source {
+        const char* source;
+        QColor at2;   // 2 px into the drawn picture
+    } sources[] = {
+        {"%ANZEIGE(Quelle).ELEMENT(bild)%", kBlue},
+        {"%anzeige(quelle).element(BILD)%", kBlue},
+        {"%ANZEIGE(Fehlt).ELEMENT(bild)%", kWhite},   // no such window: nothing, whatever W holds
+        {"%ANZEIGE(Quelle)%", kWhite},                // the window's image, white at its top left
+        {"%CLIP%", kBlue},                            // put there below
+    };
+    for (const Source& src : sources) {
+        SCOPED_TRACE(src.source);
+        const QImage img = draw(setup + QStringLiteral("set BILDSPEICHERN %ANZEIGE(Quelle).ELEMENT(bild)%=%CLIP%\n"
+                                                       "draw X'10'Y'10'I'%1'B").arg(QString::fromUtf8(src.source)));
+        const int x0 = int(10 * kPxPerMm) + 1, y0 = int(10 * kPxPerMm) + 1;
+        EXPECT_EQ(img.pixelColor(x0 + 2, y0 + 2), src.at2);
+    }
+    // The whole window: its red box lands 20 mm into the drawn copy.
+    const QImage img = draw(setup + QStringLiteral("draw X'0'Y'0'I'%ANZEIGE(Quelle)%'B"));
+    EXPECT_EQ(at(img, 25, 25), kRed);
+    // The desktop is the size of the screen.
+    const QString desk = path(QStringLiteral("desktop.bmp"));
+    draw(QStringLiteral("set BILDSPEICHERN %DESKTOP%=%1").arg(desk));
+    EXPECT_EQ(QImage(desk).size(), QSize(1024, 768));
+}
+
 }  // namespace
 }  // namespace brenko::test
