@@ -459,7 +459,7 @@ struct WmfLayout {
     qint64 recordsAt = 0;    // first record
     QRectF box;              // placeable bounding box, logical
     double unitsPerInch = 0; // placeable only
-    QSizeF extent;           // plain: the first window extent
+    QSizeF extent{0, 0};     // plain: the first window extent
     QPointF origin;          // plain: the window origin before that extent
 };
 

@@ -102,7 +102,7 @@ TEST(MetafileTest, WmfMappingObjectsAndState) {
     const Picture pic = ReadPicture(w.file(true, 960, QRect(QPoint(200, 100), QPoint(1199, 599))));
     ASSERT_EQ(pic.image.size(), QSize(100, 50));
     EXPECT_EQ(pic.image.pixelColor(50, 10), kGreen);
-    EXPECT_EQ(pic.image.pixelColor(10, 30).alpha(), 0);
+    EXPECT_EQ(pic.image.pixelColor(10, 20).alpha(), 0);
     EXPECT_EQ(pic.image.pixelColor(2, 32), kGreen);
     EXPECT_EQ(pic.image.pixelColor(10, 40).alpha(), 0) << "the inner square is a hole (alternate filling)";
 }
@@ -154,7 +154,8 @@ TEST(MetafileTest, BrokenRecordsEndPlaybackWithWhatWasDrawn) {
     }
     // Cut anywhere: never a crash, and a file cut inside its header is no picture.
     for (qsizetype n = 0; n < good.size(); n += 3) ReadPicture(good.left(n));
-    EXPECT_TRUE(ReadPicture(good.left(10)).isNull());
+    const Picture cut = ReadPicture(good.left(10));
+    EXPECT_TRUE(cut.isNull());
 }
 
 TEST(MetafileTest, HugeExtentsAreRefused) {

@@ -58,7 +58,7 @@ QByteArray ProgramWithIcons(const std::vector<std::pair<int, QColor>>& icons) {
     f.u32(0x4550).u16(0x14C).u16(1).u32(0).u32(0).u32(0).u16(224).u16(0x102);
     const qsizetype opt = f.b.size();
     f.u16(0x10B).zeros(90).u32(16);                            // magic ... NumberOfRvaAndSizes
-    f.zeros(16).u32(kRva).u32(res.b.size()).zeros(14 * 8);     // directories: 2 is the resources
+    f.zeros(16).u32(kRva).u32(res.b.size()).zeros(13 * 8);     // directories: 2 is the resources
     EXPECT_EQ(f.b.size(), opt + 224);
     f.bytes(QByteArray(".rsrc\0\0\0", 8)).u32(res.b.size()).u32(kRva).u32(res.b.size()).u32(kRaw).zeros(16);
     f.zeros(kRaw - int(f.b.size()));

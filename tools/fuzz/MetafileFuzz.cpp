@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr qint64 kMaxBytes = qint64(1) << 20;
     const QSize expected = MetafileSize(bytes, kMaxSide, kMaxBytes);
     const QImage img = RenderMetafile(bytes, kMaxSide, kMaxBytes);
-    if (img.size() != (expected.isEmpty() ? QSize() : expected)) __builtin_trap();
+    if (expected.isEmpty() ? !img.isNull() : img.size() != expected) __builtin_trap();
     if (!img.isNull() && qint64(img.width()) * img.height() * 4 > kMaxBytes) __builtin_trap();
     return 0;
 }
