@@ -1,5 +1,7 @@
 #include "ui/Element.h"
 
+#include "media/Picture.h"
+
 #include <QAbstractScrollArea>
 #include <QFileInfo>
 #include <QImageReader>
@@ -319,12 +321,7 @@ QImage LoadPictureFile(Runtime& rt, const QString& source) {
     const QString found = LocateFile(rt, name);
     const QString native = found.isEmpty() ? QString() : rt.paths().toNative(found);
     if (native.isEmpty() || !QFileInfo(native).isFile()) return QImage();
-    QImageReader reader(native);
-    reader.setAutoTransform(true);
-    // A bogus header must not make us allocate gigabytes.
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > 16384 || size.height() > 16384)) return QImage();
-    return reader.read();
+    return ReadPictureFile(native).image;
 }
 
 }  // namespace brenko

@@ -4,18 +4,22 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QScreen>
+#include <cmath>
 
 #include "core/ErrorReport.h"
 #include "core/FileLookup.h"
 #include "core/Runtime.h"
+#include "media/Cards.h"
+#include "media/ProgramIcon.h"
 #include "platform/Text.h"
 #include "ui/Element.h"
 #include "ui/ElementProperties.h"
 #include "ui/UiState.h"
 #include "ui/ViewWindow.h"
 #include "values/Arguments.h"
+#include "values/Evaluator.h"
 #include "values/SpecialNames.h"
 
 namespace brenko {
@@ -72,43 +76,78 @@ QImage onBackground(const QImage& picture, const QColor& background) {
 
 bool startsWithCi(const QString& text, QStringView prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); }
 
+// A playing card: the number between "%KARTE" and the last "%" is an
+// expression.
+QImage cardImage(Runtime& rt, const QString& source) {
+    const double n = Rechne(rt, source.mid(6, source.size() - 7));
+    if (!std::isfinite(n)) return QImage();
+    const std::optional<CardRequest> card = CardForNumber(int(std::clamp(std::nearbyint(n), -1e6, 1e6)));
+    if (!card) return QImage();
+    return DrawCard(card->index, card->mode);
+}
+
+// The first icon of a program or file, 32 x 32.
+QImage programIcon(Runtime& rt, const QString& source) {
+    const QString file = TrimBlanks(source.mid(9, source.size() - 10));
+    if (file.isEmpty()) return QImage();
+    const QString found = LocateFile(rt, file);
+    const QString native = found.isEmpty() ? QString() : rt.paths().toNative(found);
+    if (native.isEmpty() || !QFileInfo(native).exists()) return QImage();
+    return LoadProgramIcon(native);
+}
+
+Picture fileOrElement(Runtime& rt, ViewWindow& current, const QString& source) {
+    QString name = source;
+    if (name.size() >= 2 && name.startsWith(u'%') && name.endsWith(u'%')) name = name.mid(1, name.size() - 2);
+    Picture p;
+    p.image = elementImage(rt, current, name);
+    if (!p.image.isNull()) return p;
+    const QString found = LocateFile(rt, TrimBlanks(name));
+    if (found.isEmpty() || !FileExists(rt, found, 22)) return p;
+    const QString native = rt.paths().toNative(found);
+    return native.isEmpty() ? p : ReadPictureFile(native);
+}
+
 }  // namespace
 
-QImage LoadPictureSource(Runtime& rt, const QString& sourceIn, const QColor& background) {
-    const QString source = sourceIn;
-    if (source.isEmpty()) return QImage();
+Picture LoadPicture(Runtime& rt, const QString& source, const QColor& background) {
+    Picture picture;
+    if (source.isEmpty()) return picture;
     UiState& ui = Ui(rt);
     const QString key = upper(source);
-    QImage picture;
     if (key == u"%ANZEIGE%") {
-        picture = windowImage(ui.current());
+        picture.image = windowImage(ui.current());
     } else if (key.startsWith(u"%ANZEIGE(") && key.endsWith(u'%')) {
         const qsizetype close = source.indexOf(u')', 9);
-        if (close < 0) return QImage();
-        const QString name = source.mid(9, close - 9);
-        ViewWindow* w = ui.find(name);
-        if (!w) return QImage();
+        if (close < 0) return picture;
+        ViewWindow* w = ui.find(source.mid(9, close - 9));
+        if (!w) return picture;
         const QString rest = source.mid(close + 1);
         if (startsWithCi(rest, u".ELEMENT(") && rest.endsWith(u'%')) {
             const qsizetype end = rest.indexOf(u')', 9);
-            picture = elementImage(rt, *w, rest.mid(9, end < 0 ? -1 : end - 9));
+            picture.image = elementImage(rt, *w, rest.mid(9, end < 0 ? -1 : end - 9));
         } else {
-            picture = windowImage(*w);
+            picture.image = windowImage(*w);
         }
     } else if (key == u"%ICON%") {
-        picture = QApplication::windowIcon().pixmap(32, 32).toImage();
+        picture.image = QApplication::windowIcon().pixmap(32, 32).toImage();
     } else if (key == u"%CLIP%") {
-        picture = clipboardImage();
+        picture.image = clipboardImage();
     } else if (key == u"%DESKTOP%") {
-        picture = desktopImage(rt);
+        picture.image = desktopImage(rt);
+    } else if (key.startsWith(u"%KARTE") && key.endsWith(u'%') && key.size() > 6) {
+        picture.image = cardImage(rt, source);
+    } else if (key.startsWith(u"%PROGRAMM") && key.endsWith(u'%') && key.size() > 9) {
+        picture.image = programIcon(rt, source);
     } else {
-        QString name = source;
-        if (name.size() >= 2 && name.startsWith(u'%') && name.endsWith(u'%')) name = name.mid(1, name.size() - 2);
-        picture = elementImage(rt, ui.current(), name);
-        if (picture.isNull() && FileExists(rt, LocateFile(rt, TrimBlanks(name)), 22))
-            picture = LoadPictureFile(rt, name);
+        picture = fileOrElement(rt, ui.current(), source);
     }
-    return onBackground(picture, background);
+    picture.image = onBackground(picture.image, background);
+    return picture;
+}
+
+QImage LoadPictureSource(Runtime& rt, const QString& source, const QColor& background) {
+    return LoadPicture(rt, source, background).image;
 }
 
 namespace {
@@ -117,16 +156,15 @@ namespace {
 // clipboard for "%CLIP%". The file is written beside its target and renamed
 // at the end, so a failed save leaves the old file (or none) in place.
 void assignSavePicture(Runtime& rt, const AssignCall& c, const QString& value) {
-    const QImage picture = LoadPictureSource(rt, c.arg, QColor());
+    const Picture picture = LoadPicture(rt, c.arg, QColor());
     if (picture.isNull()) return;
     const QString target = TrimBlanks(value);
     if (upper(target) == u"%CLIP%") {
-        QGuiApplication::clipboard()->setImage(picture);
+        QGuiApplication::clipboard()->setImage(picture.image);
         return;
     }
     const QString native = target.isEmpty() ? QString() : rt.paths().toNative(target);
-    QSaveFile file(native);
-    if (native.isEmpty() || !file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit()) {
+    if (native.isEmpty() || !SavePicture(picture, native)) {
         // A failed save would otherwise pass unnoticed: report it as the
         // standard report does, with the target as its text.
         SetError(rt, 75);

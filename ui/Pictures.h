@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include "media/Picture.h"
+
 namespace brenko {
 
 struct Runtime;
@@ -16,5 +18,8 @@ struct Runtime;
 // files and clipboard contents all give a null image; only a card that
 // cannot be drawn is reported.
 QImage LoadPictureSource(Runtime& rt, const QString& source, const QColor& background);
+// The same with what the picture was: icons and metafiles keep their file's
+// bytes, so that they can be saved in their own format.
+Picture LoadPicture(Runtime& rt, const QString& source, const QColor& background);
 
 }  // namespace brenko

@@ -201,5 +201,30 @@ TEST_F(DrawTest, PictureSourcesNameWindowsElementsAndTheClipboard) {
     EXPECT_EQ(QImage(desk).size(), QSize(1024, 768));
 }
 
+TEST_F(DrawTest, CardsAreSavedAsBitmapsOfTheirSize) {
+    struct Card {
+        const char* source;
+        bool loads;
+    } cards[] = {
+        {"%KARTE1%", true}, {"%karte40%", true}, {"%KARTE-14%", true}, {"%KARTE60%", true},
+        {"%KARTE[N]*2%", true},   // an expression: 26, the king of hearts
+        {"%KARTE0%", false}, {"%KARTE70%", false}, {"%KARTE%", false},
+    };
+    for (const Card& c : cards) {
+        SCOPED_TRACE(c.source);
+        const QString file = path(QStringLiteral("karte.bmp"));
+        QFile::remove(file);
+        draw(QStringLiteral("set N=13\nset BILDSPEICHERN %1=%2").arg(QString::fromUtf8(c.source), file));
+        EXPECT_EQ(QFile::exists(file), c.loads);
+        if (c.loads) EXPECT_EQ(QImage(file).size(), QSize(71, 96));
+    }
+    // The highlighted card is the face inverted, pixel for pixel.
+    draw(QStringLiteral("set BILDSPEICHERN %KARTE14%=%1\nset BILDSPEICHERN %KARTE-14%=%2")
+             .arg(path(QStringLiteral("a.bmp")), path(QStringLiteral("b.bmp"))));
+    QImage face(path(QStringLiteral("a.bmp"))), inverse(path(QStringLiteral("b.bmp")));
+    face.invertPixels();
+    EXPECT_EQ(face.convertToFormat(QImage::Format_RGB32), inverse.convertToFormat(QImage::Format_RGB32));
+}
+
 }  // namespace
 }  // namespace brenko::test
