@@ -132,7 +132,8 @@ void readPrinter(Runtime& rt, const PlaceholderCall& c, QString& v) {
     else if (item == u"NAME") v = rt.printer.name;
     else if (item == u"BREITE" || item == u"HÖHE") {
         PrinterMmScale mm(rt);
-        v = num(item == u"BREITE" ? s.widthMm() : s.heightMm());
+        const QRectF area = s.layout().paintRect(QPageLayout::Millimeter);
+        v = num(item == u"BREITE" ? area.width() : area.height());
     } else if (item == u"SEITENBREITE" || item == u"SEITENHÖHE") {
         const QRectF paper = s.layout().fullRect(QPageLayout::Millimeter);
         v = num(item == u"SEITENBREITE" ? paper.width() : paper.height());
