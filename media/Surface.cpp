@@ -319,8 +319,10 @@ static QStringList textLines(const QString& text) {
     return t.split(u'\n');
 }
 
+QPaintDevice* Surface::metricsDevice() { return painter() ? painter_.device() : nullptr; }
+
 QSizeF Surface::textSize(const QString& text) {
-    QPaintDevice* device = painter() ? painter_.device() : nullptr;
+    QPaintDevice* device = metricsDevice();
     const QFontMetricsF fm = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
     const QStringList lines = textLines(text);
     double w = 0;

@@ -130,6 +130,9 @@ public:
 protected:
     // Begins painting on the device; false when there is none.
     virtual bool beginPainter(QPainter& p) = 0;
+    // What texts are measured against: the open device, or one that can
+    // measure without being opened (a printer).
+    virtual QPaintDevice* metricsDevice();
     QPainter* painter();
     QPen pen(const QColor& c) const;
     QBrush brush() const;

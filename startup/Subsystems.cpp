@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 
 #include "core/Runtime.h"
+#include "media/Media.h"
 #include "platform/gui/QtDesktop.h"
 #include "platform/gui/QtWindowSystem.h"
 #include "startup/Startup.h"
@@ -17,6 +18,7 @@ ScreenMetrics ChosenScreen() {
 
 void InstallSubsystems(Runtime& rt) {
     InstallSystem(rt);
+    InstallMedia(rt);
     InstallUi(rt);
     InstallSystemNames(rt);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -9,6 +9,7 @@
 
 #include "core/FileLookup.h"
 #include "core/Runtime.h"
+#include "media/Printer.h"
 #include "platform/Text.h"
 #include "ui/Element.h"
 #include "ui/Pictures.h"
@@ -267,7 +268,17 @@ int cmdView(Runtime& rt, const QString& arg) {
         }
         case '6': w.setTaskbarButton(false); break;
         case 'I': iconFile = value, DoSubst(rt, iconFile); break;
-        default: break;   // D: printing comes with its subsystem
+        case 'D': {
+            // The client area as it shows, elements included, at its screen
+            // size in the top left of the page; the job ends with it.
+            const QImage shot = w.client->grab().toImage();
+            Surface& page = PrinterPage(rt);
+            const double f = s.twipsPerPixel() / page.twipsPerPxX;
+            page.paint(shot, QRectF(0, 0, shot.width() * f, shot.height() * f), shot.rect());
+            EndPrinterDocument(rt);
+            break;
+        }
+        default: break;
         }
         if (close) break;
     }
@@ -338,11 +349,14 @@ int cmdView(Runtime& rt, const QString& arg) {
 
 }  // namespace
 
+void registerTextOutCommands(Runtime& rt);   // ui/TextOutCommands.cpp
+
 void registerUiCommands(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
         {39, cmdView, ArgPrep::Raw},   // view window: its parts are substituted one by one
     };
     rt.commands.add(kRows);
+    registerTextOutCommands(rt);
 }
 
 }  // namespace brenko

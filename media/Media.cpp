@@ -1,0 +1,33 @@
+#include "media/Media.h"
+
+#include "core/Runtime.h"
+#include "media/Printer.h"
+
+namespace brenko {
+
+MediaState::~MediaState() = default;
+
+MediaState& Media(Runtime& rt) {
+    if (!rt.media) rt.media = std::make_shared<MediaState>();
+    return *static_cast<MediaState*>(rt.media.get());
+}
+
+void InstallMedia(Runtime& rt) {
+    rt.printer.installed = [](Runtime& r) { return InstalledPrinters(r); };
+    // Another printer: what the old one has is printed first, as a change of
+    // orientation does, instead of being thrown away.
+    rt.printer.changing = [](Runtime& r) { EndPrinterDocument(r); };
+    rt.runResetHooks.push_back([](Runtime& r) {
+        if (r.printer.name.isEmpty()) {
+            r.printer.name = StartPrinter(r);
+            r.printer.setup.printer = r.printer.name;
+        }
+    });
+    // Program end prints an open document.
+    rt.addCleanup(kCleanFinal, [&rt] {
+        if (rt.media && Media(rt).printer) EndPrinterDocument(rt);
+    });
+    registerPrinterNames(rt);
+}
+
+}  // namespace brenko

@@ -1,0 +1,29 @@
+// The drawing and printing subsystem's state of one runtime (Runtime::media):
+// the printer, whose document outlives every window.
+#pragma once
+#include <memory>
+
+#include "core/PrinterChoice.h"
+#include "platform/Dialogs.h"
+
+namespace brenko {
+
+struct Runtime;
+class PrinterSurface;
+
+struct MediaState {
+    std::unique_ptr<PrinterSurface> printer;   // created on first use
+    // The printer font as last exchanged with the dialogs' copy
+    // (Runtime::printer.font), to tell which side changed it.
+    FontChoice sharedFont;
+    bool fontShared = false;
+    ~MediaState();
+};
+
+MediaState& Media(Runtime& rt);
+
+// The printer hooks of the dialogs, the printer names and the clean-up at
+// program end.
+void InstallMedia(Runtime& rt);
+
+}  // namespace brenko

@@ -1,0 +1,319 @@
+#include "media/Printer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cups/cups.h>
+
+#include "core/ErrorReport.h"
+#include "core/Runtime.h"
+#include "media/Media.h"
+#include "platform/Text.h"
+#include "system/IniFile.h"
+
+namespace brenko {
+
+namespace {
+
+std::optional<QString> printerSetting(Runtime& rt, const QString& key) {
+    const QString settings = rt.paths().toNative(rt.paths().settingsFile());
+    if (settings.isEmpty()) return std::nullopt;
+    return IniStorage::load(settings)->value(QStringLiteral("Printer"), key);
+}
+
+bool isPdfPrinter(const QString& name) { return name.compare(QStringView(kPdfPrinter), Qt::CaseInsensitive) == 0; }
+
+// One option of a CUPS destination, empty when it has none.
+QString cupsOption(const QString& printer, const char* option) {
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests(&dests);
+    const QByteArray name = printer.toUtf8();
+    QString value;
+    if (cups_dest_t* d = cupsGetDest(name.constData(), nullptr, n, dests))
+        value = QString::fromUtf8(cupsGetOption(option, d->num_options, d->options));
+    cupsFreeDests(n, dests);
+    return value;
+}
+
+QFont fontOf(const FontChoice& c) {
+    QFont f(c.family.isEmpty() ? QStringLiteral("Arial") : c.family);
+    f.setPointSizeF(c.size > 0 && c.size < 1639 ? c.size : 10);
+    f.setBold(c.bold);
+    f.setItalic(c.italic);
+    f.setUnderline(c.underline);
+    f.setStrikeOut(c.strikeout);
+    return f;
+}
+
+FontChoice choiceOf(const QFont& f, int colour) {
+    return FontChoice{f.family(), f.pointSizeF() > 0 ? f.pointSizeF() : 10, f.bold(), f.italic(), f.underline(),
+                      f.strikeOut(), colour};
+}
+
+// The font lives in two places: the dialogs keep theirs (Runtime::printer),
+// commands draw with the surface's. Whichever changed since the last
+// exchange wins.
+void shareFont(Runtime& rt, MediaState& m) {
+    PrinterSurface& s = *m.printer;
+    if (!m.fontShared || rt.printer.font != m.sharedFont) s.font = fontOf(rt.printer.font);
+    else rt.printer.font = choiceOf(s.font, rt.printer.font.colour);
+    m.sharedFont = rt.printer.font;
+    m.fontShared = true;
+}
+
+// A job name as a file name: no separators or control characters.
+QString fileNameOf(const QString& jobName) {
+    QString n;
+    for (const QChar c : jobName) n += (c < u' ' || c == u'/' || c == u'\\' || c == u':') ? u'_' : c;
+    n = n.trimmed();
+    while (n.startsWith(u'.')) n.remove(0, 1);
+    if (n.isEmpty()) n = QStringLiteral("Dokument");
+    return n.left(200);
+}
+
+}  // namespace
+
+// ---- the device ----
+
+PrinterSurface::PrinterSurface(Runtime& rt)
+    : Surface(1440.0 / kPrinterDpi, 1440.0 / kPrinterDpi), rt_(rt) {
+    fillStyle = kFillTransparent;
+}
+
+PrinterSurface::~PrinterSurface() {
+    if (documentOpen() || !tempFile_.isEmpty()) endDocument();
+}
+
+QPageLayout PrinterSurface::layout() const {
+    const PrinterSetup& s = rt_.printer.setup;
+    const QString& name = rt_.printer.name;
+    QPageLayout l(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    if (!name.isEmpty() && !isPdfPrinter(name)) {
+        // A CUPS printer's own paper and unprintable margins.
+        const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+        if (!info.isNull()) {
+            QPrinter probe(info, QPrinter::HighResolution);
+            l = probe.pageLayout();
+        }
+    }
+    if (s.paperSize > 0) {
+        const QPageSize size(QPageSize::id(s.paperSize));
+        if (size.isValid()) l.setPageSize(size, l.margins());
+    }
+    l.setOrientation(s.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return l;
+}
+
+QSize PrinterSurface::sizePx() const {
+    if (documentOpen()) return printer_.pageRect(QPrinter::DevicePixel).toRect().size();
+    return layout().paintRectPixels(kPrinterDpi).size();
+}
+
+QPoint PrinterSurface::offsetsPx() const {
+    const QMargins m = layout().marginsPixels(kPrinterDpi);
+    return QPoint(m.left(), m.top());
+}
+
+void PrinterSurface::clear() { textX = textY = 0; }
+
+bool PrinterSurface::beginPainter(QPainter& p) {
+    // A document whose painter was ended elsewhere is finished first.
+    if (!tempFile_.isEmpty()) deliver();
+    const bool pdf = isPdfPrinter(rt_.printer.name) || rt_.printer.name.isEmpty();
+    const QString dir = pdf ? PdfFolder(rt_) : QDir::tempPath();
+    if (!QDir().mkpath(dir)) return false;
+    // Rendered beside its final place, so that finishing is a rename.
+    QTemporaryFile tmp(dir + QStringLiteral("/.brenko-druck-XXXXXX.pdf"));
+    tmp.setAutoRemove(false);
+    if (!tmp.open()) return false;
+    tempFile_ = tmp.fileName();
+    tmp.close();
+    jobName_ = rt_.header.title.isEmpty() ? QStringLiteral("Brenko") : rt_.header.title;
+    printer_.setOutputFormat(QPrinter::PdfFormat);
+    printer_.setResolution(kPrinterDpi);
+    printer_.setFullPage(false);
+    printer_.setPageLayout(layout());
+    printer_.setDocName(jobName_);
+    printer_.setCreator(QStringLiteral("Brenko"));
+    printer_.setOutputFileName(tempFile_);
+    if (!p.begin(&printer_)) {
+        QFile::remove(tempFile_);
+        tempFile_.clear();
+        return false;
+    }
+    documentPrinter = rt_.printer.name;
+    documentOrientation = rt_.printer.setup.orientation;
+    page = 1;
+    pagePending_ = false;
+    return true;
+}
+
+bool PrinterSurface::ready() {
+    // A document of another printer or orientation is finished first.
+    if (documentOpen() && (documentPrinter != rt_.printer.name || documentOrientation != rt_.printer.setup.orientation))
+        endDocument();
+    if (!painter()) {
+        SetError(rt_, 482, QStringLiteral("Druckerfehler"));
+        return false;
+    }
+    if (pagePending_) {
+        printer_.newPage();
+        pagePending_ = false;
+    }
+    return true;
+}
+
+void PrinterSurface::newPage() {
+    if (!ready()) return;
+    // The page is started by the next output: a document ended right after
+    // a new page has no empty last page.
+    pagePending_ = true;
+    ++page;
+    textX = textY = 0;
+}
+
+void PrinterSurface::endDocument() {
+    end();
+    deliver();
+}
+
+void PrinterSurface::cancelDocument() {
+    end();
+    if (!tempFile_.isEmpty()) QFile::remove(tempFile_);
+    tempFile_.clear();
+    page = 1;
+    pagePending_ = false;
+    textX = textY = 0;
+}
+
+void PrinterSurface::deliver() {
+    const QString file = tempFile_;
+    tempFile_.clear();
+    page = 1;
+    pagePending_ = false;
+    textX = textY = 0;
+    if (file.isEmpty()) return;
+    if (isPdfPrinter(documentPrinter) || documentPrinter.isEmpty()) {
+        const QFileInfo at(file);
+        const QString target = UniquePdfName(at.absolutePath(), fileNameOf(jobName_));
+        if (!QFile::rename(file, target)) {
+            QFile::remove(file);
+            SetError(rt_, 482, QStringLiteral("Druckerfehler"));
+        }
+        return;
+    }
+    // A CUPS destination takes the PDF with the copies and sides of the
+    // set-up; the orientation is already in the pages.
+    const PrinterSetup& s = rt_.printer.setup;
+    cups_option_t* options = nullptr;
+    int n = 0;
+    n = cupsAddOption("copies", QByteArray::number(std::max(1, s.copies)).constData(), n, &options);
+    const char* sides = s.duplex == 2 ? "two-sided-long-edge" : s.duplex == 3 ? "two-sided-short-edge" : "one-sided";
+    n = cupsAddOption("sides", sides, n, &options);
+    const int job = cupsPrintFile(documentPrinter.toUtf8().constData(), QFile::encodeName(file).constData(),
+                                  jobName_.toUtf8().constData(), n, options);
+    cupsFreeOptions(n, options);
+    QFile::remove(file);
+    if (job == 0) SetError(rt_, 482, QStringLiteral("Druckerfehler"));
+}
+
+// ---- the runtime's printer ----
+
+PrinterSurface& PrinterSurfaceOf(Runtime& rt) {
+    MediaState& m = Media(rt);
+    if (!m.printer) {
+        if (rt.printer.name.isEmpty()) {
+            rt.printer.name = StartPrinter(rt);
+            rt.printer.setup.printer = rt.printer.name;
+        }
+        m.printer = std::make_unique<PrinterSurface>(rt);
+    }
+    shareFont(rt, m);
+    return *m.printer;
+}
+
+Surface& PrinterPage(Runtime& rt) {
+    PrinterSurface& s = PrinterSurfaceOf(rt);
+    s.ready();
+    return s;
+}
+
+QPointF PrinterMarginsMm(Runtime& rt) {
+    PrinterSurface& s = PrinterSurfaceOf(rt);
+    const QPoint o = s.offsetsPx();
+    return QPointF(o.x() / s.pxPerMmX(), o.y() / s.pxPerMmX());
+}
+
+void PrintToPrinter(Runtime& rt, const QString& text, bool newline) {
+    // The document is named after the script's title when it starts here.
+    PrinterSurface& s = PrinterSurfaceOf(rt);
+    if (!s.ready()) return;
+    s.print(text, newline);
+}
+
+void NewPrinterPage(Runtime& rt) { PrinterSurfaceOf(rt).newPage(); }
+
+void EndPrinterDocument(Runtime& rt) {
+    MediaState& m = Media(rt);
+    if (m.printer) m.printer->endDocument();
+}
+
+void CancelPrinterDocument(Runtime& rt) {
+    MediaState& m = Media(rt);
+    if (m.printer) m.printer->cancelDocument();
+}
+
+PrinterMmScale::PrinterMmScale(Runtime& rt) : s_(PrinterSurfaceOf(rt)), saved_(s_.scaleMode) { s_.scaleMode = kScaleMm; }
+PrinterMmScale::~PrinterMmScale() { s_.scaleMode = saved_; }
+
+// ---- printers and settings ----
+
+QStringList InstalledPrinters(Runtime& rt) {
+    QStringList names{QString::fromUtf16(kPdfPrinter)};
+    for (const QString& n : QPrinterInfo::availablePrinterNames())
+        if (!isPdfPrinter(n)) names << n;
+    return names;
+}
+
+QString StartPrinter(Runtime& rt) {
+    const QStringList installed = InstalledPrinters(rt);
+    if (const auto chosen = printerSetting(rt, QStringLiteral("Default")); chosen && !chosen->trimmed().isEmpty()) {
+        const int i = MatchPrinterName(installed, chosen->trimmed());
+        if (i >= 0) return installed[i];
+    }
+    const QString cupsDefault = QPrinterInfo::defaultPrinterName();
+    if (!cupsDefault.isEmpty() && installed.contains(cupsDefault)) return cupsDefault;
+    return QString::fromUtf16(kPdfPrinter);
+}
+
+QString PdfFolder(Runtime& rt) {
+    if (const auto dir = printerSetting(rt, QStringLiteral("PdfDir")); dir && !dir->trimmed().isEmpty()) {
+        const QString d = dir->trimmed();
+        return d.startsWith(u'/') ? d : rt.paths().toNative(d);
+    }
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
+QString PrinterPort(Runtime& rt, const QString& name) {
+    if (isPdfPrinter(name)) return PdfFolder(rt);
+    return cupsOption(name, "device-uri");
+}
+
+QString PrinterDriver(Runtime& rt, const QString& name) {
+    if (isPdfPrinter(name)) return QString::fromUtf16(kPdfPrinter);
+    return cupsOption(name, "printer-make-and-model");
+}
+
+QString UniquePdfName(const QString& dir, const QString& jobName) {
+    const QDir d(dir);
+    QString candidate = d.filePath(jobName + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = d.filePath(jobName + QStringLiteral(" (%1).pdf").arg(n));
+    return candidate;
+}
+
+}  // namespace brenko
