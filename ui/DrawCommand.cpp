@@ -3,9 +3,11 @@
 // colours, pen, fill), others draw at once with the state reached so far.
 #include <QPointer>
 #include <cmath>
+#include <optional>
 
 #include "core/Commands.h"
 #include "core/Runtime.h"
+#include "media/Printer.h"
 #include "media/Surface.h"
 #include "platform/Text.h"
 #include "ui/Pictures.h"
@@ -18,11 +20,6 @@
 namespace brenko {
 
 namespace {
-
-// The printer page; none until printing is built.
-Surface* PrinterSurface(Runtime&) { return nullptr; }
-QPointF PrinterMarginsMm(Runtime&) { return {}; }
-void PrintToPrinter(Runtime&, const QString&, bool) {}
 
 // What the options have set so far; it lives for one command.
 struct DrawState {
@@ -133,6 +130,7 @@ int cmdDraw(Runtime& rt, const QString& arg) {
     s->drawMode = kDrawCopyPen;
 
     DrawState d;
+    std::optional<PrinterMmScale> mmScale;   // while the printer is the target
     // The extent negative positions and sizes count from.
     auto extentX = [&] { return d.printer || !window ? s->widthMm() : window->innerScaleWidth(); };
     auto extentY = [&] { return d.printer || !window ? s->heightMm() : window->innerScaleHeight(); };
@@ -144,10 +142,11 @@ int cmdDraw(Runtime& rt, const QString& arg) {
         if (rt.run.ended) return 0;
         switch (l.unicode()) {
         case 'P':
-            if (Surface* page = PrinterSurface(rt)) {
+            if (!d.printer) {
                 // Leave the window as it would be after the command.
                 resetSurface(*s);
-                s = page;
+                s = &PrinterPage(rt);
+                mmScale.emplace(rt);
                 d.printer = true;
                 s->fillStyle = kFillTransparent;
             }

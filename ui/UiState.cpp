@@ -17,6 +17,7 @@ void registerMenus(Runtime& rt);
 void registerDialogCommands(Runtime& rt);
 void registerDrawCommands(Runtime& rt);
 void registerPictureNames(Runtime& rt);
+void registerPictureCommands(Runtime& rt);
 
 namespace {
 
@@ -165,6 +166,7 @@ void InstallUi(Runtime& rt) {
     registerUiCommands(rt);
     registerDrawCommands(rt);
     registerPictureNames(rt);
+    registerPictureCommands(rt);
     registerUiNames(rt);
     registerElementCommands(rt);
     registerElementNames(rt);

@@ -379,5 +379,63 @@ TEST_F(TextOutTest, ViewWindowPrintsItsImage) {
     EXPECT_EQ(cols[12], "96");   // x-ppi
 }
 
+// The first page rendered at 10 pixels a millimetre.
+static QImage renderPage(const QString& file, const QString& out) {
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), file, out});
+    p.waitForFinished(30000);
+    return QImage(out + QStringLiteral(".png"));
+}
+
+TEST_F(TextOutTest, DrawingAndPicturesOnThePage) {
+    QImage pic(20, 10, QImage::Format_RGB32);   // left half blue, right half red
+    pic.fill(Qt::red);
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y) pic.setPixelColor(x, y, Qt::blue);
+    ASSERT_TRUE(pic.save(path(QStringLiteral("bild.png"))));
+    const QColor kWhite(Qt::white), kRed(Qt::red), kBlue(Qt::blue);
+    struct Case {
+        const char* what;
+        const char* lines;
+        std::vector<std::pair<QPointF, QColor>> probes;   // mm on the page
+    } cases[] = {
+        {"a box drawn on the page", "draw PX'10'Y'10'W'20'H'20'C'$255'FR\nprint |E",
+         {{{15, 15}, kRed}, {{5, 5}, kWhite}, {{35, 15}, kWhite}}},
+        {"a picture stretched by the drawing command", "draw PX'10'Y'10'W'40'H'20'I'%1'B\nprint |E",
+         {{{15, 15}, kBlue}, {{45, 25}, kRed}, {{55, 15}, kWhite}}},
+        {"W alone with A: the height follows", "picture %1|X'10'Y'50'W'40'AD",
+         {{{15, 55}, kBlue}, {{45, 65}, kRed}, {{15, 72}, kWhite}}},
+        {"H alone with A: the width follows", "picture %1|X'10'Y'50'H'10'AD",
+         {{{15, 55}, kBlue}, {{25, 55}, kRed}, {{32, 55}, kWhite}}},
+        {"both with A: fitted into the box", "picture %1|X'10'Y'50'W'40'H'10'AD",
+         {{{15, 55}, kBlue}, {{25, 55}, kRed}, {{35, 55}, kWhite}}},
+        {"O mirrors in place", "picture %1|X'10'Y'50'W'40'AOD",
+         {{{15, 55}, kRed}, {{45, 55}, kBlue}}},
+        {"E mirrors upside down in place", "picture %1|X'10'Y'50'W'40'AED",
+         {{{15, 55}, kBlue}, {{15, 68}, kBlue}, {{15, 72}, kWhite}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(pdfDir()).removeRecursively();
+        const QString lines = QString::fromUtf8(c.lines).arg(path(QStringLiteral("bild.png")));
+        run(QStringLiteral(".format 1.3\n.title Seite\n%1\n").arg(lines));
+        ASSERT_EQ(files(), QStringList{"Seite.pdf"});
+        const QImage page = renderPage(pdf("Seite.pdf"), path(QStringLiteral("seite")));
+        ASSERT_FALSE(page.isNull());
+        for (const auto& [at, colour] : c.probes) {
+            SCOPED_TRACE(QStringLiteral("at %1 mm, %2 mm").arg(at.x()).arg(at.y()).toStdString());
+            const QColor got = page.pixelColor(int(at.x() * 10), int(at.y() * 10));
+            EXPECT_LT(std::abs(got.red() - colour.red()) + std::abs(got.green() - colour.green()) +
+                          std::abs(got.blue() - colour.blue()), 60)
+                << got.name().toStdString();
+        }
+    }
+    // A picture that cannot be loaded prints nothing at all.
+    QDir(pdfDir()).removeRecursively();
+    run(QStringLiteral(".format 1.3\n.title Seite\npicture %1.fehlt|X'10'Y'50'D\n").arg(path(QStringLiteral("bild.png"))));
+    EXPECT_TRUE(files().isEmpty());
+}
+
 }  // namespace
 }  // namespace brenko::test
