@@ -1,7 +1,8 @@
 // Printing to the built-in PDF printer, measured beside a peer in the same
 // run (wall time, the file is written to disk):
-//   Print100Pages  command 36 with a text line and L on each of 100 pages,
-//                  then E: one finished PDF file; goal: under 2 s. Beside
+//   Print100Pages  command 36 with a text line, command 51 with a playing
+//                  card and L on each of 100 pages, then E: one finished
+//                  PDF file; goal: under 2 s. Beside
 //                  python3 writing the same 100 lines to a text file, the
 //                  floor of any output (start-up included on both sides).
 // pages_per_s is ours; ratio_vs_python3 is python3's time divided by ours.
@@ -33,7 +34,8 @@ void Print100Pages(benchmark::State& state) {
     ini.write(QStringLiteral("[Printer]\r\nDefault=PDF\r\nPdfDir=%1\r\n").arg(pdfDir).toUtf8());
     ini.close();
     const QString listing = QStringLiteral(
-        ".format 1.3\n.title Seiten\nloop |Z'I'S'1'E'100'\nprint Zeile auf Seite [I]|X'20'Y'20'L\nendloop\nprint |E\n");
+        ".format 1.3\n.title Seiten\nloop |Z'I'S'1'E'100'\nprint Zeile auf Seite [I]|X'20'Y'20'\n"
+        "picture %KARTE[I]/2+1%|X'20'Y'40'W'30'A\nprint |L\nendloop\nprint |E\n");
     const QString script = dir.filePath(QStringLiteral("b.vkt"));
     QFile f(script);
     f.open(QIODevice::WriteOnly);

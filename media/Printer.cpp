@@ -1,5 +1,7 @@
 #include "media/Printer.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,7 +204,13 @@ void PrinterSurface::deliver() {
         if (!QFile::rename(file, target)) {
             QFile::remove(file);
             SetError(rt_, 482, QStringLiteral("Druckerfehler"));
+            return;
         }
+        // The temporary file was private; the document gets what any new
+        // file of the user gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(target).constData(), 0666 & ~mask);
         return;
     }
     // A CUPS destination takes the PDF with the copies and sides of the

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 #include "tests/ui/PlayTest.h"
 #include "values/NumberText.h"
@@ -421,6 +422,12 @@ TEST_F(TextOutTest, DrawingAndPicturesOnThePage) {
         const QString lines = QString::fromUtf8(c.lines).arg(path(QStringLiteral("bild.png")));
         run(QStringLiteral(".format 1.3\n.title Seite\n%1\n").arg(lines));
         ASSERT_EQ(files(), QStringList{"Seite.pdf"});
+        // Readable as any new file of the user, not private as its temporary file was.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(pdf("Seite.pdf")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
         const QImage page = renderPage(pdf("Seite.pdf"), path(QStringLiteral("seite")));
         ASSERT_FALSE(page.isNull());
         for (const auto& [at, colour] : c.probes) {
