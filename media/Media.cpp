@@ -17,12 +17,8 @@ void InstallMedia(Runtime& rt) {
     // Another printer: what the old one has is printed first, as a change of
     // orientation does, instead of being thrown away.
     rt.printer.changing = [](Runtime& r) { EndPrinterDocument(r); };
-    rt.runResetHooks.push_back([](Runtime& r) {
-        if (r.printer.name.isEmpty()) {
-            r.printer.name = StartPrinter(r);
-            r.printer.setup.printer = r.printer.name;
-        }
-    });
+    // The start printer is looked up when the printer is first used: asking
+    // CUPS at every start would cost each run that never prints.
     // Program end prints an open document.
     rt.addCleanup(kCleanFinal, [&rt] {
         if (rt.media && Media(rt).printer) EndPrinterDocument(rt);

@@ -1,4 +1,5 @@
 #include "media/Printer.h"
+#include "platform/PrintSpooler.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +9,6 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <cups/cups.h>
 
 #include "core/ErrorReport.h"
 #include "core/Runtime.h"
@@ -29,16 +29,7 @@ std::optional<QString> printerSetting(Runtime& rt, const QString& key) {
 bool isPdfPrinter(const QString& name) { return name.compare(QStringView(kPdfPrinter), Qt::CaseInsensitive) == 0; }
 
 // One option of a CUPS destination, empty when it has none.
-QString cupsOption(const QString& printer, const char* option) {
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests(&dests);
-    const QByteArray name = printer.toUtf8();
-    QString value;
-    if (cups_dest_t* d = cupsGetDest(name.constData(), nullptr, n, dests))
-        value = QString::fromUtf8(cupsGetOption(option, d->num_options, d->options));
-    cupsFreeDests(n, dests);
-    return value;
-}
+QString cupsOption(const QString& printer, const char* option) { return SpoolerDestinationOption(printer, option); }
 
 QFont fontOf(const FontChoice& c) {
     QFont f(c.family.isEmpty() ? QStringLiteral("Arial") : c.family);
@@ -216,14 +207,9 @@ void PrinterSurface::deliver() {
     // A CUPS destination takes the PDF with the copies and sides of the
     // set-up; the orientation is already in the pages.
     const PrinterSetup& s = rt_.printer.setup;
-    cups_option_t* options = nullptr;
-    int n = 0;
-    n = cupsAddOption("copies", QByteArray::number(std::max(1, s.copies)).constData(), n, &options);
     const char* sides = s.duplex == 2 ? "two-sided-long-edge" : s.duplex == 3 ? "two-sided-short-edge" : "one-sided";
-    n = cupsAddOption("sides", sides, n, &options);
-    const int job = cupsPrintFile(documentPrinter.toUtf8().constData(), QFile::encodeName(file).constData(),
-                                  jobName_.toUtf8().constData(), n, options);
-    cupsFreeOptions(n, options);
+    const int job = SpoolerPrintFile(documentPrinter, file, jobName_,
+                                     {{"copies", QByteArray::number(std::max(1, s.copies))}, {"sides", sides}});
     QFile::remove(file);
     if (job == 0) SetError(rt_, 482, QStringLiteral("Druckerfehler"));
 }
