@@ -10,6 +10,7 @@
 #include "media/Printer.h"
 #include "media/Surface.h"
 #include "platform/Text.h"
+#include "ui/Element.h"
 #include "ui/Pictures.h"
 #include "ui/UiState.h"
 #include "ui/ViewWindow.h"
@@ -34,21 +35,7 @@ struct DrawState {
 };
 
 // An option's value as a finite number; a failing expression is 0.
-double number(Runtime& rt, const QString& text) {
-    const double d = Rechne(rt, text);
-    return std::isfinite(d) ? d : 0;
-}
-
-// "Read directly": the leading whole number of the text, not an expression.
-int directNumber(const QString& text) {
-    const QString t = TrimBlanks(text);
-    qsizetype n = 0;
-    if (n < t.size() && (t[n] == u'-' || t[n] == u'+')) ++n;
-    while (n < t.size() && t[n].isDigit()) ++n;
-    bool ok = false;
-    const long long v = t.left(n).toLongLong(&ok);
-    return ok ? int(std::clamp<long long>(v, -1000000, 1000000)) : 0;
-}
+double number(Runtime& rt, const QString& text) { return ElementNumber(rt, text); }
 
 void drawFigureE(Surface& s, const DrawState& d) {
     s.fore = d.colour;
@@ -179,7 +166,7 @@ int cmdDraw(Runtime& rt, const QString& arg) {
         case 'C': d.colour = ColourFromText(rt, value); break;
         case 'M': d.colour2 = ColourFromText(rt, value); break;
         case 'D': s->penWidth = int(std::clamp(number(rt, value), 0.0, double(kSurfaceMaxPx))); break;
-        case 'G': s->penStyle = std::clamp(directNumber(value), 0, 6); break;
+        case 'G': s->penStyle = std::clamp(LeadingWhole(value), 0, 6); break;
         case 'F':
             s->fillStyle = raw.isEmpty() ? kFillSolid : int(std::clamp(number(rt, value), 0.0, 7.0));
             break;
@@ -202,7 +189,7 @@ int cmdDraw(Runtime& rt, const QString& arg) {
         }
         case 'L': s->line(s->mmToPx(d.x, d.y), s->mmToPx(d.x + d.w, d.y + d.h), d.colour); break;
         case '3': {
-            const int n = directNumber(value);
+            const int n = LeadingWhole(value);
             const QRect r = s->mmRect(d.x, d.y, d.w, d.h);
             if (n < 12) s->edge(r, n);
             else s->gradient(r, n / 4 - 3, d.colour, d.colour2, 128);

@@ -133,6 +133,16 @@ double ElementNumber(Runtime& rt, const QString& expression) {
     return std::isfinite(d) ? std::clamp(d, -1e6, 1e6) : 0;
 }
 
+int LeadingWhole(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+')) ++end;
+    while (end < t.size() && t[end].isDigit() && end < 10) ++end;
+    bool ok = false;
+    const int v = t.left(end).toInt(&ok);
+    return ok ? v : 0;
+}
+
 int MouseButtonBits(Qt::MouseButton b) {
     switch (b) {
     case Qt::LeftButton: return 1;

@@ -122,6 +122,9 @@ void RemoveMember(ViewWindow& w, Element& e, bool keepCounter = false);
 // An option's expression as a size or position: never NaN or infinite,
 // and limited to what geometry can take.
 double ElementNumber(Runtime& rt, const QString& expression);
+// A number "read directly", not as an expression: the leading whole number
+// of the text ("90", "-45 Grad"), 0 without one.
+int LeadingWhole(const QString& text);
 // 1 left, 2 right, 4 middle: the mouse button as scripts read it.
 int MouseButtonBits(Qt::MouseButton b);
 

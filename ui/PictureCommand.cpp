@@ -4,6 +4,7 @@
 #include "core/Commands.h"
 #include "core/Runtime.h"
 #include "media/Printer.h"
+#include "ui/Element.h"
 #include "ui/Pictures.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -13,10 +14,7 @@ namespace brenko {
 
 namespace {
 
-double number(Runtime& rt, const QString& text) {
-    const double d = Rechne(rt, text);
-    return std::isfinite(d) ? d : 0;
-}
+double number(Runtime& rt, const QString& text) { return ElementNumber(rt, text); }
 
 // 51: SOURCE|OPTIONS
 int cmdPrintPicture(Runtime& rt, const QString& arg) {

@@ -8,6 +8,7 @@
 #include "core/Runtime.h"
 #include "media/Printer.h"
 #include "media/Text.h"
+#include "ui/Element.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -19,21 +20,7 @@ namespace {
 
 // An expression in millimetres; what does not compute is 0, so that no NaN
 // reaches pixel arithmetic.
-double mm(Runtime& rt, const QString& value) {
-    const double v = Rechne(rt, value);
-    return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : 0;
-}
-
-// The leading whole number of a text ("90", "-45 Grad"); 0 without one.
-int leadingWhole(const QString& value) {
-    const QString t = value.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+')) ++end;
-    while (end < t.size() && t[end].isDigit() && end < 10) ++end;
-    bool ok = false;
-    const int v = t.left(end).toInt(&ok);
-    return ok ? v : 0;
-}
+double mm(Runtime& rt, const QString& value) { return ElementNumber(rt, value); }
 
 // What one command asked for, gathered from its options in their order.
 struct TextRequest {
@@ -106,7 +93,7 @@ bool readOptions(Runtime& rt, Surface& s, const QString& text, const QString& op
             break;
         }
         case 'W':
-            q.angle = leadingWhole(value);
+            q.angle = LeadingWhole(value);
             q.rotated = true;
             break;
         case 'B': q.right = true; break;
