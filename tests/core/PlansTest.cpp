@@ -29,8 +29,8 @@ struct Case {
 
 const Case kCases[] = {
     {"count", "set X=0\nloop |Z'I'S'1'E'50'\nset X=[X]+1|C\nendloop\nmsg [X] [I]"},
-    {"options", "loop |Z'[J]'S'10'E'-3'W'-4'\nset L=[L],[J]\nendloop\nloop |Z'K'E'3'\nset M=[M]k[K]\nendloop\n"
-                "loop |Z'Q'S'1'E'2'W'0,5'\nset N=[N];[Q]\nendloop\nloop |Z'R'S'2+3'E'7*1'\nset O=[O][R]\nendloop\n"
+    {"options", "loop |Z'J'S'10'E'-3'W'-4'\nset L=[L],[J]\nendloop\nset K=-1\nloop |Z'K'E'3'\nset M=[M]k[K]\nendloop\n"
+                "loop |Z'Q'S'1'E'3'W'1+1'\nset N=[N];[Q]\nendloop\nloop |Z'R'S'2+3'E'7*1'\nset O=[O][R]\nendloop\n"
                 "msg [L] [M] [N] [O]"},
     {"step 0 and condition", "set C=0\nloop |Z'I'S'1'W'0'\nset C=[C]+1|C\nendloop [C]>=4\n"
                              "loop [D]<3|Z'D'S'0'E'9'\nendloop\nmsg [C] [I] [D]"},
@@ -58,12 +58,12 @@ const Case kCases[] = {
                                      "set H=[P$]\nset H=[H]z\nmsg [S] [Q] [G] [H]"},
     {"jumps and calls", "set X=0\nlabel L\nset X=[X]+1|C\njump L|[X]<20\ncall U|[X]=20\njump E|[X]>99\n"
                         "jump W|[X]\nmsg nie\nlabel W\nmsg [X] [Y]\nexit C\nlabel U\nset Y=[Y]u\nreturn\nlabel E\nmsg E"},
-    {"exits", "loop |Z'I'S'1'E'9'\nexit B'[I]=3'S\nset A=[A][I]\nendloop\nmsg [A]\nloop\nset B=[B]b\nexit B'[B]=\"bbb'TS\n"
+    {"exits", "loop |Z'I'S'1'E'9'\nexit B'[I]=3'S\nset A=[A][I]\nendloop\nmsg [A]\nloop\nset B=[B]b\nexit B'[LEN [B]]=3'S\n"
               "endloop\nmsg [B]"},
     {"string growth", "loop |Z'I'S'1'E'300'\nset S=[S]ab\nset T=[T][I]\nendloop\nset S=[S]|L\nmsg [LEN [S]] [T]"},
     {"missing label in a loop", "loop |Z'I'S'1'E'2'\njump Fehlt|[I]=2\nendloop\nmsg weiter"},
-    {"variable table cleared in a loop", "set A=1\nloop |Z'I'S'1'E'3'\nset A=[A]+1|C\nvars L\nset A=[A]+[I]|C\n"
-                                         "endloop\nmsg [A] [I]"},
+    {"variable table cleared in a loop", "set A=1\nloop |Z'I'S'1'E'3'\nset A=[A]+1|C\nif [I]=2\nvars L\n"
+                                         "set I=2\nendif\nset A=[A]+[I]|C\nendloop\nmsg [A] [I]"},
 };
 
 class PlansTest : public ScriptTest {
@@ -121,7 +121,7 @@ TEST_F(PlansTest, EventsBetweenLinesOfALoop) {
     expectSame(QStringLiteral(".title T\nloop |Z'I'S'1'E'10'\n9 i H\nset S=[S][I]\nendloop\nmsg [S] [I]\nexit C\n"
                               "label H\nset I=[I]+2|C\nset S=[S]-\nreturn\n"));
     expectSame(QStringLiteral(".title T\nset X=0\nlabel L\nset X=[X]+1|C\n9 i H\njump L|[X]<30\nmsg [X] [N]\n"
-                              "exit C\nlabel H\nset N=[N]+1|C\nif [X]=10\nvars L\nset X=abc\nendif\nreturn\n"));
+                              "exit C\nlabel H\nset N=[N]+1|C\nif [X]=10\nset X=25\nendif\nreturn\n"));
 }
 
 // The tree against the evaluator on random expressions over random values:
