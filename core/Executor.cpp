@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/Plans.h"
 #include "core/Runtime.h"
 #include "core/ServiceForm.h"
 #include "platform/Text.h"
@@ -12,18 +13,18 @@ namespace brenko {
 
 namespace {
 
-void trace(Runtime& rt, LineNo line, int id, const QString& arg, bool handled) {
-    QByteArray out = QByteArray::number(line) + '\t' + QByteArray::number(id) + '\t' + arg.toUtf8();
-    if (!handled) out += "\t(no handler)";
-    out += '\n';
-    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
-}
-
 void replaceBreaks(QString& s) {
     if (s.contains(QChar(kPilcrow))) s.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
 }
 
 }  // namespace
+
+void TraceLine(Runtime& rt, LineNo line, int id, const QString& arg, bool handled) {
+    QByteArray out = QByteArray::number(line) + '\t' + QByteArray::number(id) + '\t' + arg.toUtf8();
+    if (!handled) out += "\t(no handler)";
+    out += '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+}
 
 QString prepareArgument(Runtime& rt, int id, const QString& stored) {
     switch (rt.commands.prep(id)) {
@@ -97,29 +98,34 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
     run.current = start;
     run.endLine = LineNo(rt.lines.count() - 1);
     EventPump& pump = EventPump::instance();
+    const bool plans = rt.options.plans;
 
     while (run.current <= run.endLine) {
         if (!rt.lines.valid(run.current)) {
             run.stop = true;
             break;
         }
-        // Copies: a handler may append lines (macros) and so move the table.
-        const int id = rt.lines.at(run.current).id;
-        if (id != 1 && id != 0 && !rt.lines.at(run.current).disabled()) {
+        const ScriptLine& line = rt.lines.at(run.current);
+        const int id = line.id;
+        if (id != 1 && id != 0 && !line.disabled()) {
             // A text over the ceiling fails the whole command; the run goes on
             // as the user answers the report.
             GuardStep(rt, [&] {
-                const QString stored = rt.lines.at(run.current).arg;
-                const QString arg = prepareArgument(rt, id, stored);
-                rt.error.clear();
+                if (plans && HasPlans(id) && rt.commands.handler(id) && RunPlanned(rt, run.current, id)) return;
+                // The argument is prepared from the line before the handler
+                // runs; a handler may append lines (macros) and so move the
+                // table, but never the text it was handed.
+                const QString arg = prepareArgument(rt, id, rt.lines.at(run.current).arg);
+                if (rt.error.pending() || !rt.error.description.isEmpty() || !rt.error.source.isEmpty())
+                    rt.error.clear();
                 if (id > kLastBuiltinId) {
-                    if (rt.options.trace) trace(rt, run.current, id, arg, bool(rt.pluginCommand));
+                    if (rt.options.trace) TraceLine(rt, run.current, id, arg, bool(rt.pluginCommand));
                     if (rt.pluginCommand) rt.pluginCommand(rt, id, arg);
                 } else if (Handler h = rt.commands.handler(id)) {
-                    if (rt.options.trace) trace(rt, run.current, id, arg, true);
+                    if (rt.options.trace) TraceLine(rt, run.current, id, arg, true);
                     h(rt, arg);
                 } else if (rt.options.trace) {
-                    trace(rt, run.current, id, arg, false);
+                    TraceLine(rt, run.current, id, arg, false);
                 }
             });
             run.elementBusy = false;

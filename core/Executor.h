@@ -37,6 +37,9 @@ void RunReset(Runtime& rt);
 // Scans the label lines for the wildcard and object-property switches.
 void ScanLabels(Runtime& rt);
 
+// The --trace line of a command: line, id and the argument as handed over.
+void TraceLine(Runtime& rt, LineNo line, int id, const QString& arg, bool handled);
+
 // The argument text as the executor hands it to a handler of this id.
 QString prepareArgument(Runtime& rt, int id, const QString& stored);
 

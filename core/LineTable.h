@@ -3,11 +3,14 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "values/Limits.h"
 
 namespace brenko {
+
+struct LinePlan;
 
 using LineNo = int16_t;
 inline constexpr LineNo kNoLine = -1;
@@ -17,6 +20,9 @@ struct ScriptLine {
     QString arg;           // argument text as stored in the file
     uint16_t flags = 0;    // bit 0: disabled
     bool disabled() const { return flags & 1; }
+    // Built the first time the line runs (core/Plans.h); never part of
+    // what the line is.
+    mutable std::shared_ptr<LinePlan> plan;
 };
 
 class LineTable {

@@ -81,6 +81,9 @@ struct Services {
 struct RuntimeOptions {
     bool batch = false;
     bool trace = false;
+    // Lines run through their plans (core/Plans.h); off: every line runs as
+    // text (--no-plans, BRENKO_NO_PLANS=1).
+    bool plans = true;
     // What ends the process after the program-end path; tests replace it so
     // that the executor unwinds instead.
     std::function<void(int status)> terminate;

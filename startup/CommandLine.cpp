@@ -113,6 +113,7 @@ LaunchOptions ParseLaunchOptions(const QStringList& args, bool ownOptions) {
         }
         if (a == u"--batch") o.batch = true;
         else if (a == u"--trace") o.trace = true;
+        else if (a == u"--no-plans") o.noPlans = true;
         else if (a == u"--help") o.help = true;
         else if (a == u"--version") o.version = true;
         else if (QString file; valued(QStringLiteral("--play"), "a file", file)) {

@@ -40,6 +40,7 @@ bool HasNoHookMarker(const QString& text);
 struct LaunchOptions {
     bool batch = false;
     bool trace = false;
+    bool noPlans = false;        // --no-plans: every line runs as text
     bool help = false;
     bool version = false;
     std::vector<AnswerItem> answers;

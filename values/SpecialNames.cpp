@@ -182,6 +182,7 @@ NameTables::NameTables() {
 }
 
 void NameTables::addReader(const QString& key, PlaceholderReader reader) {
+    ++generation_;
     for (ReaderStage& st : readers_) {
         const int i = st.keys.indexOf(key);
         if (i >= 0) {
@@ -201,6 +202,7 @@ const NameTables::Entry* NameTables::find(Stage stage, QStringView name) const {
 }
 
 void NameTables::addSetter(const QString& key, SpecialSetter setter) {
+    ++generation_;
     noteSetterStart(key);
     int i = setterKeys_.indexOf(key);
     if (i < 0) {
@@ -208,6 +210,12 @@ void NameTables::addSetter(const QString& key, SpecialSetter setter) {
         setters_.emplace_back();
     }
     setters_[size_t(i)] = std::move(setter);
+}
+
+bool NameTables::storesPlainly(const Runtime& rt, QStringView name) const {
+    if (name.isEmpty()) return true;
+    if (pluginAssign || (objectPropertyWriter && rt.run.objectProperties)) return false;
+    return !mayBeSetter(name);
 }
 
 bool NameTables::assign(Runtime& rt, const QString& fullName, const QString& value) const {

@@ -50,6 +50,7 @@
 #include <QString>
 #include <QStringView>
 #include <bitset>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -118,6 +119,13 @@ public:
     // name, which is then not stored.
     bool assign(Runtime& rt, const QString& name, const QString& value) const;
 
+    // True when an assignment to this upper-cased name would simply be
+    // stored: no setter row, plugin or object property can take it.
+    bool storesPlainly(const Runtime& rt, QStringView upperName) const;
+    // Grows with every reader or setter row added: what a line plan
+    // resolved from these tables holds while it is unchanged.
+    uint64_t generation() const { return generation_; }
+
     ViewSelector viewSelector;
     PluginValues pluginValues;
     ObjectPropertyReader objectPropertyReader;
@@ -170,6 +178,7 @@ private:
     // follow (ranges).
     std::bitset<256 * 256> setterPairs_;
     std::bitset<256> setterAnySecond_;
+    uint64_t generation_ = 0;
     std::vector<SpecialSetter> setters_;   // parallel to setterKeys_; empty: handled, no action yet
 };
 

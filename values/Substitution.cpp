@@ -25,9 +25,11 @@ using Stage = NameTables::Stage;
 // and every replacement rebuilds it.
 constexpr qint64 kMaxWork = qint64(1) << 30;
 
+}  // namespace
+
 // One pass; the replacements hold no "^", so the order of the three
 // escapes does not matter.
-void replaceEscapes(QString& text) {
+void ReplaceEscapes(QString& text) {
     qsizetype at = text.indexOf(u'^');
     if (at < 0) return;
     QString out;
@@ -54,6 +56,8 @@ void replaceEscapes(QString& text) {
     out += QStringView(text).mid(from);
     text = std::move(out);
 }
+
+namespace {
 
 // A reader, plugin or format step that fails leaves the value as it stood.
 // A text over the ceiling and exhausted memory are no failures of the
@@ -184,6 +188,28 @@ QString EnvironmentVariable(const QString& name) {
     return QString();
 }
 
+// The same steps as resolve() up to the variable: no reader group, no window
+// prefix or value, no fixed name, no environment name, no format.
+bool IsPlainVariable(const Runtime& rt, const QString& content, QString& full) {
+    if (content.contains(QChar(kSection))) return false;
+    full = upper(content);
+    const qsizetype blank = full.indexOf(u' ');
+    QStringView name = blank >= 0 ? QStringView(full).left(blank) : QStringView(full);
+    if (name.startsWith(u"QV.")) name = name.mid(3);
+    if (rt.names.find(Stage::ReaderGroup, name)) return false;
+    QStringView folded = name;
+    QString window;
+    if (FoldViewPrefix(folded, window) || folded.size() != name.size()) return false;
+    if (name.startsWith(u'.')) return false;
+    if (rt.names.find(Stage::Fixed, name)) return false;
+    if (name.size() >= 2 && name.startsWith(u'%') && name.endsWith(u'%')) return false;
+    return true;
+}
+
+bool PlainVariablesNow(const Runtime& rt) {
+    return !rt.names.pluginValues && !(rt.names.objectPropertyReader && rt.run.objectProperties);
+}
+
 QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool* rawName) {
     QuietScope quiet(rt.run, noUI);
     Resolved r;
@@ -195,7 +221,7 @@ QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool*
 
 void DoSubst(Runtime& rt, QString& text, bool noUI) {
     if (text.isEmpty()) return;
-    replaceEscapes(text);
+    ReplaceEscapes(text);
     if (!text.contains(u']')) return;
 
     QuietScope quiet(rt.run, noUI);

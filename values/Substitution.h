@@ -40,6 +40,16 @@ void DoSubst(Runtime& rt, QString& text, bool noUI = false);
 // formatted. rawName tells whether the name ends in "$".
 QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool* rawName = nullptr);
 
+// The escapes ^M, ^T and ^E of a text, replaced as DoSubst does first.
+void ReplaceEscapes(QString& text);
+
+// For line plans: true when the placeholder content (the text between "["
+// and "]") is read from the script variable FULL and from nothing else, as
+// long as no plugin answers names and the script has no object properties
+// (PlainVariablesNow). full receives that variable's name.
+bool IsPlainVariable(const Runtime& rt, const QString& content, QString& full);
+bool PlainVariablesNow(const Runtime& rt);
+
 // The environment variable of that name: an exact (upper-case) name wins,
 // else any spelling of it; empty when there is none.
 QString EnvironmentVariable(const QString& name);

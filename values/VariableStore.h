@@ -12,6 +12,7 @@
 #pragma once
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <vector>
 
 #include "values/ClStack.h"
@@ -25,6 +26,20 @@ struct VarRow {
 };
 
 using VarRows = std::vector<VarRow>;
+
+// What a line plan may keep of a row's text, known once read and forgotten
+// with every store. The text stays what scripts see; the number is exactly
+// what reading that text back gives, and is kept only for the canonical
+// form of a whole number ("0" or an optional "-", a digit 1-9 and at most
+// 14 more digits), which every reader of numbers reads alike.
+struct VarMeta {
+    enum : uint8_t { Unknown = 0, Known = 1 };
+    uint8_t state = Unknown;
+    bool integer = false;     // canonical whole number; num holds it
+    bool brackets = false;    // holds "[" or "]"
+    bool pilcrow = false;     // holds the line-break mark
+    double num = 0;
+};
 
 class VariableStore {
 public:
@@ -44,18 +59,101 @@ public:
     void set(const QString& upperName, const QString& value) {
         int i = find(upperName);
         if (i >= 0) {
-            rows_[size_t(i)].value = value;
+            setAt(i, value);
             return;
         }
         index_.emplace(upperName, int(rows_.size()));
         rows_.push_back(VarRow{upperName, value});
+        meta_.emplace_back();
     }
-    void setAt(int row, const QString& value) { rows_[size_t(row)].value = value; }
+    void setAt(int row, const QString& value) {
+        rows_[size_t(row)].value = value;
+        meta_[size_t(row)] = VarMeta();
+    }
     // Reduces the table to its blank first row.
     void clear() {
         rows_.assign(1, VarRow{});
+        meta_.assign(1, VarMeta());
         index_.clear();
         index_.emplace(QString(), 0);
+        ++epoch_;
+    }
+
+    // For line plans: a row index stays valid while the epoch is unchanged
+    // (rows are only appended in between).
+    uint64_t epoch() const { return epoch_; }
+    const QString& valueAt(int row) const { return rows_[size_t(row)].value; }
+    // What the row's text holds, worked out on first use after a store.
+    const VarMeta& metaAt(int row) const {
+        VarMeta& m = meta_[size_t(row)];
+        if (m.state == VarMeta::Unknown) m = describe(rows_[size_t(row)].value);
+        return m;
+    }
+    // Stores a canonical whole number (|v| < 1e15) as its text, reusing the
+    // row's buffer: the text is what NumberToText gives for it.
+    void setIntegerAt(int row, double v) {
+        if (v == 0) v = 0;   // no negative zero
+        QString& text = rows_[size_t(row)].value;
+        char16_t buf[24];
+        int n = 0;
+        uint64_t u = uint64_t(v < 0 ? -v : v);
+        do {
+            buf[n++] = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0) buf[n++] = u'-';
+        text.resize(n);
+        QChar* out = text.data();
+        for (int i = 0; i < n; ++i) out[i] = QChar(buf[n - 1 - i]);
+        VarMeta& m = meta_[size_t(row)];
+        m = VarMeta();
+        m.state = VarMeta::Known;
+        m.integer = true;
+        m.num = v;
+    }
+    // Appends to the row's text in place; what is known of the text stays
+    // known (a growing text is never scanned whole again).
+    void appendAt(int row, QStringView tail) {
+        const VarMeta before = metaAt(row);
+        rows_[size_t(row)].value.append(tail);
+        VarMeta m = describe(tail);
+        m.brackets = m.brackets || before.brackets;
+        m.pilcrow = m.pilcrow || before.pilcrow;
+        m.integer = false;
+        meta_[size_t(row)] = m;
+        if (!tail.isEmpty() && !rows_[size_t(row)].value.isEmpty()) {
+            // A whole number may have grown into another one.
+            const VarMeta whole = describeNumber(rows_[size_t(row)].value, m);
+            meta_[size_t(row)] = whole;
+        }
+    }
+    static VarMeta describe(QStringView text) {
+        VarMeta m;
+        m.state = VarMeta::Known;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == u'[' || u == u']') m.brackets = true;
+            else if (u == 0x00B6) m.pilcrow = true;
+        }
+        return describeNumber(text, m);
+    }
+    static VarMeta describeNumber(QStringView text, VarMeta m) {
+        m.integer = false;
+        const qsizetype n = text.size();
+        if (n == 0 || n > 16) return m;
+        qsizetype i = text[0] == u'-' ? 1 : 0;
+        const qsizetype digits = n - i;
+        if (digits < 1 || digits > 15) return m;
+        if (text[i] == u'0' && (digits > 1 || i == 1)) return m;
+        int64_t v = 0;
+        for (; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            if (u < u'0' || u > u'9') return m;
+            v = v * 10 + (u - u'0');
+        }
+        m.integer = true;
+        m.num = text[0] == u'-' ? -double(v) : double(v);
+        return m;
     }
     int count() const { return int(rows_.size()); }
     const VarRows& rows() const { return rows_; }
@@ -64,6 +162,8 @@ public:
     void assign(VarRows rows) {
         if (rows.empty() || !rows.front().name.isEmpty()) rows.insert(rows.begin(), VarRow{});
         rows_ = std::move(rows);
+        meta_.assign(rows_.size(), VarMeta());
+        ++epoch_;
         index_.clear();
         index_.reserve(rows_.size());
         // emplace keeps an existing entry: the first row of a name wins.
@@ -79,7 +179,9 @@ public:
 
 private:
     VarRows rows_;
+    mutable std::vector<VarMeta> meta_;   // parallel to rows_
     NameIndex index_;
+    uint64_t epoch_ = 0;
 };
 
 }  // namespace brenko

@@ -24,16 +24,17 @@ using namespace brenko;
 namespace {
 
 const char* kUsage =
-    "Usage: brenko [--batch] [--answer LIST] [--play FILE] [--trace] [SCRIPT] [PARAMETERS...]\n"
+    "Usage: brenko [--batch] [--answer LIST] [--play FILE] [--trace] [--no-plans] [SCRIPT] [PARAMETERS...]\n"
     "       brenko --help | --version\n"
     "\n"
     "  --batch         show no dialogs; write each as a JSON line and answer it at once\n"
     "  --answer LIST   answers for the dialogs, in order: 1..7, text:..., cancel\n"
     "  --play FILE     act as the user with the actions in FILE, then close the windows\n"
     "  --trace         write every executed line to standard error\n"
+    "  --no-plans      run every line from its text (no line plans; slower, same results)\n"
     "\n"
-    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_PLAY=FILE, BRENKO_TRACE=1, BRENKO_PREFIX,\n"
-    "             BRENKO_SCREEN=WIDTHxHEIGHT@DPI.\n";
+    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_PLAY=FILE, BRENKO_TRACE=1, BRENKO_NO_PLANS=1,\n"
+    "             BRENKO_PREFIX, BRENKO_SCREEN=WIDTHxHEIGHT@DPI.\n";
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     }
     if (envOn("BRENKO_BATCH")) opts.batch = true;
     if (envOn("BRENKO_TRACE")) opts.trace = true;
+    if (envOn("BRENKO_NO_PLANS")) opts.noPlans = true;
     if (!qEnvironmentVariableIsEmpty("BRENKO_ANSWER")) {
         auto more = parseAnswerList(qEnvironmentVariable("BRENKO_ANSWER"));
         if (!more) {
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
     InstallSubsystems(rt);
     rt.options.batch = opts.batch;
     rt.options.trace = opts.trace;
+    rt.options.plans = !opts.noPlans;
     rt.services.runtimeFile = executable;
     rt.services.runtimeDir = rt.paths().toWindows(QFileInfo(executable).absolutePath());
     if (!rt.services.runtimeDir.endsWith(u'\\')) rt.services.runtimeDir += u'\\';

@@ -1,0 +1,466 @@
+#include "core/Plans.h"
+
+#include <cmath>
+
+#include "core/CallStack.h"
+#include "core/Executor.h"
+#include "core/Flow.h"
+#include "core/Labels.h"
+#include "core/Runtime.h"
+#include "platform/Text.h"
+#include "values/Arguments.h"
+#include "values/Compiled.h"
+#include "values/Limits.h"
+#include "values/NumberText.h"
+#include "values/Substitution.h"
+
+namespace brenko {
+
+namespace {
+
+// Whole numbers below this are written as plain digits (NumberToText).
+constexpr double kPlainLimit = 1e15;
+
+bool plainInteger(double v) { return v == std::trunc(v) && std::fabs(v) < kPlainLimit; }
+
+// The executor's own text: unchanged by substitution and "¶" conversion.
+bool unchangedByPreparation(const QString& text) {
+    return !text.contains(u']') && !text.contains(u'^') && !text.contains(QChar(kPilcrow));
+}
+
+bool isLine(const Runtime& rt, int i, int id) {
+    const ScriptLine& l = rt.lines.at(i);
+    return l.id == id && !l.disabled();
+}
+
+// What the executor clears before every command; most lines find nothing
+// to clear.
+void clearPendingError(Runtime& rt) {
+    ErrorRecord& e = rt.error;
+    if (e.number != 0 || !e.description.isEmpty() || !e.source.isEmpty()) e.clear();
+}
+
+// Stores a number as SetVar would, for a name that stores plainly.
+void storeNumber(Runtime& rt, VarSlot& slot, double v) {
+    const int row = slot.resolve(rt);
+    if (row >= 0 && plainInteger(v)) rt.vars.setIntegerAt(row, v);
+    else if (row >= 0) rt.vars.setAt(row, NumberToText(v));
+    else rt.vars.set(slot.name, NumberToText(v));
+}
+
+// A condition as PlainCondition gives it, or nothing (take the text path).
+struct CompiledCondition {
+    TextTemplate text;
+    ExprTree tree;
+    bool blankConstant = false;
+
+    bool build(const Runtime& rt, const TextTemplate& t) {
+        text = t;
+        if (text.constant()) {
+            QStringView s = text.pieces[0];
+            blankConstant = true;
+            for (QChar c : s)
+                if (c != u' ') blankConstant = false;
+            if (blankConstant) return true;
+        }
+        return tree.compile(ExprTree::markedText(text));
+    }
+    // The length of the text the executor would hand over, for the "shorter
+    // than 2 is true" rule of TestCondition; -1 when unknown.
+    // -1 when a value holds "[" or "]" and would be scanned again.
+    qsizetype length(Runtime& rt) {
+        qsizetype n = 0;
+        for (const QString& p : text.pieces) n += p.size();
+        for (VarSlot& v : text.vars) {
+            const int row = v.resolve(rt);
+            if (row < 0) continue;
+            if (rt.vars.metaAt(row).brackets) return -1;
+            n += rt.vars.valueAt(row).size();
+        }
+        return n;
+    }
+    std::optional<bool> plain(Runtime& rt) {
+        if (blankConstant) return true;
+        const std::optional<double> r = EvalCompiled(rt, text, tree);
+        if (!r) return std::nullopt;
+        return *r != 0;
+    }
+    // TestCondition without flags.
+    std::optional<bool> test(Runtime& rt) {
+        if (!text.usable(rt)) return std::nullopt;
+        const qsizetype n = length(rt);
+        if (n < 0) return std::nullopt;
+        if (n < 2) return true;
+        return plain(rt);
+    }
+};
+
+// The text the executor hands over, for --trace.
+QString preparedText(Runtime& rt, TextTemplate& t) {
+    QString s;
+    t.expand(rt, s);
+    if (s.contains(QChar(kPilcrow))) s.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
+    return s;
+}
+
+void traceLine(Runtime& rt, LineNo line, int id, const QString& arg) {
+    if (rt.options.trace) TraceLine(rt, line, id, arg, true);
+}
+
+// 22: NAME=VALUE with no option or only C.
+struct AssignPlan : LinePlan {
+    VarSlot target;
+    TextTemplate value;
+    TextTemplate tail;   // S=[S]text: what is appended
+    ExprTree tree;
+    bool compute = false;
+    bool append = false;
+};
+
+// 33: a counting loop with constant options.
+struct LoopPlan : LinePlan {
+    VarSlot counter;
+    bool haveStart = false;
+    double start = 0, end = 0, step = 0;
+    LineNo exit = kNoLine;   // the matching loop end
+    bool exitFound = false;
+};
+
+// 34 without a condition; 17, 18 with a fixed text.
+struct MovePlan : LinePlan {
+    LineNo target = kNoLine;
+};
+
+// 29 without flags.
+struct IfPlan : LinePlan {
+    CompiledCondition condition;
+    LineNo blockEnd = kNoLine;
+    bool elseEmpty = false;   // the block end is an else line with no text
+};
+
+// 6 and 44: LABEL|CONDITION without flags.
+struct JumpPlan : LinePlan {
+    QString label;
+    TextTemplate whole;
+    CompiledCondition condition;
+    LineNo target = kNoLine;
+    bool targetKnown = false;
+};
+
+// A constant option value computed as Rechne would, when that is pure.
+std::optional<double> constantValue(const QString& text) {
+    ExprTree tree;
+    TextTemplate t;
+    t.pieces.push_back(text);
+    t.valid = true;
+    if (!tree.compile(ExprTree::markedText(t))) return std::nullopt;
+    return tree.eval(nullptr);
+}
+
+std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) {
+    QString assignment = stored;
+    const QString options = SplitLineO(assignment, true);
+    const QString letters = OptionLetters(options);
+    if (options.contains(u'\'') || !(letters.isEmpty() || letters == u"C")) return nullptr;
+    const NameValue nv = SplitVarName(assignment);
+    if (!unchangedByPreparation(nv.name) || nv.name.contains(u'[')) return nullptr;
+    const QString key = TrimBlanks(nv.name);
+    if (key.isEmpty() || key.endsWith(u'$')) return nullptr;
+    auto p = std::make_shared<AssignPlan>();
+    p->target.name = upper(key);
+    p->value = TextTemplate::build(rt, nv.value);
+    if (!p->value.valid) return nullptr;
+    p->compute = !letters.isEmpty();
+    if (p->compute) {
+        if (!p->tree.compile(ExprTree::markedText(p->value))) return nullptr;
+    } else if (!p->value.vars.empty() && p->value.pieces[0].isEmpty() && p->value.vars[0].name == p->target.name) {
+        p->append = true;
+        p->tail.valid = true;
+        p->tail.generation = p->value.generation;
+        p->tail.pieces.assign(p->value.pieces.begin() + 1, p->value.pieces.end());
+        p->tail.vars.assign(p->value.vars.begin() + 1, p->value.vars.end());
+    }
+    return p;
+}
+
+bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
+    if (!rt.names.storesPlainly(rt, p.target.name)) return false;
+    const QString& stored = rt.lines.at(line).arg;
+    if (p.compute) {
+        const std::optional<double> r = EvalCompiled(rt, p.value, p.tree);
+        if (!r) return false;
+        clearPendingError(rt);
+        traceLine(rt, line, 22, stored);
+        storeNumber(rt, p.target, *r);
+        return true;
+    }
+    if (p.append) {
+        const int row = p.target.resolve(rt);
+        if (row < 0) return false;
+        const VarMeta& m = rt.vars.metaAt(row);
+        if (m.brackets || m.pilcrow) return false;
+        QString tail;
+        bool pilcrow = false;
+        if (!p.tail.expand(rt, tail, &pilcrow) || pilcrow) return false;
+        if (int64_t(rt.vars.valueAt(row).size()) + tail.size() + p.target.name.size() + 2 > int64_t(kMaxTextChars) / 2)
+            return false;
+        clearPendingError(rt);
+        traceLine(rt, line, 22, stored);
+        rt.vars.appendAt(row, tail);
+        return true;
+    }
+    QString value;
+    bool pilcrow = false;
+    if (!p.value.expand(rt, value, &pilcrow)) return false;
+    if (pilcrow) value.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
+    if (value.size() > kMaxTextChars) return false;
+    clearPendingError(rt);
+    traceLine(rt, line, 22, stored);
+    const int row = p.target.resolve(rt);
+    if (row >= 0) rt.vars.setAt(row, value);
+    else rt.vars.set(p.target.name, value);
+    return true;
+}
+
+std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QString& arg) {
+    if (!unchangedByPreparation(arg)) return nullptr;
+    const qsizetype bar = LastTopLevelBar(arg);
+    if (bar < 0 || bar > 0) return nullptr;   // a condition takes the text path
+    auto p = std::make_shared<LoopPlan>();
+    bool first = true;
+    bool seen[4] = {};
+    for (const auto& [letter, value] : Options(arg.mid(bar + 1))) {
+        switch (letter.unicode()) {
+        case 'Z': {
+            if (!first) return nullptr;
+            QString counter = value.trimmed();
+            if (counter.startsWith(u'[') && counter.endsWith(u']')) counter = counter.mid(1, counter.size() - 2);
+            if (counter.isEmpty() || counter != TrimBlanks(counter)) return nullptr;
+            p->counter.name = upper(counter);
+            p->step = 1;
+            break;
+        }
+        case 'S':
+        case 'E':
+        case 'W': {
+            const int k = letter == u'S' ? 1 : letter == u'E' ? 2 : 3;
+            if (first || seen[k]) return nullptr;
+            seen[k] = true;
+            const std::optional<double> v = constantValue(value);
+            if (!v) return nullptr;
+            if (k == 1) {
+                p->haveStart = true;
+                p->start = *v;
+            } else if (k == 2) {
+                p->end = *v;
+            } else {
+                p->step = *v;
+            }
+            break;
+        }
+        default: return nullptr;
+        }
+        first = false;
+    }
+    if (p->counter.name.isEmpty() || p->step != std::trunc(p->step)) return nullptr;
+    // SkipToLoopEnd's scan, done once.
+    int depth = 0;
+    for (int i = line + 1; i < rt.lines.count(); ++i) {
+        if (isLine(rt, i, 33)) ++depth;
+        else if (isLine(rt, i, 34) && --depth < 0) {
+            p->exit = LineNo(i);
+            p->exitFound = true;
+            break;
+        }
+    }
+    return p;
+}
+
+bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
+    const bool reentry = rt.run.loopReentry;
+    const bool counting = p.step != 0;
+    double value = 0;
+    int row = -1;
+    if (!reentry) {
+        if (p.haveStart && !rt.names.storesPlainly(rt, p.counter.name)) return false;
+        value = p.haveStart ? p.start : 0;
+    } else if (counting) {
+        row = p.counter.resolve(rt);
+        if (row < 0) return false;
+        const VarMeta& m = rt.vars.metaAt(row);
+        if (!m.integer) return false;
+        value = m.num + p.step;
+        if (!plainInteger(value)) return false;
+    }
+    clearPendingError(rt);
+    traceLine(rt, line, 33, rt.lines.at(line).arg);
+    if (!reentry && p.haveStart) storeNumber(rt, p.counter, p.start);
+    if (reentry && counting) rt.vars.setIntegerAt(row, value);
+    const bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
+    if (ends && p.exitFound) rt.run.current = p.exit;
+    rt.run.loopReentry = false;
+    return true;
+}
+
+std::shared_ptr<LinePlan> buildLoopEnd(const Runtime& rt, LineNo line, const QString& arg) {
+    if (!arg.isEmpty()) return nullptr;
+    auto p = std::make_shared<MovePlan>();
+    int depth = 0;
+    for (int i = line - 1; i >= 0; --i) {
+        if (isLine(rt, i, 34)) ++depth;
+        else if (isLine(rt, i, 33)) {
+            if (depth == 0) {
+                p->target = LineNo(i);
+                break;
+            }
+            --depth;
+        }
+    }
+    return p;
+}
+
+bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
+    clearPendingError(rt);
+    traceLine(rt, line, 34, QString());
+    if (p.target != kNoLine) {
+        rt.run.loopReentry = true;
+        rt.run.current = LineNo(p.target - 1);
+    }
+    return true;
+}
+
+std::shared_ptr<LinePlan> buildIf(const Runtime& rt, LineNo line, const QString& arg) {
+    auto p = std::make_shared<IfPlan>();
+    TextTemplate t = TextTemplate::build(rt, arg);
+    if (!t.valid) return nullptr;
+    for (const QString& piece : t.pieces)
+        if (piece.contains(u'|') || piece.contains(QChar(kPilcrow))) return nullptr;
+    if (!p->condition.build(rt, t)) return nullptr;
+    p->blockEnd = SkipToBlockEnd(rt, line, true);
+    p->elseEmpty = p->blockEnd != line && rt.lines.at(p->blockEnd).id == 17 && rt.lines.at(p->blockEnd).arg.isEmpty();
+    return p;
+}
+
+bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
+    if (rt.run.stop) return false;
+    const std::optional<bool> holds = p.condition.test(rt);
+    if (!holds) return false;
+    const bool toElse = !*holds && p.blockEnd != line && rt.lines.at(p.blockEnd).id != 18;
+    if (toElse && !p.elseEmpty) return false;
+    clearPendingError(rt);
+    if (rt.options.trace) traceLine(rt, line, 29, preparedText(rt, p.condition.text));
+    if (*holds) return true;
+    // No else and no end: nothing can follow the block, so the run ends.
+    rt.run.current = p.blockEnd == line ? LineNo(rt.lines.count() - 1) : p.blockEnd;
+    return true;
+}
+
+std::shared_ptr<LinePlan> buildMove(const Runtime& rt, LineNo line, int id, const QString& arg) {
+    if (!unchangedByPreparation(arg)) return nullptr;
+    auto p = std::make_shared<MovePlan>();
+    p->target = id == 17 ? SkipToBlockEnd(rt, line, false) : line;
+    return p;
+}
+
+bool runMove(Runtime& rt, LineNo line, int id, MovePlan& p) {
+    clearPendingError(rt);
+    traceLine(rt, line, id, rt.lines.at(line).arg);
+    if (id == 17) rt.run.current = p.target;
+    return true;
+}
+
+std::shared_ptr<LinePlan> buildJump(const Runtime& rt, const QString& arg) {
+    auto p = std::make_shared<JumpPlan>();
+    p->whole = TextTemplate::build(rt, arg);
+    if (!p->whole.valid) return nullptr;
+    const qsizetype bar = p->whole.pieces[0].indexOf(u'|');
+    if (bar < 0) return nullptr;
+    p->label = p->whole.pieces[0].left(bar);
+    TextTemplate rest = p->whole;
+    rest.pieces[0] = rest.pieces[0].mid(bar + 1);
+    for (const QString& piece : rest.pieces)
+        if (piece.contains(u'|') || piece.contains(QChar(kPilcrow))) return nullptr;
+    if (!p->condition.build(rt, rest)) return nullptr;
+    return p;
+}
+
+bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
+    if (rt.run.stop) return false;
+    const std::optional<bool> holds = p.condition.test(rt);
+    if (!holds) return false;
+    if (*holds) {
+        if (!p.targetKnown) {
+            p.target = FindLabel(rt, p.label);
+            p.targetKnown = true;
+        }
+        // A missing label and a full call stack are reported by the text path.
+        if (p.target == kNoLine) return false;
+        if (id == 44 && rt.calls.full()) return false;
+    }
+    clearPendingError(rt);
+    if (rt.options.trace) traceLine(rt, line, id, preparedText(rt, p.whole));
+    if (!*holds) return true;
+    if (id == 44) {
+        rt.calls.push(rt.run.current);
+        int16_t* mode = rt.frame ? rt.frame->mode : nullptr;
+        if (mode && *mode <= kModeHandler) *mode = int16_t(*mode - 2);
+    }
+    rt.run.current = p.target;
+    return true;
+}
+
+std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
+    const QString& arg = rt.lines.at(line).arg;
+    switch (id) {
+    case 22: return buildAssign(rt, arg);
+    case 33: return buildLoop(rt, line, arg);
+    case 34: return buildLoopEnd(rt, line, arg);
+    case 29: return buildIf(rt, line, arg);
+    case 17:
+    case 18: return buildMove(rt, line, id, arg);
+    case 6:
+    case 44: return buildJump(rt, arg);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+bool RunPlanned(Runtime& rt, LineNo line, int id) {
+    const ScriptLine& l = rt.lines.at(line);
+    std::shared_ptr<LinePlan>& slot = l.plan;
+    if (!slot || slot->tableVersion != rt.lines.version() || slot->generation != rt.names.generation()) {
+        slot = build(rt, line, id);
+        if (!slot) slot = std::make_shared<LinePlan>();
+        slot->tableVersion = rt.lines.version();
+        slot->generation = rt.names.generation();
+    }
+    // The plan may run script code no more than the text path would; it
+    // holds its own reference while it runs.
+    LinePlan* p = slot.get();
+    switch (id) {
+    case 22:
+        if (auto* a = dynamic_cast<AssignPlan*>(p)) return runAssign(rt, line, *a);
+        return false;
+    case 33:
+        if (auto* a = dynamic_cast<LoopPlan*>(p)) return runLoop(rt, line, *a);
+        return false;
+    case 34:
+        if (auto* a = dynamic_cast<MovePlan*>(p)) return runLoopEnd(rt, line, *a);
+        return false;
+    case 29:
+        if (auto* a = dynamic_cast<IfPlan*>(p)) return runIf(rt, line, *a);
+        return false;
+    case 17:
+    case 18:
+        if (auto* a = dynamic_cast<MovePlan*>(p)) return runMove(rt, line, id, *a);
+        return false;
+    case 6:
+    case 44:
+        if (auto* a = dynamic_cast<JumpPlan*>(p)) return runJump(rt, line, id, *a);
+        return false;
+    default: return false;
+    }
+}
+
+}  // namespace brenko

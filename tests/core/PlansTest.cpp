@@ -1,0 +1,169 @@
+// Line plans change nothing a script can see: every script below runs with
+// and without plans, and the dialog log, the exit status, the whole variable
+// table (names, values, order) and the --trace output must be equal byte
+// for byte.
+#include <random>
+
+#include "core/Events.h"
+#include "core/Plans.h"
+#include "values/Compiled.h"
+#include "values/Evaluator.h"
+#include "values/Substitution.h"
+#include "values/Variables.h"
+#include "tests/support/Harness.h"
+
+namespace brenko::test {
+namespace {
+
+// Test command 9 "i NAME": raises NAME as an immediate event, between two
+// lines of a loop as a window message would.
+int raiseCommand(Runtime& rt, const QString& arg) {
+    RaiseEvent(rt, arg.section(u' ', 1), EventKind::Immediate);
+    return 0;
+}
+
+struct Case {
+    const char* name;
+    const char* listing;   // after ".title T"
+};
+
+const Case kCases[] = {
+    {"count", "set X=0\nloop |Z'I'S'1'E'50'\nset X=[X]+1|C\nendloop\nmsg [X] [I]"},
+    {"options", "loop |Z'J'S'10'E'-3'W'-4'\nset L=[L],[J]\nendloop\nset K=-1\nloop |Z'K'E'3'\nset M=[M]k[K]\nendloop\n"
+                "loop |Z'Q'S'1'E'3'W'1+1'\nset N=[N];[Q]\nendloop\nloop |Z'R'S'2+3'E'7*1'\nset O=[O][R]\nendloop\n"
+                "msg [L] [M] [N] [O]"},
+    {"step 0 and condition", "set C=0\nloop |Z'I'S'1'W'0'\nset C=[C]+1|C\nendloop [C]>=4\n"
+                             "loop [D]<3|Z'D'S'0'E'9'\nendloop\nmsg [C] [I] [D]"},
+    {"nested", "loop |Z'I'S'1'E'3'\nloop |Z'J'S'[I]'E'3'\nset P=[P][I][J] \nendloop\nendloop\nmsg [P]"},
+    {"counter changed in the body", "loop |Z'I'S'1'E'6'\nset T=[T][I]\nif [I]=2\nset I=4,5\nendif\nif [I]=5\n"
+                                    "set I=abc\nendif\nendloop\nmsg [T] [I]"},
+    {"big numbers", "set X=999999999999998\nset X=[X]+1|C\nset Y=[X]+1|C\nset Z=[Y]*[Y]|C\nset W=-0\n"
+                    "set V=[W]*1|C\nset U=007\nset U=[U]+1|C\nset T=[X]/3|C\nmsg [X] [Y] [Z] [V] [U] [T]"},
+    {"signs and blanks", "set A=-3\nset B=[A] - [A]|C\nset C=5 -[A]|C\nset D=-[A]*2|C\nset E=2--[A]|C\n"
+                         "set F=[A]-[A]-[A]|C\nset G=[A]<>-3|C\nset H=[A]<=-3|C\nset I=[A]>=[A]|C\n"
+                         "msg [B] [C] [D] [E] [F] [G] [H] [I]"},
+    {"values that change the expression", "set X=2+3\nset Y=[X]*2|C\nset Z=(1\nset W=[Z]+1)*2|C\n"
+                                          "set V=2,5\nset U=[V]*2|C\nset T=1.000\nset S=[T]+1|C\nmsg [Y] [W] [U] [S]"},
+    {"text and number conditions", "set A=abc\nif \"[A]=ABC\nset R=[R]1\nendif\nif [A]>0\nset R=[R]2\nelse\n"
+                                   "set R=[R]3\nendif\nset N=7\nif [N]<5\nset R=[R]4\nelse [N]<8\nset R=[R]5\nelse\n"
+                                   "set R=[R]6\nendif\nset E=\nif [E]\nset R=[R]7\nendif\nif [N]\nset R=[R]8\nendif\n"
+                                   "msg [R]"},
+    {"division by zero in a loop", "set Z=0\nloop |Z'I'S'1'E'3'\nset Y=[I]/[Z]|C\nif 1/[Z]\nset R=x\nendif\n"
+                                   "endloop\nmsg [Y] [R] [FEHLER.NUMMER]\nexit C\nlabel Laufzeitfehler\n"
+                                   "set F=[F]f\nreturn"},
+    {"special names", "set LEN=5\nset DATEI.X=1\nloop |Z'I'S'1'E'2'\nset A=[LEN abc]-[PI]\nset B=[LEN]+1|C\n"
+                      "set C=[%BRENKO_PLANS_TEST%]x\nset D=[DATEI.X]\nset E=[QV.I]\nendloop\nmsg [A] [B] [C] [D] [E]"},
+    {"brackets and marks in values", "set B$=[X]\nset X=ix\nset S=[B$]\nloop |Z'I'S'1'E'3'\nset S=[S]y\n"
+                                     "set P$=a¶b\nset Q=[P$][I]\nset G=[G]g\nendloop\nset G=[G][B$]\n"
+                                     "set H=[P$]\nset H=[H]z\nmsg [S] [Q] [G] [H]"},
+    {"jumps and calls", "set X=0\nlabel L\nset X=[X]+1|C\njump L|[X]<20\ncall U|[X]=20\njump E|[X]>99\n"
+                        "jump W|[X]\nmsg nie\nlabel W\nmsg [X] [Y]\nexit C\nlabel U\nset Y=[Y]u\nreturn\nlabel E\nmsg E"},
+    {"exits", "loop |Z'I'S'1'E'9'\nexit B'[I]=3'S\nset A=[A][I]\nendloop\nmsg [A]\nloop\nset B=[B]b\nexit B'[LEN [B]]=3'S\n"
+              "endloop\nmsg [B]"},
+    {"string growth", "loop |Z'I'S'1'E'300'\nset S=[S]ab\nset T=[T][I]\nendloop\nset S=[S]|L\nmsg [LEN [S]] [T]"},
+    {"missing label in a loop", "loop |Z'I'S'1'E'2'\njump Fehlt|[I]=2\nendloop\nmsg weiter"},
+    {"variable table cleared in a loop", "set A=1\nloop |Z'I'S'1'E'3'\nset A=[A]+1|C\nif [I]=2\nvars L\n"
+                                         "set I=2\nendif\nset A=[A]+[I]|C\nendloop\nmsg [A] [I]"},
+};
+
+class PlansTest : public ScriptTest {
+protected:
+    ScriptResult runWith(const QString& listing, bool plans) {
+        prepare = [plans](Runtime& rt) { rt.options.plans = plans; };
+        const QString file = build(listing, plans ? QStringLiteral("p.vkt") : QStringLiteral("t.vkt"));
+        ScriptResult r;
+        r.rt = makeRuntime();
+        const CommandRow row{9, raiseCommand, ArgPrep::Substitute};
+        r.rt->commands.add(std::span(&row, 1));
+        r.status = StartRuntime(*r.rt, StartInfo{file, QString()});
+        r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+        return r;
+    }
+    static QStringList table(const Runtime& rt) {
+        QStringList out;
+        for (const VarRow& row : rt.vars.rows()) out << row.name + u'=' + row.value;
+        return out;
+    }
+    void expectSame(const QString& listing) {
+        const ScriptResult text = runWith(listing, false);
+        const ScriptResult planned = runWith(listing, true);
+        EXPECT_EQ(planned.status, text.status);
+        EXPECT_EQ(planned.dialogs, text.dialogs);
+        EXPECT_EQ(table(*planned.rt), table(*text.rt));
+    }
+};
+
+TEST_F(PlansTest, ScriptsSeeTheSameWithAndWithoutPlans) {
+    qputenv("BRENKO_PLANS_TEST", "env");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        expectSame(QStringLiteral(".title T\n") + QString::fromUtf8(c.listing) + u'\n');
+    }
+}
+
+TEST_F(PlansTest, TraceAndDialogsOfTheProgramAreEqual) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString file = build(QStringLiteral(".title T\n") + QString::fromUtf8(c.listing) + u'\n');
+        const ProcessResult planned = runProcess({QStringLiteral("--batch"), QStringLiteral("--trace"), file});
+        const ProcessResult text =
+            runProcess({QStringLiteral("--batch"), QStringLiteral("--trace"), QStringLiteral("--no-plans"), file});
+        EXPECT_EQ(planned.status, text.status);
+        EXPECT_EQ(planned.out, text.out);
+        EXPECT_EQ(planned.err, text.err);
+        EXPECT_FALSE(planned.err.isEmpty());
+    }
+}
+
+// A handler that runs between two lines of a loop and changes the counter,
+// the variable table or a value the plans rely on.
+TEST_F(PlansTest, EventsBetweenLinesOfALoop) {
+    expectSame(QStringLiteral(".title T\nloop |Z'I'S'1'E'10'\n9 i H\nset S=[S][I]\nendloop\nmsg [S] [I]\nexit C\n"
+                              "label H\nset I=[I]+2|C\nset S=[S]-\nreturn\n"));
+    expectSame(QStringLiteral(".title T\nset X=0\nlabel L\nset X=[X]+1|C\n9 i H\njump L|[X]<30\nmsg [X] [N]\n"
+                              "exit C\nlabel H\nset N=[N]+1|C\nif [X]=10\nset X=25\nendif\nreturn\n"));
+}
+
+// The tree against the evaluator on random expressions over random values:
+// whenever the tree answers, the text path gives the same number and
+// reports nothing.
+TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
+    auto rt = makeRuntime();
+    rt->run.runtimeActive = true;
+    std::mt19937 gen(18);
+    const QStringList atoms = {"[A]", "[B]", "[C]", "1", "0", "2,5", "3.5", "10", " ", "-", "--"};
+    const QStringList ops = {"+", "-", "*", "/", "<", ">", "=", "<>", "<=", ">=", " - ", " + ", " "};
+    const QStringList values = {"0", "1", "-1", "7", "-12", "999999999999999", "-999999999999999", "2,5", "", "x",
+                                "-0", "007", "3+4", "1e3"};
+    int answered = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QString expr;
+        const int n = 1 + int(gen() % 6);
+        for (int k = 0; k < n; ++k) {
+            if (k) expr += ops[int(gen() % ops.size())];
+            if (gen() % 4 == 0) expr += u'-';
+            expr += atoms[int(gen() % atoms.size())];
+        }
+        SetVar(*rt, QStringLiteral("A"), values[int(gen() % values.size())]);
+        SetVar(*rt, QStringLiteral("B"), values[int(gen() % values.size())]);
+        SetVar(*rt, QStringLiteral("C"), values[int(gen() % values.size())]);
+        TextTemplate t = TextTemplate::build(*rt, expr);
+        ASSERT_TRUE(t.valid) << expr.toStdString();
+        ExprTree tree;
+        if (!tree.compile(ExprTree::markedText(t))) continue;
+        const std::optional<double> compiled = EvalCompiled(*rt, t, tree);
+        if (!compiled) continue;
+        ++answered;
+        QString text = expr;
+        DoSubst(*rt, text);
+        const qsizetype boxes = static_cast<BatchDialogs&>(rt->dialogs()).log().size();
+        const double reference = Rechne(*rt, text);
+        EXPECT_EQ(QString::number(*compiled, 'g', 17), QString::number(reference, 'g', 17))
+            << expr.toStdString() << " as " << text.toStdString();
+        EXPECT_EQ(static_cast<BatchDialogs&>(rt->dialogs()).log().size(), boxes) << text.toStdString();
+    }
+    EXPECT_GT(answered, 500);
+}
+
+}  // namespace
+}  // namespace brenko::test
