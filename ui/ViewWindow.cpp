@@ -42,6 +42,7 @@ Surface& ClientArea::surface() {
             [this](const QRect& r) { update(r); });
         surface_->visibleSize = [this] { return size(); };
         surface_->clearer = [this] { clear(); };
+        surface_->font = window_.font();
     }
     surface_->background = background;
     return *surface_;
@@ -320,6 +321,8 @@ void ViewWindow::closeEvent(QCloseEvent* e) {
 
 void ViewWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
+    // The window's font is the one its drawing and text output use.
+    if (e->type() == QEvent::FontChange && client) client->surface().font = font();
     if (e->type() != QEvent::ActivationChange || isClosing) return;
     if (isActiveWindow()) {
         // Qt may tell the new active window before the old one: the old

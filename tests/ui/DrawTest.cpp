@@ -121,6 +121,21 @@ TEST_F(DrawTest, TextGoesOnAnOpaqueBackgroundInTheColour) {
     EXPECT_GT(red, 20);
 }
 
+TEST_F(DrawTest, TextUsesTheWindowsFont) {
+    // The width of the red text grows with the window's font size.
+    auto redWidth = [](const QImage& img) {
+        int left = img.width(), right = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (const QColor c = img.pixelColor(x, y); c.red() > 200 && c.green() < 100) left = std::min(left, x), right = std::max(right, x);
+        return right - left;
+    };
+    const int small = redWidth(draw(QStringLiteral("draw C'$255'X'10'Y'10'O'MMMM'")));
+    const int large = redWidth(draw(QStringLiteral("set Anzeige.SchriftGröße=24\ndraw C'$255'X'10'Y'10'O'MMMM'")));
+    EXPECT_GT(small, 10);
+    EXPECT_GT(large, small * 2);
+}
+
 TEST_F(DrawTest, PicturesDrawAtNaturalSizeOrStretched) {
     QImage pic(20, 10, QImage::Format_RGB32);   // 20 x 10 px, left half blue
     pic.fill(Qt::red);
