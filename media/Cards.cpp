@@ -66,9 +66,11 @@ QPainterPath SuitPath(int suit) {
 
 // Rank glyphs as strokes in a unit box (x right, y down); each inner list
 // is one polyline, a repeated first point closes it.
-using Stroke = std::initializer_list<QPointF>;
+// The points are copied into vectors: nested initializer lists would not
+// outlive the statement that builds the table.
+using Stroke = std::vector<QPointF>;
 QPainterPath RankPath(int rank) {
-    static const std::array<std::initializer_list<Stroke>, 13> glyphs = {{
+    static const std::array<std::vector<Stroke>, 13> glyphs = {{
         {{{0, 1}, {0.5, 0}, {1, 1}}, {{0.2, 0.62}, {0.8, 0.62}}},                                        // A
         {{{0, 0.2}, {0.2, 0}, {0.8, 0}, {1, 0.2}, {1, 0.4}, {0, 1}, {1, 1}}},                             // 2
         {{{0, 0}, {1, 0}, {0.4, 0.42}, {0.8, 0.42}, {1, 0.62}, {1, 0.85}, {0.8, 1}, {0, 1}}},             // 3
@@ -90,6 +92,7 @@ QPainterPath RankPath(int rank) {
         {{{0, 0}, {0, 1}}, {{1, 0}, {0, 0.58}}, {{0.3, 0.4}, {1, 1}}},                                    // K
     }};
     QPainterPath p;
+    if (rank < 0 || rank >= int(glyphs.size())) return p;
     for (const Stroke& s : glyphs[size_t(rank)]) {
         auto it = s.begin();
         p.moveTo(*it);
@@ -242,7 +245,8 @@ QImage DrawCard(int index, int mode) {
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        if (mode == 3) {
+        // Index 52 lies between the faces and the backs: no card, an outline.
+        if (mode == 3 || (index == 52 && mode != 1)) {
             p.strokePath(Outline(), QPen(kBlack, 1));
         } else if (index >= 53 || mode == 1) {
             DrawBack(p, index >= 53 ? index - 53 : index % 16);
