@@ -140,10 +140,11 @@ struct IfPlan : LinePlan {
     bool elseEmpty = false;   // the block end is an else line with no text
 };
 
-// 6 and 44: LABEL|CONDITION without flags.
-// The condition's template starts after the "|"; the label stands before.
+// 6 and 44: LABEL|CONDITION without flags, or LABEL alone. The condition's
+// template starts after the "|"; the label stands before.
 struct JumpPlan : LinePlan {
     CompiledCondition condition;
+    bool bar = true;
     LineNo target = kNoLine;
     bool targetKnown = false;
 };
@@ -371,14 +372,17 @@ std::shared_ptr<LinePlan> buildJump(const Runtime& rt, const QString& arg) {
     TextTemplate t = TextTemplate::build(rt, arg, arg);
     if (!t.valid) return nullptr;
     const qsizetype bar = t.piece(0).indexOf(u'|');
-    if (bar < 0) return nullptr;
+    // Without "|" the whole text is the label and the jump always happens.
+    if (bar < 0 && !t.constant()) return nullptr;
+    const qsizetype labelSize = bar < 0 ? t.piece(0).size() : bar;
     // The executor hands the label over with its line-break marks turned
     // into line breaks; label lines keep theirs as written.
-    if (t.piece(0).left(bar).contains(QChar(kPilcrow))) return nullptr;
-    t.dropPrefix(bar + 1);
+    if (t.piece(0).left(labelSize).contains(QChar(kPilcrow))) return nullptr;
+    t.dropPrefix(bar < 0 ? labelSize : bar + 1);
     for (size_t i = 0; i <= t.vars(); ++i)
         if (t.piece(i).contains(u'|') || t.piece(i).contains(QChar(kPilcrow))) return nullptr;
     auto p = std::make_shared<JumpPlan>();
+    p->bar = bar >= 0;
     if (!p->condition.build(std::move(t))) return nullptr;
     return p;
 }
@@ -390,7 +394,7 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
     if (*holds) {
         if (!p.targetKnown) {
             const QStringView head = p.condition.text.head();
-            p.target = FindLabel(rt, head.left(head.size() - 1).toString());
+            p.target = FindLabel(rt, head.left(head.size() - (p.bar ? 1 : 0)).toString());
             p.targetKnown = true;
         }
         // A missing label and a full call stack are reported by the text path.
@@ -409,6 +413,74 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
     return true;
 }
 
+// 5: B'CONDITION' and then S (leave the loop) or L (leave the block), no
+// other option that acts; placeholders only inside the condition.
+struct ExitPlan : LinePlan {
+    TextTemplate text;   // the whole line
+    ExprTree tree;       // the condition
+    bool emptyCondition = false;
+    LineNo target = kNoLine;   // where the run goes on when it holds
+};
+
+std::shared_ptr<LinePlan> buildExit(const Runtime& rt, LineNo line, const QString& arg) {
+    TextTemplate t = TextTemplate::build(rt, arg, arg);
+    if (!t.valid) return nullptr;
+    // Values are whole numbers when the plan runs: they hold no quote, so
+    // the options split as they do here, with a marker for each value.
+    const QString marked = ExprTree::markedText(t);
+    if (marked.size() < 2 || upperAnsi(marked[0]) != u'B' || marked[1] != u'\'' || marked.contains(QChar(kPilcrow)))
+        return nullptr;
+    const qsizetype close = marked.indexOf(u'\'', 2);
+    if (close < 0) return nullptr;
+    const QString condition = marked.mid(2, close - 2);
+    const QString rest = marked.mid(close + 1);
+    for (QChar c : rest)
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xE0FF) return nullptr;
+    const QString letters = OptionLetters(rest);
+    if (letters.contains(u'T')) return nullptr;
+    QChar action;
+    for (QChar l : letters) {
+        if (l == u'S' || l == u'L' || l == u'C' || l == u'M' || l == u'B') {
+            action = l;
+            break;
+        }
+    }
+    if (action != u'S' && action != u'L') return nullptr;
+    auto p = std::make_shared<ExitPlan>();
+    p->emptyCondition = condition.isEmpty();
+    if (!p->emptyCondition && !p->tree.compile(condition)) return nullptr;
+    p->text = std::move(t);
+    if (action == u'L') {
+        p->target = SkipToBlockEnd(rt, line, false);
+    } else {
+        // SkipToLoopEnd's scan, done once.
+        int depth = 0;
+        for (int i = line + 1; i < rt.lines.count(); ++i) {
+            if (isLine(rt, i, 33)) ++depth;
+            else if (isLine(rt, i, 34) && --depth < 0) {
+                p->target = LineNo(i);
+                break;
+            }
+        }
+    }
+    return p;
+}
+
+bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
+    bool holds = false;
+    if (!p.emptyCondition) {
+        const std::optional<double> r = EvalCompiled(rt, p.text, p.tree);
+        if (!r) return false;
+        holds = *r != 0;
+    } else if (!p.text.usable(rt)) {
+        return false;
+    }
+    clearPendingError(rt);
+    if (rt.options.trace) traceLine(rt, line, 5, preparedText(rt, p.text));
+    if (holds && p.target != kNoLine) rt.run.current = p.target;
+    return true;
+}
+
 std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     const QString& arg = rt.lines.at(line).arg;
     switch (id) {
@@ -420,6 +492,7 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     case 18: return buildMove(rt, line, id, arg);
     case 6:
     case 44: return buildJump(rt, arg);
+    case 5: return buildExit(rt, line, arg);
     default: return nullptr;
     }
 }
@@ -476,6 +549,9 @@ bool RunPlanned(Runtime& rt, LineNo line, int id) {
     case 6:
     case 44:
         if (auto* a = dynamic_cast<JumpPlan*>(p)) return runJump(rt, line, id, *a);
+        return false;
+    case 5:
+        if (auto* a = dynamic_cast<ExitPlan*>(p)) return runExit(rt, line, *a);
         return false;
     default: return false;
     }

@@ -1,5 +1,5 @@
 // Line plans: the hot commands (assignment, loop start and end, if, else,
-// end of block, jump and call) take their fixed argument text apart the
+// end of block, jump and call, conditional exit) take their fixed argument text apart the
 // first time a line runs and keep the result beside the line.
 //
 // A plan only ever stands in for the text path: before it changes anything
@@ -28,7 +28,7 @@ struct LinePlan {
 bool RunPlanned(Runtime& rt, LineNo line, int id);
 inline bool HasPlans(int id) {
     switch (id) {
-    case 6: case 17: case 18: case 22: case 29: case 33: case 34: case 44: return true;
+    case 5: case 6: case 17: case 18: case 22: case 29: case 33: case 34: case 44: return true;
     default: return false;
     }
 }
