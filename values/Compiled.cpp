@@ -103,6 +103,7 @@ TextTemplate TextTemplate::build(const Runtime& rt, const QString& stored, const
     if (t.text_.isNull()) t.text_ = text.isNull() ? QStringLiteral("") : text;
     t.from_ = uint32_t(base);
     t.to_ = uint32_t(base + text.size());
+    t.literal_ = uint32_t(text.size());
     if (!text.contains(u']')) {
         // DoSubst leaves a text without "]" as it is.
         t.valid = true;
@@ -127,6 +128,7 @@ TextTemplate TextTemplate::build(const Runtime& rt, const QString& stored, const
         v.open = uint32_t(base + i);
         v.close = uint32_t(base + close);
         vars.push_back(v);
+        t.literal_ -= uint32_t(close - i + 1);
         i = close + 1;
     }
     t.count_ = uint16_t(vars.size());
@@ -159,14 +161,9 @@ int TextTemplate::resolve(const Runtime& rt, size_t i) {
     return s.remember(rt.vars, rt.vars.find(upperName(i)));
 }
 
-qsizetype TextTemplate::literalSize() const {
-    qsizetype n = qsizetype(to_) - from_;
-    for (size_t i = 0; i < count_; ++i) n -= var(i).close - var(i).open + 1;
-    return n;
-}
-
 void TextTemplate::dropPrefix(qsizetype n) {
     from_ += uint32_t(n);
+    literal_ -= uint32_t(n);
 }
 
 bool TextTemplate::usable(const Runtime& rt) const {

@@ -91,7 +91,7 @@ public:
     // The row of placeholder i's variable, or -1.
     int resolve(const Runtime& rt, size_t i);
     // The literal length (all pieces).
-    qsizetype literalSize() const;
+    qsizetype literalSize() const { return literal_; }
     // What stands before the template's part of its text.
     QStringView head() const { return QStringView(text_).left(from_); }
     // Drops the first n characters, which must lie in the first piece.
@@ -108,6 +108,7 @@ private:
     QString text_;
     uint32_t from_ = 0, to_ = 0;
     uint16_t count_ = 0;
+    uint32_t literal_ = 0;
     Var one_;                          // the only placeholder
     std::unique_ptr<Var[]> many_;      // two or more
 };

@@ -148,9 +148,10 @@ TEST_F(PlansTest, EventsBetweenLinesOfALoop) {
                               "exit C\nlabel H\nset N=[N]+1|C\nif [X]=10\nset X=25\nendif\nreturn\n"));
 }
 
-// The tree against the evaluator on random expressions over random values:
-// whenever the tree answers, the text path gives the same number and
-// reports nothing.
+// The template and the tree against substitution and the evaluator on
+// random expressions over random values: whenever the template expands, it
+// gives what DoSubst gives; whenever the tree answers, the text path gives
+// the same number and reports nothing.
 TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
     auto rt = makeRuntime();
     rt->run.runtimeActive = true;
@@ -171,8 +172,12 @@ TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
         SetVar(*rt, QStringLiteral("A"), values[int(gen() % values.size())]);
         SetVar(*rt, QStringLiteral("B"), values[int(gen() % values.size())]);
         SetVar(*rt, QStringLiteral("C"), values[int(gen() % values.size())]);
-        TextTemplate t = TextTemplate::build(*rt, expr);
+        TextTemplate t = TextTemplate::build(*rt, expr, QStringLiteral("X=") + expr);
         ASSERT_TRUE(t.valid) << expr.toStdString();
+        QString expanded;
+        QString substituted = expr;
+        DoSubst(*rt, substituted);
+        if (t.expand(*rt, expanded)) EXPECT_EQ(expanded, substituted) << expr.toStdString();
         ExprTree tree;
         if (!tree.compile(ExprTree::markedText(t))) continue;
         const std::optional<double> compiled = EvalCompiled(*rt, t, tree);
