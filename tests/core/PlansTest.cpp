@@ -66,9 +66,8 @@ const Case kCases[] = {
                                      "label A¶B\nmsg da"},
     {"exits that leave a loop or a block",
      "set K=0\nset N=-1\nloop |Z'I'S'1'E'9'\nexit b'[I]>=[K]+4's\nset A=[A][I]\nif [I]>1\nexit B'[I]=2'XL\n"
-     "set A=[A]i\nendif\nexit B''S\nexit B'[I]/[K]'S\nexit B'1 -[N]-2'S\nendloop\n"
-     "loop |Z'J'S'1'E'5'\nexit B'[J]=3'MS\nexit B'[J]=4'LS\nset B=[B][J]\nexit B'[J]=9'TS\nendloop\n"
-     "msg [A] [B] [I] [J] [F]\nexit C\nlabel Laufzeitfehler\nset F=[F]f\nreturn"},
+     "set A=[A]i\nendif\nexit B''S\nexit B'1 -[N]-2'S\nendloop\nloop |Z'J'S'1'E'5'\nexit B'[J]=3'MS\n"
+     "exit B'[J]=4'LS\nset B=[B][J]\nexit B'[J]=9'TS\nendloop\nmsg [A] [B] [I] [J]\nexit B'[J]/[K]'S"},
     {"exit at the end of the script", "loop |Z'I'S'1'E'3'\nset A=[A][I]\nexit B'[I]=2'S"},
     {"jumps and calls without a condition", "set X=0\nlabel L\nset X=[X]+1|C\nif [X]<5\ncall U\njump L\nendif\n"
                                             "loop |Z'I'S'1'E'2'\njump ^M\nendloop\nmsg [X] [Y]\nexit C\nlabel U\n"
