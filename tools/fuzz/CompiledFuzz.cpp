@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString line = QStringLiteral("X=") + lines[0] + QStringLiteral("|C");
     TextTemplate t = TextTemplate::build(*rt, lines[0], line);
     if (!t.valid) return 0;
+    qsizetype literal = 0;
+    for (size_t i = 0; i <= t.vars(); ++i) literal += t.piece(i).size();
+    if (literal != t.literalSize()) std::abort();
     QString substituted = lines[0];
     DoSubst(*rt, substituted);
     QString expanded;
