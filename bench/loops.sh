@@ -10,7 +10,8 @@
 #   grow       100,000 x  loop with S=[S]x (a growing string)
 # Goals: every loop >= 1.5 x tclsh global (grow: >= 1 x); count >= 0.3 x
 # tclsh in a proc. Then the memory of plans (peak RSS of a 32,001-line script
-# that runs every line, with and without plans; goal: at most 12 MB more) and
+# that runs every line once, and of one that runs every line twice, with and
+# without plans; goal: at most 12 MB more) and
 # the load of a 32,001-line script that ends at its first line (goal: under
 # 20 ms beside a one-line script).
 #   bash bench/loops.sh [RUNS]       (after a build in build/)
@@ -128,16 +129,22 @@ for name, listing, tcl_body, py_body, goal in loops:
     print(f"{name:8} {b:8.3f} {n:9.3f} {tg:9.3f} {tp:9.3f} {pp:8.3f} {tg / b:10.2f} {tp / b:10.2f} {pp / b:9.2f}"
           f"  {goal_text} {'met' if ok else 'NOT MET'}")
 
-# Memory: 32,001 lines, every one run once, so every line gets its plan.
+# Memory: 32,001 lines. A plan is built when a line runs the second time,
+# so a script whose lines all run once shows what the counting costs; one
+# whose lines all run twice (a loop of two passes around them) shows what
+# the plans themselves cost. Goal for both: at most 12 MB more.
 lines = [f"set V{i}=[V{i - 1}]+1|C" for i in range(1, 32001)]
-big = script("memory", "\n".join(lines))
-with_plans = cpu([brenko, "--batch", big])
-without = cpu([brenko, "--batch", "--no-plans", big])
-extra = with_plans[1] - without[1]
-print(f"\n32,001 lines run once: peak RSS {with_plans[1]:.1f} MB with plans, {without[1]:.1f} MB without"
-      f" (+{extra:.1f} MB, goal <= 12 MB: {'met' if extra <= 12 else 'NOT MET'});"
-      f" CPU {with_plans[0]:.3f} s and {without[0]:.3f} s")
-met = met and extra <= 12
+twice = "loop |Z'N'S'1'E'2'\n" + "\n".join(lines[:31998]) + "\nendloop"
+print()
+for label, listing in (("run once", "\n".join(lines)), ("run twice", twice)):
+    big = script("memory", listing)
+    with_plans = cpu([brenko, "--batch", big])
+    without = cpu([brenko, "--batch", "--no-plans", big])
+    extra = with_plans[1] - without[1]
+    print(f"32,001 lines {label + ':':10} peak RSS {with_plans[1]:.1f} MB with plans, {without[1]:.1f} MB without"
+          f" (+{extra:.1f} MB, goal <= 12 MB: {'met' if extra <= 12 else 'NOT MET'});"
+          f" CPU {with_plans[0]:.3f} s and {without[0]:.3f} s")
+    met = met and extra <= 12
 
 # Load: the same size of script ending at its first line, beside one line.
 ends = script("load", "exit C\n" + "\n".join(lines))

@@ -20,8 +20,9 @@ struct ScriptLine {
     QString arg;           // argument text as stored in the file
     uint16_t flags = 0;    // bit 0: disabled
     bool disabled() const { return flags & 1; }
-    // Built the first time the line runs (core/Plans.h); never part of
+    // Built the second time the line runs (core/Plans.h); never part of
     // what the line is.
+    mutable bool ranOnce = false;
     mutable std::shared_ptr<LinePlan> plan;
 };
 
@@ -34,6 +35,9 @@ public:
     // Changes with every change of the table, so that indexes built from it
     // (the labels) know when to rebuild.
     uint64_t version() const { return version_; }
+    // The plan of every line that has none (core/Plans.h), one per table
+    // version and name generation.
+    mutable std::shared_ptr<LinePlan> noPlan;
 
     void clear() {
         lines_.clear();

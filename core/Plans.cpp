@@ -41,11 +41,11 @@ void clearPendingError(Runtime& rt) {
 }
 
 // Stores a number as SetVar would, for a name that stores plainly.
-void storeNumber(Runtime& rt, VarSlot& slot, double v) {
-    const int row = slot.resolve(rt);
+void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v) {
+    const int row = slot.resolve(rt.vars, name.view());
     if (row >= 0 && plainInteger(v)) rt.vars.setIntegerAt(row, v);
     else if (row >= 0) rt.vars.setAt(row, NumberToText(v));
-    else rt.vars.set(slot.name, NumberToText(v));
+    else rt.vars.set(name.view().toString(), NumberToText(v));
 }
 
 // A condition as PlainCondition gives it, or nothing (take the text path).
@@ -54,10 +54,10 @@ struct CompiledCondition {
     ExprTree tree;
     bool blankConstant = false;
 
-    bool build(const Runtime& rt, const TextTemplate& t) {
-        text = t;
+    bool build(TextTemplate t) {
+        text = std::move(t);
         if (text.constant()) {
-            QStringView s = text.pieces[0];
+            QStringView s = text.piece(0);
             blankConstant = true;
             for (QChar c : s)
                 if (c != u' ') blankConstant = false;
@@ -69,10 +69,9 @@ struct CompiledCondition {
     // than 2 is true" rule of TestCondition; -1 when unknown.
     // -1 when a value holds "[" or "]" and would be scanned again.
     qsizetype length(Runtime& rt) {
-        qsizetype n = 0;
-        for (const QString& p : text.pieces) n += p.size();
-        for (VarSlot& v : text.vars) {
-            const int row = v.resolve(rt);
+        qsizetype n = text.literalSize();
+        for (size_t i = 0; i < text.vars(); ++i) {
+            const int row = text.resolve(rt, i);
             if (row < 0) continue;
             if (rt.vars.metaAt(row).brackets) return -1;
             n += rt.vars.valueAt(row).size();
@@ -95,10 +94,12 @@ struct CompiledCondition {
     }
 };
 
-// The text the executor hands over, for --trace.
-QString preparedText(Runtime& rt, TextTemplate& t) {
+// The text the executor hands over, for --trace; head: what stands before
+// the template in the line.
+QString preparedText(Runtime& rt, TextTemplate& t, bool head = false) {
     QString s;
     t.expand(rt, s);
+    if (head) s.prepend(t.head());
     if (s.contains(QChar(kPilcrow))) s.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
     return s;
 }
@@ -109,16 +110,17 @@ void traceLine(Runtime& rt, LineNo line, int id, const QString& arg) {
 
 // 22: NAME=VALUE with no option or only C.
 struct AssignPlan : LinePlan {
+    NameRef name;
     VarSlot target;
     TextTemplate value;
-    TextTemplate tail;   // S=[S]text: what is appended
     ExprTree tree;
     bool compute = false;
-    bool append = false;
+    bool append = false;   // S=[S]text: what follows [S] is appended
 };
 
 // 33: a counting loop with constant options.
 struct LoopPlan : LinePlan {
+    NameRef name;
     VarSlot counter;
     bool haveStart = false;
     double start = 0, end = 0, step = 0;
@@ -138,22 +140,22 @@ struct IfPlan : LinePlan {
     bool elseEmpty = false;   // the block end is an else line with no text
 };
 
-// 6 and 44: LABEL|CONDITION without flags.
+// 6 and 44: LABEL|CONDITION without flags, or LABEL alone. The condition's
+// template starts after the "|"; the label stands before.
 struct JumpPlan : LinePlan {
-    QString label;
-    TextTemplate whole;
     CompiledCondition condition;
+    bool bar = true;
     LineNo target = kNoLine;
     bool targetKnown = false;
 };
 
 // A constant option value computed as Rechne would, when that is pure.
 std::optional<double> constantValue(const QString& text) {
+    // The tree reads U+E000 and on as placeholders; a plain text has none.
+    for (QChar c : text)
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xE0FF) return std::nullopt;
     ExprTree tree;
-    TextTemplate t;
-    t.pieces.push_back(text);
-    t.valid = true;
-    if (!tree.compile(ExprTree::markedText(t))) return std::nullopt;
+    if (!tree.compile(text.isNull() ? QStringLiteral("") : text)) return std::nullopt;
     return tree.eval(nullptr);
 }
 
@@ -167,42 +169,39 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
     const QString key = TrimBlanks(nv.name);
     if (key.isEmpty() || key.endsWith(u'$')) return nullptr;
     auto p = std::make_shared<AssignPlan>();
-    p->target.name = upper(key);
-    p->value = TextTemplate::build(rt, nv.value);
+    const QString name = upper(key);
+    p->name = NameRef::make(name, stored);
+    p->value = TextTemplate::build(rt, nv.value, stored);
     if (!p->value.valid) return nullptr;
     p->compute = !letters.isEmpty();
     if (p->compute) {
         if (!p->tree.compile(ExprTree::markedText(p->value))) return nullptr;
-    } else if (!p->value.vars.empty() && p->value.pieces[0].isEmpty() && p->value.vars[0].name == p->target.name) {
+    } else if (p->value.vars() > 0 && p->value.piece(0).isEmpty() && p->value.upperName(0) == name) {
         p->append = true;
-        p->tail.valid = true;
-        p->tail.generation = p->value.generation;
-        p->tail.pieces.assign(p->value.pieces.begin() + 1, p->value.pieces.end());
-        p->tail.vars.assign(p->value.vars.begin() + 1, p->value.vars.end());
     }
     return p;
 }
 
 bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
-    if (!rt.names.storesPlainly(rt, p.target.name)) return false;
+    if (!rt.names.storesPlainly(rt, p.name.view())) return false;
     const QString& stored = rt.lines.at(line).arg;
     if (p.compute) {
         const std::optional<double> r = EvalCompiled(rt, p.value, p.tree);
         if (!r) return false;
         clearPendingError(rt);
         traceLine(rt, line, 22, stored);
-        storeNumber(rt, p.target, *r);
+        storeNumber(rt, p.target, p.name, *r);
         return true;
     }
     if (p.append) {
-        const int row = p.target.resolve(rt);
+        const int row = p.target.resolve(rt.vars, p.name.view());
         if (row < 0) return false;
         const VarMeta& m = rt.vars.metaAt(row);
         if (m.brackets || m.pilcrow) return false;
         QString tail;
         bool pilcrow = false;
-        if (!p.tail.expand(rt, tail, &pilcrow) || pilcrow) return false;
-        if (int64_t(rt.vars.valueAt(row).size()) + tail.size() + p.target.name.size() + 2 > int64_t(kMaxTextChars) / 2)
+        if (!p.value.expand(rt, tail, &pilcrow, 1) || pilcrow) return false;
+        if (int64_t(rt.vars.valueAt(row).size()) + tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
             return false;
         clearPendingError(rt);
         traceLine(rt, line, 22, stored);
@@ -216,9 +215,9 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
     if (value.size() > kMaxTextChars) return false;
     clearPendingError(rt);
     traceLine(rt, line, 22, stored);
-    const int row = p.target.resolve(rt);
+    const int row = p.target.resolve(rt.vars, p.name.view());
     if (row >= 0) rt.vars.setAt(row, value);
-    else rt.vars.set(p.target.name, value);
+    else rt.vars.set(p.name.view().toString(), value);
     return true;
 }
 
@@ -236,7 +235,7 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
             QString counter = value.trimmed();
             if (counter.startsWith(u'[') && counter.endsWith(u']')) counter = counter.mid(1, counter.size() - 2);
             if (counter.isEmpty() || counter != TrimBlanks(counter)) return nullptr;
-            p->counter.name = upper(counter);
+            p->name = NameRef::make(upper(counter), arg);
             p->step = 1;
             break;
         }
@@ -262,7 +261,7 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
         }
         first = false;
     }
-    if (p->counter.name.isEmpty() || p->step != std::trunc(p->step)) return nullptr;
+    if (p->name.isEmpty() || p->step != std::trunc(p->step)) return nullptr;
     // SkipToLoopEnd's scan, done once.
     int depth = 0;
     for (int i = line + 1; i < rt.lines.count(); ++i) {
@@ -282,10 +281,10 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
     double value = 0;
     int row = -1;
     if (!reentry) {
-        if (p.haveStart && !rt.names.storesPlainly(rt, p.counter.name)) return false;
+        if (p.haveStart && !rt.names.storesPlainly(rt, p.name.view())) return false;
         value = p.haveStart ? p.start : 0;
     } else if (counting) {
-        row = p.counter.resolve(rt);
+        row = p.counter.resolve(rt.vars, p.name.view());
         if (row < 0) return false;
         const VarMeta& m = rt.vars.metaAt(row);
         if (!m.integer) return false;
@@ -294,7 +293,7 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
     }
     clearPendingError(rt);
     traceLine(rt, line, 33, rt.lines.at(line).arg);
-    if (!reentry && p.haveStart) storeNumber(rt, p.counter, p.start);
+    if (!reentry && p.haveStart) storeNumber(rt, p.counter, p.name, p.start);
     if (reentry && counting) rt.vars.setIntegerAt(row, value);
     const bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
     if (ends && p.exitFound) rt.run.current = p.exit;
@@ -331,11 +330,11 @@ bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
 
 std::shared_ptr<LinePlan> buildIf(const Runtime& rt, LineNo line, const QString& arg) {
     auto p = std::make_shared<IfPlan>();
-    TextTemplate t = TextTemplate::build(rt, arg);
+    TextTemplate t = TextTemplate::build(rt, arg, arg);
     if (!t.valid) return nullptr;
-    for (const QString& piece : t.pieces)
-        if (piece.contains(u'|') || piece.contains(QChar(kPilcrow))) return nullptr;
-    if (!p->condition.build(rt, t)) return nullptr;
+    for (size_t i = 0; i <= t.vars(); ++i)
+        if (t.piece(i).contains(u'|') || t.piece(i).contains(QChar(kPilcrow))) return nullptr;
+    if (!p->condition.build(std::move(t))) return nullptr;
     p->blockEnd = SkipToBlockEnd(rt, line, true);
     p->elseEmpty = p->blockEnd != line && rt.lines.at(p->blockEnd).id == 17 && rt.lines.at(p->blockEnd).arg.isEmpty();
     return p;
@@ -370,17 +369,21 @@ bool runMove(Runtime& rt, LineNo line, int id, MovePlan& p) {
 }
 
 std::shared_ptr<LinePlan> buildJump(const Runtime& rt, const QString& arg) {
+    TextTemplate t = TextTemplate::build(rt, arg, arg);
+    if (!t.valid) return nullptr;
+    const qsizetype bar = t.piece(0).indexOf(u'|');
+    // Without "|" the whole text is the label and the jump always happens.
+    if (bar < 0 && !t.constant()) return nullptr;
+    const qsizetype labelSize = bar < 0 ? t.piece(0).size() : bar;
+    // The executor hands the label over with its line-break marks turned
+    // into line breaks; label lines keep theirs as written.
+    if (t.piece(0).left(labelSize).contains(QChar(kPilcrow))) return nullptr;
+    t.dropPrefix(bar < 0 ? labelSize : bar + 1);
+    for (size_t i = 0; i <= t.vars(); ++i)
+        if (t.piece(i).contains(u'|') || t.piece(i).contains(QChar(kPilcrow))) return nullptr;
     auto p = std::make_shared<JumpPlan>();
-    p->whole = TextTemplate::build(rt, arg);
-    if (!p->whole.valid) return nullptr;
-    const qsizetype bar = p->whole.pieces[0].indexOf(u'|');
-    if (bar < 0) return nullptr;
-    p->label = p->whole.pieces[0].left(bar);
-    TextTemplate rest = p->whole;
-    rest.pieces[0] = rest.pieces[0].mid(bar + 1);
-    for (const QString& piece : rest.pieces)
-        if (piece.contains(u'|') || piece.contains(QChar(kPilcrow))) return nullptr;
-    if (!p->condition.build(rt, rest)) return nullptr;
+    p->bar = bar >= 0;
+    if (!p->condition.build(std::move(t))) return nullptr;
     return p;
 }
 
@@ -390,7 +393,8 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
     if (!holds) return false;
     if (*holds) {
         if (!p.targetKnown) {
-            p.target = FindLabel(rt, p.label);
+            const QStringView head = p.condition.text.head();
+            p.target = FindLabel(rt, head.left(head.size() - (p.bar ? 1 : 0)).toString());
             p.targetKnown = true;
         }
         // A missing label and a full call stack are reported by the text path.
@@ -398,7 +402,7 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
         if (id == 44 && rt.calls.full()) return false;
     }
     clearPendingError(rt);
-    if (rt.options.trace) traceLine(rt, line, id, preparedText(rt, p.whole));
+    if (rt.options.trace) traceLine(rt, line, id, preparedText(rt, p.condition.text, true));
     if (!*holds) return true;
     if (id == 44) {
         rt.calls.push(rt.run.current);
@@ -406,6 +410,74 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
         if (mode && *mode <= kModeHandler) *mode = int16_t(*mode - 2);
     }
     rt.run.current = p.target;
+    return true;
+}
+
+// 5: B'CONDITION' and then S (leave the loop) or L (leave the block), no
+// other option that acts; placeholders only inside the condition.
+struct ExitPlan : LinePlan {
+    TextTemplate text;   // the whole line
+    ExprTree tree;       // the condition
+    bool emptyCondition = false;
+    LineNo target = kNoLine;   // where the run goes on when it holds
+};
+
+std::shared_ptr<LinePlan> buildExit(const Runtime& rt, LineNo line, const QString& arg) {
+    TextTemplate t = TextTemplate::build(rt, arg, arg);
+    if (!t.valid) return nullptr;
+    // Values are whole numbers when the plan runs: they hold no quote, so
+    // the options split as they do here, with a marker for each value.
+    const QString marked = ExprTree::markedText(t);
+    if (marked.size() < 2 || upperAnsi(marked[0]) != u'B' || marked[1] != u'\'' || marked.contains(QChar(kPilcrow)))
+        return nullptr;
+    const qsizetype close = marked.indexOf(u'\'', 2);
+    if (close < 0) return nullptr;
+    const QString condition = marked.mid(2, close - 2);
+    const QString rest = marked.mid(close + 1);
+    for (QChar c : rest)
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xE0FF) return nullptr;
+    const QString letters = OptionLetters(rest);
+    if (letters.contains(u'T')) return nullptr;
+    QChar action;
+    for (QChar l : letters) {
+        if (l == u'S' || l == u'L' || l == u'C' || l == u'M' || l == u'B') {
+            action = l;
+            break;
+        }
+    }
+    if (action != u'S' && action != u'L') return nullptr;
+    auto p = std::make_shared<ExitPlan>();
+    p->emptyCondition = condition.isEmpty();
+    if (!p->emptyCondition && !p->tree.compile(condition)) return nullptr;
+    p->text = std::move(t);
+    if (action == u'L') {
+        p->target = SkipToBlockEnd(rt, line, false);
+    } else {
+        // SkipToLoopEnd's scan, done once.
+        int depth = 0;
+        for (int i = line + 1; i < rt.lines.count(); ++i) {
+            if (isLine(rt, i, 33)) ++depth;
+            else if (isLine(rt, i, 34) && --depth < 0) {
+                p->target = LineNo(i);
+                break;
+            }
+        }
+    }
+    return p;
+}
+
+bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
+    bool holds = false;
+    if (!p.emptyCondition) {
+        const std::optional<double> r = EvalCompiled(rt, p.text, p.tree);
+        if (!r) return false;
+        holds = *r != 0;
+    } else if (!p.text.usable(rt)) {
+        return false;
+    }
+    clearPendingError(rt);
+    if (rt.options.trace) traceLine(rt, line, 5, preparedText(rt, p.text));
+    if (holds && p.target != kNoLine) rt.run.current = p.target;
     return true;
 }
 
@@ -420,6 +492,7 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     case 18: return buildMove(rt, line, id, arg);
     case 6:
     case 44: return buildJump(rt, arg);
+    case 5: return buildExit(rt, line, arg);
     default: return nullptr;
     }
 }
@@ -429,11 +502,29 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
 bool RunPlanned(Runtime& rt, LineNo line, int id) {
     const ScriptLine& l = rt.lines.at(line);
     std::shared_ptr<LinePlan>& slot = l.plan;
-    if (!slot || slot->tableVersion != rt.lines.version() || slot->generation != rt.names.generation()) {
+    const uint64_t version = rt.lines.version();
+    const uint64_t generation = rt.names.generation();
+    if (!slot || slot->tableVersion != version || slot->generation != generation) {
+        // A line that runs once gains nothing from a plan, and most lines of
+        // a long script run once: the plan is built when it runs again.
+        if (!slot && !l.ranOnce && !rt.options.eagerPlans) {
+            l.ranOnce = true;
+            return false;
+        }
         slot = build(rt, line, id);
-        if (!slot) slot = std::make_shared<LinePlan>();
-        slot->tableVersion = rt.lines.version();
-        slot->generation = rt.names.generation();
+        if (slot) {
+            slot->tableVersion = version;
+            slot->generation = generation;
+        } else {
+            // All lines without a plan share one marker of the same age.
+            std::shared_ptr<LinePlan>& none = rt.lines.noPlan;
+            if (!none || none->tableVersion != version || none->generation != generation) {
+                none = std::make_shared<LinePlan>();
+                none->tableVersion = version;
+                none->generation = generation;
+            }
+            slot = none;
+        }
     }
     // The plan may run script code no more than the text path would; it
     // holds its own reference while it runs.
@@ -458,6 +549,9 @@ bool RunPlanned(Runtime& rt, LineNo line, int id) {
     case 6:
     case 44:
         if (auto* a = dynamic_cast<JumpPlan*>(p)) return runJump(rt, line, id, *a);
+        return false;
+    case 5:
+        if (auto* a = dynamic_cast<ExitPlan*>(p)) return runExit(rt, line, *a);
         return false;
     default: return false;
     }

@@ -84,6 +84,9 @@ struct RuntimeOptions {
     // Lines run through their plans (core/Plans.h); off: every line runs as
     // text (--no-plans, BRENKO_NO_PLANS=1).
     bool plans = true;
+    // A plan is built the first time a line runs, not the second
+    // (BRENKO_EAGER_PLANS=1): the tests compare lines that run once too.
+    bool eagerPlans = false;
     // What ends the process after the program-end path; tests replace it so
     // that the executor unwinds instead.
     std::function<void(int status)> terminate;

@@ -1,5 +1,6 @@
 #include "values/Compiled.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Runtime.h"
@@ -72,30 +73,43 @@ double finish(double v) {
 
 }  // namespace
 
-int VarSlot::resolve(const Runtime& rt) {
-    const VariableStore& store = rt.vars;
-    if (epoch == store.epoch()) {
-        if (row >= 0) return row;
-        if (rowsSeen == store.count()) return -1;
+NameRef NameRef::make(const QString& upperName, const QString& within) {
+    NameRef r;
+    const qsizetype at = upperName.isEmpty() ? -1 : within.indexOf(upperName);
+    if (at >= 0) {
+        r.text = within;
+        r.from = uint32_t(at);
+    } else {
+        r.text = upperName;
     }
-    row = store.find(name);
-    epoch = store.epoch();
-    rowsSeen = store.count();
-    return row;
+    r.size = uint32_t(upperName.size());
+    return r;
 }
 
-TextTemplate TextTemplate::build(const Runtime& rt, const QString& stored) {
+TextTemplate TextTemplate::build(const Runtime& rt, const QString& stored, const QString& within) {
     TextTemplate t;
     t.generation = rt.names.generation();
     QString text = stored;
     ReplaceEscapes(text);
+    // Unchanged by the escapes: share the buffer of the text that holds it.
+    qsizetype base = 0;
+    if (text.constData() == stored.constData() && !within.isNull() && !text.isEmpty()) {
+        const qsizetype at = within.indexOf(text);
+        if (at >= 0) {
+            base = at;
+            t.text_ = within;
+        }
+    }
+    if (t.text_.isNull()) t.text_ = text.isNull() ? QStringLiteral("") : text;
+    t.from_ = uint32_t(base);
+    t.to_ = uint32_t(base + text.size());
+    t.literal_ = uint32_t(text.size());
     if (!text.contains(u']')) {
         // DoSubst leaves a text without "]" as it is.
-        t.pieces.push_back(text);
         t.valid = true;
         return t;
     }
-    qsizetype from = 0;
+    std::vector<Var> vars;
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
         if (c == u']') return TextTemplate();
@@ -107,39 +121,73 @@ TextTemplate TextTemplate::build(const Runtime& rt, const QString& stored) {
         if (close < 0) return TextTemplate();
         const QString content = text.mid(i + 1, close - i - 1);
         if (content.contains(u'[')) return TextTemplate();
-        VarSlot slot;
-        if (!IsPlainVariable(rt, content, slot.name)) return TextTemplate();
-        if (t.vars.size() >= size_t(kMaxMarkers)) return TextTemplate();
-        t.pieces.push_back(text.mid(from, i - from));
-        t.vars.push_back(std::move(slot));
+        QString name;
+        if (!IsPlainVariable(rt, content, name)) return TextTemplate();
+        if (vars.size() >= size_t(kMaxMarkers)) return TextTemplate();
+        Var v;
+        v.open = uint32_t(base + i);
+        v.close = uint32_t(base + close);
+        vars.push_back(v);
+        t.literal_ -= uint32_t(close - i + 1);
         i = close + 1;
-        from = i;
     }
-    t.pieces.push_back(text.mid(from));
+    t.count_ = uint16_t(vars.size());
+    if (t.count_ == 1) {
+        t.one_ = vars[0];
+    } else if (t.count_ > 1) {
+        t.many_ = std::make_unique<Var[]>(vars.size());
+        std::copy(vars.begin(), vars.end(), t.many_.get());
+    }
     t.valid = true;
     return t;
 }
 
-bool TextTemplate::usable(const Runtime& rt) const {
-    return valid && generation == rt.names.generation() && (vars.empty() || PlainVariablesNow(rt));
+QStringView TextTemplate::piece(size_t i) const {
+    const uint32_t a = i == 0 ? from_ : var(i - 1).close + 1;
+    const uint32_t b = i == count_ ? to_ : var(i).open;
+    return QStringView(text_).mid(a, b - a);
 }
 
-bool TextTemplate::expand(Runtime& rt, QString& out, bool* pilcrow) {
+QStringView TextTemplate::written(size_t i) const {
+    const Var& v = var(i);
+    return QStringView(text_).mid(v.open + 1, v.close - v.open - 1);
+}
+
+QString TextTemplate::upperName(size_t i) const { return upper(written(i).toString()); }
+
+int TextTemplate::resolve(const Runtime& rt, size_t i) {
+    VarSlot& s = var(i).slot;
+    if (s.current(rt.vars)) return s.row;
+    return s.remember(rt.vars, rt.vars.find(upperName(i)));
+}
+
+void TextTemplate::dropPrefix(qsizetype n) {
+    from_ += uint32_t(n);
+    literal_ -= uint32_t(n);
+}
+
+bool TextTemplate::usable(const Runtime& rt) const {
+    return valid && generation == rt.names.generation() && (count_ == 0 || PlainVariablesNow(rt));
+}
+
+bool TextTemplate::expand(Runtime& rt, QString& out, bool* pilcrow, size_t firstVar) {
     if (!usable(rt)) return false;
+    if (firstVar > count_) return false;
     bool mark = false;
     // DoSubst checks the ceiling before every replacement, with the
     // placeholders still to come in the text as written.
     int64_t length = 0;
-    for (const QString& p : pieces) {
+    for (size_t i = firstVar; i <= count_; ++i) {
+        const QStringView p = piece(i);
         length += p.size();
         if (pilcrow && p.contains(QChar(kPilcrow))) mark = true;
+        if (i < count_) length += written(i).size() + 2;
     }
-    for (const VarSlot& v : vars) length += v.name.size() + 2;
     int64_t work = 0;
     const QString* values[kMaxMarkers];
     static const QString kEmpty;
-    for (size_t i = 0; i < vars.size(); ++i) {
-        const int row = vars[i].resolve(rt);
+    for (size_t i = firstVar; i < count_; ++i) {
+        const int row = resolve(rt, i);
         const QString* value = &kEmpty;
         if (row >= 0) {
             const VarMeta& m = rt.vars.metaAt(row);
@@ -148,20 +196,19 @@ bool TextTemplate::expand(Runtime& rt, QString& out, bool* pilcrow) {
             value = &rt.vars.valueAt(row);
         }
         if (work > kMaxWork) return false;
-        length += value->size() - (vars[i].name.size() + 2);
+        length += value->size() - (written(i).size() + 2);
         if (length > int64_t(kMaxTextChars)) return false;
         work += length;
         values[i] = value;
     }
-    // An upper-cased name may be longer or shorter than written; the
-    // lengths above use the upper-cased one, so stay clear of the edge.
+    // Stay clear of the edge.
     if (length > int64_t(kMaxTextChars) / 2) return false;
     out.clear();
     out.reserve(qsizetype(length));
-    out += pieces[0];
-    for (size_t i = 0; i < vars.size(); ++i) {
+    out += piece(firstVar);
+    for (size_t i = firstVar; i < count_; ++i) {
         out += *values[i];
-        out += pieces[i + 1];
+        out += piece(i + 1);
     }
     if (pilcrow) *pilcrow = mark;
     return true;
@@ -169,21 +216,23 @@ bool TextTemplate::expand(Runtime& rt, QString& out, bool* pilcrow) {
 
 QString ExprTree::markedText(const TextTemplate& t) {
     QString out;
-    for (size_t i = 0; i < t.pieces.size(); ++i) {
-        for (QChar c : t.pieces[i])
+    for (size_t i = 0; i <= t.vars(); ++i) {
+        const QStringView p = t.piece(i);
+        for (QChar c : p)
             if (isMarker(c)) return QString();
-        out += t.pieces[i];
-        if (i < t.vars.size()) out += QChar(char16_t(kMarker + i));
+        out += p;
+        if (i < t.vars()) out += QChar(char16_t(kMarker + i));
     }
     if (out.isNull()) out = QStringLiteral("");
     return out;
 }
 
 bool ExprTree::compile(const QString& text) {
-    nodes_.clear();
-    nonNegative_.clear();
+    nodes_.reset();
+    count_ = 0;
     ok_ = true;
     if (text.isNull() || text.size() > kMaxExpression) return false;
+    bool nonNegative[kMaxMarkers + 1] = {};
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const char16_t u = c.unicode();
@@ -191,31 +240,34 @@ bool ExprTree::compile(const QString& text) {
                              u == u'-' || u == u'*' || u == u'/' || u == u'<' || u == u'>' || u == u'=' ||
                              isMarker(c);
         if (!allowed) return false;
-        if (isMarker(c)) {
-            const int m = u - kMarker;
-            if (size_t(m) >= nonNegative_.size()) nonNegative_.resize(size_t(m) + 1);
-            // "5 -3": a "-" after a blank is an operator, not a sign.
-            if (i > 0 && text[i - 1] == u' ') nonNegative_[size_t(m)] = true;
-        }
+        // "5 -3": a "-" after a blank is an operator, not a sign.
+        if (isMarker(c) && i > 0 && text[i - 1] == u' ') nonNegative[u - kMarker] = true;
     }
     // The root is the first node made.
-    level(text, 0);
-    if (!ok_) nodes_.clear();
-    nodes_.shrink_to_fit();
-    return ok_;
+    std::vector<Node> nodes;
+    level(nodes, text, 0);
+    if (!ok_) return false;
+    count_ = uint16_t(nodes.size());
+    nodes_ = std::make_unique<Node[]>(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        Node& n = nodes[i];
+        if (n.kind == Node::Var || n.kind == Node::NegVar) n.nonNegative = nonNegative[n.var];
+        nodes_[i] = n;
+    }
+    return true;
 }
 
 // The same steps as Evaluator::evalLevel and Evaluator::binary, on the text
 // with markers; returns the node index.
-int ExprTree::level(QStringView text, int depth) {
-    const int self = int(nodes_.size());
-    nodes_.emplace_back();
+int ExprTree::level(std::vector<Node>& nodes, QStringView text, int depth) {
+    const int self = int(nodes.size());
+    nodes.emplace_back();
     if (!ok_ || depth > 1400) {
         ok_ = false;
         return self;
     }
     if (isBlankText(text)) {
-        nodes_[size_t(self)].kind = Node::Zero;
+        nodes[size_t(self)].kind = Node::Zero;
         return self;
     }
     text = trimBlanks(text);
@@ -235,13 +287,13 @@ int ExprTree::level(QStringView text, int depth) {
         // A literal: a number, or a placeholder with or without a sign.
         QStringView literal = text;
         if (literal.size() == 1 && isMarker(literal[0])) {
-            nodes_[size_t(self)].kind = Node::Var;
-            nodes_[size_t(self)].var = literal[0].unicode() - kMarker;
+            nodes[size_t(self)].kind = Node::Var;
+            nodes[size_t(self)].var = uint8_t(literal[0].unicode() - kMarker);
             return self;
         }
         if (literal.size() == 2 && literal[0] == u'-' && isMarker(literal[1])) {
-            nodes_[size_t(self)].kind = Node::NegVar;
-            nodes_[size_t(self)].var = literal[1].unicode() - kMarker;
+            nodes[size_t(self)].kind = Node::NegVar;
+            nodes[size_t(self)].var = uint8_t(literal[1].unicode() - kMarker);
             return self;
         }
         for (QChar c : literal)
@@ -250,8 +302,8 @@ int ExprTree::level(QStringView text, int depth) {
                 return self;
             }
         const double v = literal.startsWith(u'-') ? -ReadNumber(literal.mid(1)) : ReadNumber(literal);
-        nodes_[size_t(self)].kind = Node::Const;
-        nodes_[size_t(self)].value = finish(v);
+        nodes[size_t(self)].kind = Node::Const;
+        nodes[size_t(self)].value = finish(v);
         return self;
     }
     const qsizetype at = last[k];
@@ -260,27 +312,27 @@ int ExprTree::level(QStringView text, int depth) {
     const QStringView right = dropLeadingBlanks(text.mid(at + 1));
     Node n;
     n.kind = Node::Binary;
-    n.op = op.unicode();
-    n.a = left.isEmpty() ? int16_t(-1) : int16_t(level(left, depth + 1));
+    n.op = char(op.unicode() < 128 ? op.unicode() : 0);
+    n.a = left.isEmpty() ? int16_t(-1) : int16_t(level(nodes, left, depth + 1));
     if (op == u'<' || op == u'>' || op == u'=') {
         const QChar r0 = right.isEmpty() ? QChar() : right[0];
         if (op == u'<' && r0 == u'>') {
-            n.op = u'n';
-            n.b = int16_t(level(right.mid(1), depth + 1));
+            n.op = 'n';
+            n.b = int16_t(level(nodes, right.mid(1), depth + 1));
         } else if (op == u'<' && r0 == u'=') {
-            n.op = u'l';
-            n.b = int16_t(level(right.mid(1), depth + 1));
+            n.op = 'l';
+            n.b = int16_t(level(nodes, right.mid(1), depth + 1));
         } else if (op == u'>' && r0 == u'=') {
-            n.op = u'g';
-            n.b = int16_t(level(right.mid(1), depth + 1));
+            n.op = 'g';
+            n.b = int16_t(level(nodes, right.mid(1), depth + 1));
         } else {
-            n.b = int16_t(level(right, depth + 1));
+            n.b = int16_t(level(nodes, right, depth + 1));
         }
     } else {
-        n.b = int16_t(level(right, depth + 1));
+        n.b = int16_t(level(nodes, right, depth + 1));
     }
-    if (nodes_.size() > 30000) ok_ = false;
-    nodes_[size_t(self)] = n;
+    if (nodes.size() > 30000) ok_ = false;
+    nodes[size_t(self)] = n;
     return self;
 }
 
@@ -289,8 +341,15 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     switch (n.kind) {
     case Node::Zero: return 0;
     case Node::Const: return n.value;
-    case Node::Var: return finish(values[n.var]);
-    case Node::NegVar: return finish(-values[n.var]);
+    case Node::Var:
+    case Node::NegVar: {
+        const double v = values[n.var];
+        if (n.nonNegative && v < 0) {
+            fail = true;
+            return 0;
+        }
+        return finish(n.kind == Node::Var ? v : -v);
+    }
     case Node::Binary: break;
     }
     const double v = n.a < 0 ? 0 : evalNode(n.a, values, fail);
@@ -300,16 +359,16 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     auto truth = [](bool b) { return b ? -1.0 : 0.0; };
     double r = 0;
     switch (n.op) {
-    case u'n': return finish(truth(v != u));
-    case u'l': return finish(truth(v <= u));
-    case u'g': return finish(truth(v >= u));
-    case u'<': return finish(truth(v < u));
-    case u'>': return finish(truth(v > u));
-    case u'=': return finish(truth(v == u));
-    case u'*': r = v * u; break;
-    case u'+': r = v + u; break;
-    case u'-': r = v + -u; break;
-    case u'/':
+    case 'n': return finish(truth(v != u));
+    case 'l': return finish(truth(v <= u));
+    case 'g': return finish(truth(v >= u));
+    case '<': return finish(truth(v < u));
+    case '>': return finish(truth(v > u));
+    case '=': return finish(truth(v == u));
+    case '*': r = v * u; break;
+    case '+': r = v + u; break;
+    case '-': r = v + -u; break;
+    case '/':
         // Reported by the evaluator: the text path does it.
         if (u == 0) {
             fail = true;
@@ -323,7 +382,7 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
 }
 
 std::optional<double> ExprTree::eval(const double* values) const {
-    if (nodes_.empty()) return std::nullopt;
+    if (count_ == 0) return std::nullopt;
     bool fail = false;
     const double v = evalNode(0, values, fail);
     if (fail) return std::nullopt;
@@ -333,12 +392,11 @@ std::optional<double> ExprTree::eval(const double* values) const {
 std::optional<double> EvalCompiled(Runtime& rt, TextTemplate& t, const ExprTree& tree) {
     if (!tree.valid() || !t.usable(rt)) return std::nullopt;
     double values[kMaxMarkers];
-    for (size_t i = 0; i < t.vars.size(); ++i) {
-        const int row = t.vars[i].resolve(rt);
+    for (size_t i = 0; i < t.vars(); ++i) {
+        const int row = t.resolve(rt, i);
         if (row < 0) return std::nullopt;
         const VarMeta& m = rt.vars.metaAt(row);
         if (!m.integer) return std::nullopt;
-        if (m.num < 0 && tree.needsNonNegative(int(i))) return std::nullopt;
         values[i] = m.num;
     }
     return tree.eval(values);

@@ -5,45 +5,112 @@
 // first time the line runs. What depends on values is checked on every run:
 // when a precondition does not hold, the caller takes the text path
 // (DoSubst, Rechne), which stays the reference for every rule.
+//
+// A script may hold tens of thousands of lines, each with its plan, so the
+// pieces here are kept small: a template points into one text (usually
+// the line's own, shared), names are read from that text, trees are one
+// exact-size array.
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "values/VariableStore.h"
 
 namespace brenko {
 
 struct Runtime;
 
-// A variable named by a plan: its row in the store, found again only when
-// the store was cleared or replaced, or while the name is still missing.
+// Where a plan finds a variable: its row in the store, looked up again
+// only when the store was cleared or replaced, or while the name is still
+// missing and rows were added.
 struct VarSlot {
-    QString name;        // upper case
     int row = -1;
-    uint64_t epoch = ~uint64_t(0);
     int rowsSeen = -1;   // the row count when the name was missing
+    uint64_t epoch = ~uint64_t(0);
+
     // The row, or -1 when the store has no such variable.
-    int resolve(const Runtime& rt);
+    int resolve(const VariableStore& store, QStringView upperName) {
+        if (epoch == store.epoch()) {
+            if (row >= 0) return row;
+            if (rowsSeen == store.count()) return -1;
+        }
+        return remember(store, store.find(upperName));
+    }
+    int remember(const VariableStore& store, int found) {
+        row = found;
+        epoch = store.epoch();
+        rowsSeen = store.count();
+        return row;
+    }
+    bool current(const VariableStore& store) const {
+        return epoch == store.epoch() && (row >= 0 || rowsSeen == store.count());
+    }
+};
+
+// An upper-case name, kept as part of a text the plan holds anyway when it
+// is written in upper case there, else as a copy of its own.
+struct NameRef {
+    QString text;
+    uint32_t from = 0, size = 0;
+
+    QStringView view() const { return QStringView(text).mid(from, size); }
+    bool isEmpty() const { return size == 0; }
+    static NameRef make(const QString& upperName, const QString& within);
 };
 
 // A text whose placeholders all read plain script variables: literal pieces
 // around them. Valid only while the name tables keep their generation.
-struct TextTemplate {
+class TextTemplate {
+public:
     bool valid = false;
     uint64_t generation = 0;
-    std::vector<QString> pieces;   // one more than vars
-    std::vector<VarSlot> vars;
 
     // The text after the escapes; placeholders without "[" in their name and
-    // literal pieces without "[" or "]" (so that no value can pair with them).
-    static TextTemplate build(const Runtime& rt, const QString& stored);
+    // literal pieces without "[" or "]" (so that no value can pair with
+    // them). within: a text that holds stored, whose buffer is shared then.
+    static TextTemplate build(const Runtime& rt, const QString& stored, const QString& within = QString());
     // The text DoSubst would give, without the work; false when a value
     // holds "[" or "]" (it would be scanned again), the name tables changed,
     // plugins or object properties may answer, or the text would pass the
     // ceiling. pilcrow: set when the result holds the line-break mark.
-    bool expand(Runtime& rt, QString& out, bool* pilcrow = nullptr);
+    // firstVar 1: only what follows the first placeholder.
+    bool expand(Runtime& rt, QString& out, bool* pilcrow = nullptr, size_t firstVar = 0);
     bool usable(const Runtime& rt) const;
-    bool constant() const { return vars.empty(); }
+    bool constant() const { return count_ == 0; }
+
+    size_t vars() const { return count_; }
+    // Piece i stands before placeholder i; there is one more than vars().
+    QStringView piece(size_t i) const;
+    // Placeholder i's name as written (between the brackets).
+    QStringView written(size_t i) const;
+    QString upperName(size_t i) const;
+    // The row of placeholder i's variable, or -1.
+    int resolve(const Runtime& rt, size_t i);
+    // The literal length (all pieces).
+    qsizetype literalSize() const { return literal_; }
+    // What stands before the template's part of its text.
+    QStringView head() const { return QStringView(text_).left(from_); }
+    // Drops the first n characters, which must lie in the first piece.
+    void dropPrefix(qsizetype n);
+
+private:
+    struct Var {
+        uint32_t open = 0, close = 0;   // the brackets in text_
+        VarSlot slot;
+    };
+    Var& var(size_t i) { return count_ == 1 ? one_ : many_[i]; }
+    const Var& var(size_t i) const { return count_ == 1 ? one_ : many_[i]; }
+
+    QString text_;
+    uint32_t from_ = 0, to_ = 0;
+    uint16_t count_ = 0;
+    uint32_t literal_ = 0;
+    Var one_;                          // the only placeholder
+    std::unique_ptr<Var[]> many_;      // two or more
 };
 
 // An expression split once: a tree of the operators "+ - * / < > = <= >= <>"
@@ -56,15 +123,11 @@ public:
     // marker i (U+E000 + i) stands for placeholder i; false when the text
     // uses anything outside the compiled subset.
     bool compile(const QString& text);
-    bool valid() const { return !nodes_.empty(); }
-    // values[i] is placeholder i's number; nullopt: take the text path.
-    // negative[i]: that value's text starts with "-".
+    bool valid() const { return count_ != 0; }
+    // values[i] is placeholder i's number; nullopt: take the text path,
+    // also when a placeholder that must not be negative is (a blank stands
+    // before it, so its "-" would be read as an operator).
     std::optional<double> eval(const double* values) const;
-    // Placeholder i must not be negative (a blank stands before it, so its
-    // "-" would be read as an operator).
-    bool needsNonNegative(int i) const {
-        return size_t(i) < nonNegative_.size() && nonNegative_[size_t(i)];
-    }
 
     // The compiled form of a template: the literal pieces with markers.
     static QString markedText(const TextTemplate& t);
@@ -72,16 +135,18 @@ public:
 private:
     struct Node {
         enum Kind : uint8_t { Const, Var, NegVar, Zero, Binary } kind = Const;
-        char16_t op = 0;   // '+', '-', '*', '/', '<', '>', '=', 'l' (<=), 'g' (>=), 'n' (<>)
-        int16_t a = -1, b = -1;   // children; b = -1 for an empty right side
-        int var = -1;
+        char op = 0;            // '+', '-', '*', '/', '<', '>', '=', 'l' (<=), 'g' (>=), 'n' (<>)
+        uint8_t var = 0;
+        bool nonNegative = false;
+        int16_t a = -1, b = -1;   // children; a = -1 for an empty left side
         double value = 0;
     };
-    int level(QStringView text, int depth);
+    static_assert(sizeof(Node) == 16);
+    int level(std::vector<Node>& nodes, QStringView text, int depth);
     double evalNode(int i, const double* values, bool& fail) const;
 
-    std::vector<Node> nodes_;
-    std::vector<bool> nonNegative_;
+    std::unique_ptr<Node[]> nodes_;
+    uint16_t count_ = 0;
     bool ok_ = true;
 };
 

@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     rt.options.batch = opts.batch;
     rt.options.trace = opts.trace;
     rt.options.plans = !opts.noPlans;
+    rt.options.eagerPlans = envOn("BRENKO_EAGER_PLANS");
     rt.services.runtimeFile = executable;
     rt.services.runtimeDir = rt.paths().toWindows(QFileInfo(executable).absolutePath());
     if (!rt.services.runtimeDir.endsWith(u'\\')) rt.services.runtimeDir += u'\\';

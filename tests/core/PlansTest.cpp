@@ -1,7 +1,8 @@
-// Line plans change nothing a script can see: every script below runs with
-// and without plans, and the dialog log, the exit status, the whole variable
-// table (names, values, order) and the --trace output must be equal byte
-// for byte.
+// Line plans change nothing a script can see: every script below runs
+// without plans, with plans (built when a line runs the second time) and
+// with eager plans (built the first time), and the dialog log, the exit
+// status, the whole variable table (names, values, order) and the --trace
+// output must be equal byte for byte.
 #include <random>
 
 #include "core/Events.h"
@@ -61,16 +62,31 @@ const Case kCases[] = {
     {"exits", "loop |Z'I'S'1'E'9'\nexit B'[I]=3'S\nset A=[A][I]\nendloop\nmsg [A]\nloop\nset B=[B]b\nexit B'[LEN [B]]=3'S\n"
               "endloop\nmsg [B]"},
     {"string growth", "loop |Z'I'S'1'E'300'\nset S=[S]ab\nset T=[T][I]\nendloop\nset S=[S]|L\nmsg [LEN [S]] [T]"},
+    {"label with a line-break mark", "loop |Z'I'S'1'E'2'\njump A¶B|[I]=2\nendloop\nmsg weiter\nexit C\n"
+                                     "label A¶B\nmsg da"},
+    {"exits that leave a loop or a block",
+     "set K=0\nset N=-1\nloop |Z'I'S'1'E'9'\nexit b'[I]>=[K]+4's\nset A=[A][I]\nif [I]>1\nexit B'[I]=2'XL\n"
+     "set A=[A]i\nendif\nexit B''S\nexit B'1 -[N]-2'S\nendloop\nloop |Z'J'S'1'E'5'\nexit B'[J]=3'MS\n"
+     "exit B'[J]=4'LS\nset B=[B][J]\nexit B'[J]=9'TS\nendloop\nmsg [A] [B] [I] [J]\nexit B'[J]/[K]'S"},
+    {"exit at the end of the script", "loop |Z'I'S'1'E'3'\nset A=[A][I]\nexit B'[I]=2'S"},
+    {"jumps and calls without a condition", "set X=0\nlabel L\nset X=[X]+1|C\nif [X]<5\ncall U\njump L\nendif\n"
+                                            "loop |Z'I'S'1'E'2'\njump ^M\nendloop\nmsg [X] [Y]\nexit C\nlabel U\n"
+                                            "set Y=[Y]u\nreturn"},
     {"missing label in a loop", "loop |Z'I'S'1'E'2'\njump Fehlt|[I]=2\nendloop\nmsg weiter"},
     {"variable table cleared in a loop", "set A=1\nloop |Z'I'S'1'E'3'\nset A=[A]+1|C\nif [I]=2\nvars L\n"
                                          "set I=2\nendif\nset A=[A]+[I]|C\nendloop\nmsg [A] [I]"},
 };
 
+enum class Mode { Text, Plans, Eager };
+
 class PlansTest : public ScriptTest {
 protected:
-    ScriptResult runWith(const QString& listing, bool plans) {
-        prepare = [plans](Runtime& rt) { rt.options.plans = plans; };
-        const QString file = build(listing, plans ? QStringLiteral("p.vkt") : QStringLiteral("t.vkt"));
+    ScriptResult runWith(const QString& listing, Mode mode) {
+        prepare = [mode](Runtime& rt) {
+            rt.options.plans = mode != Mode::Text;
+            rt.options.eagerPlans = mode == Mode::Eager;
+        };
+        const QString file = build(listing, QStringLiteral("m%1.vkt").arg(int(mode)));
         ScriptResult r;
         r.rt = makeRuntime();
         const CommandRow row{9, raiseCommand, ArgPrep::Substitute};
@@ -85,11 +101,14 @@ protected:
         return out;
     }
     void expectSame(const QString& listing) {
-        const ScriptResult text = runWith(listing, false);
-        const ScriptResult planned = runWith(listing, true);
-        EXPECT_EQ(planned.status, text.status);
-        EXPECT_EQ(planned.dialogs, text.dialogs);
-        EXPECT_EQ(table(*planned.rt), table(*text.rt));
+        const ScriptResult text = runWith(listing, Mode::Text);
+        for (Mode mode : {Mode::Plans, Mode::Eager}) {
+            SCOPED_TRACE(mode == Mode::Plans ? "plans" : "eager plans");
+            const ScriptResult planned = runWith(listing, mode);
+            EXPECT_EQ(planned.status, text.status);
+            EXPECT_EQ(planned.dialogs, text.dialogs);
+            EXPECT_EQ(table(*planned.rt), table(*text.rt));
+        }
     }
 };
 
@@ -105,13 +124,17 @@ TEST_F(PlansTest, TraceAndDialogsOfTheProgramAreEqual) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const QString file = build(QStringLiteral(".title T\n") + QString::fromUtf8(c.listing) + u'\n');
-        const ProcessResult planned = runProcess({QStringLiteral("--batch"), QStringLiteral("--trace"), file});
         const ProcessResult text =
             runProcess({QStringLiteral("--batch"), QStringLiteral("--trace"), QStringLiteral("--no-plans"), file});
-        EXPECT_EQ(planned.status, text.status);
-        EXPECT_EQ(planned.out, text.out);
-        EXPECT_EQ(planned.err, text.err);
-        EXPECT_FALSE(planned.err.isEmpty());
+        QProcessEnvironment eager;
+        eager.insert(QStringLiteral("BRENKO_EAGER_PLANS"), QStringLiteral("1"));
+        for (const QProcessEnvironment& env : {QProcessEnvironment(), eager}) {
+            const ProcessResult planned = runProcess({QStringLiteral("--batch"), QStringLiteral("--trace"), file}, env);
+            EXPECT_EQ(planned.status, text.status);
+            EXPECT_EQ(planned.out, text.out);
+            EXPECT_EQ(planned.err, text.err);
+            EXPECT_FALSE(planned.err.isEmpty());
+        }
     }
 }
 
@@ -124,9 +147,10 @@ TEST_F(PlansTest, EventsBetweenLinesOfALoop) {
                               "exit C\nlabel H\nset N=[N]+1|C\nif [X]=10\nset X=25\nendif\nreturn\n"));
 }
 
-// The tree against the evaluator on random expressions over random values:
-// whenever the tree answers, the text path gives the same number and
-// reports nothing.
+// The template and the tree against substitution and the evaluator on
+// random expressions over random values: whenever the template expands, it
+// gives what DoSubst gives; whenever the tree answers, the text path gives
+// the same number and reports nothing.
 TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
     auto rt = makeRuntime();
     rt->run.runtimeActive = true;
@@ -147,8 +171,12 @@ TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
         SetVar(*rt, QStringLiteral("A"), values[int(gen() % values.size())]);
         SetVar(*rt, QStringLiteral("B"), values[int(gen() % values.size())]);
         SetVar(*rt, QStringLiteral("C"), values[int(gen() % values.size())]);
-        TextTemplate t = TextTemplate::build(*rt, expr);
+        TextTemplate t = TextTemplate::build(*rt, expr, QStringLiteral("X=") + expr);
         ASSERT_TRUE(t.valid) << expr.toStdString();
+        QString expanded;
+        QString substituted = expr;
+        DoSubst(*rt, substituted);
+        if (t.expand(*rt, expanded)) EXPECT_EQ(expanded, substituted) << expr.toStdString();
         ExprTree tree;
         if (!tree.compile(ExprTree::markedText(t))) continue;
         const std::optional<double> compiled = EvalCompiled(*rt, t, tree);
