@@ -24,27 +24,9 @@ constexpr qsizetype kMaxExpression = 1000;
 
 bool isMarker(QChar c) { return c.unicode() >= kMarker && c.unicode() <= kMarker + kMaxMarkers; }
 
-// The evaluator's operators, weakest first (values/Evaluator.cpp).
-int operatorIndex(QChar c) {
-    switch (c.unicode()) {
-    case u'_': return 0;
-    case u'&': return 1;
-    case u':': return 2;
-    case u'<': return 3;
-    case u'>': return 4;
-    case u'=': return 5;
-    case u'+': return 6;
-    case u'-': return 7;
-    case u'*': return 8;
-    case u'\u00B0': return 9;
-    case u'\\': return 10;
-    case u'/': return 11;
-    case u'^': return 12;
-    case u'!': return 13;
-    default: return -1;
-    }
-}
-constexpr char16_t kOperators[] = u"_&:<>=+-*\u00B0\\/^!";
+// The evaluator's operators, weakest first.
+int operatorIndex(QChar c) { return EvaluatorOperator(c); }
+constexpr const char16_t* kOperators = kEvaluatorOperators;
 
 bool isBlankText(QStringView s) {
     for (QChar c : s)

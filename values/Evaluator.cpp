@@ -16,20 +16,7 @@
 
 namespace brenko {
 
-namespace {
-
-// Degrees to radians as the scripts have always computed it (not pi/180).
-constexpr double kRadPerDegree = 0.017453292;
-
-// Nesting deeper than this (parentheses or operator chains) fails like any
-// other failing level, instead of exhausting the stack.
-constexpr int kMaxDepth = 1500;
-
-// The operators, weakest first; the index is the precedence.
-constexpr char16_t kOperators[] = u"_&:<>=+-*\u00B0\\/^!";
-constexpr int kOperatorCount = 14;
-
-int operatorIndex(QChar c) {
+int EvaluatorOperator(QChar c) {
     switch (c.unicode()) {
     case u'_': return 0;
     case u'&': return 1;
@@ -48,6 +35,20 @@ int operatorIndex(QChar c) {
     default: return -1;
     }
 }
+
+namespace {
+
+constexpr const char16_t* kOperators = kEvaluatorOperators;
+constexpr int kOperatorCount = 14;
+int operatorIndex(QChar c) { return EvaluatorOperator(c); }
+
+
+// Degrees to radians as the scripts have always computed it (not pi/180).
+constexpr double kRadPerDegree = 0.017453292;
+
+// Nesting deeper than this (parentheses or operator chains) fails like any
+// other failing level, instead of exhausting the stack.
+constexpr int kMaxDepth = 1500;
 
 // A plain loop: the texts are short, and the library's search costs more
 // in setting up than in searching.

@@ -20,6 +20,12 @@ struct Runtime;
 // other failure gives 0 (operators) or leaves the argument (functions). The
 // caller's pending error is left as it was.
 double Rechne(Runtime& rt, const QString& text);
+
+// The operators of Rechne, weakest first: the index is the precedence.
+// Compiled expressions (values/Compiled.h) split by the same table.
+inline constexpr char16_t kEvaluatorOperators[] = u"_&:<>=+-*\u00B0\\/^!";
+// An operator's precedence, -1 for any other character.
+int EvaluatorOperator(QChar c);
 // def for an empty (blank) text; a text comparison for a text that begins
 // with '"' (CompareTexts of the rest); otherwise Rechne. Non-zero is true.
 double EvalCondition(Runtime& rt, const QString& text, double def);
