@@ -3,6 +3,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace brenko {
 
@@ -31,5 +32,23 @@ inline constexpr char16_t kPilcrow = u'\u00B6';   // line-break mark in argument
 inline constexpr char16_t kSection = u'\u00A7';   // "§"
 inline constexpr char16_t kDegree = u'\u00B0';    // "°"
 inline constexpr char16_t kCubed = u'\u00B3';     // "³"
+
+// Blanks in the classic sense: the space character only, never tabs.
+inline bool IsBlankText(QStringView s) {
+    for (QChar c : s)
+        if (c != u' ') return false;
+    return true;
+}
+inline QStringView DropLeadingBlanks(QStringView s) {
+    qsizetype a = 0;
+    while (a < s.size() && s[a] == u' ') ++a;
+    return s.mid(a);
+}
+inline QStringView TrimBlanksView(QStringView s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a] == u' ') ++a;
+    while (b > a && s[b - 1] == u' ') --b;
+    return s.mid(a, b - a);
+}
 
 }  // namespace brenko

@@ -28,25 +28,6 @@ bool isMarker(QChar c) { return c.unicode() >= kMarker && c.unicode() <= kMarker
 int operatorIndex(QChar c) { return EvaluatorOperator(c); }
 constexpr const char16_t* kOperators = kEvaluatorOperators;
 
-bool isBlankText(QStringView s) {
-    for (QChar c : s)
-        if (c != u' ') return false;
-    return true;
-}
-
-QStringView trimBlanks(QStringView s) {
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ') ++a;
-    while (b > a && s[b - 1] == u' ') --b;
-    return s.mid(a, b - a);
-}
-
-QStringView dropLeadingBlanks(QStringView s) {
-    qsizetype a = 0;
-    while (a < s.size() && s[a] == u' ') ++a;
-    return s.mid(a);
-}
-
 // What every level of the evaluator does with its result.
 double finish(double v) {
     if (!std::isfinite(v)) return 0;
@@ -248,11 +229,11 @@ int ExprTree::level(std::vector<Node>& nodes, QStringView text, int depth) {
         ok_ = false;
         return self;
     }
-    if (isBlankText(text)) {
+    if (IsBlankText(text)) {
         nodes[size_t(self)].kind = Node::Zero;
         return self;
     }
-    text = trimBlanks(text);
+    text = TrimBlanksView(text);
     if (text.size() >= 2 && text[0] == u'-' && text[1] == u'-') text = text.mid(2);
 
     qsizetype last[14];
@@ -291,7 +272,7 @@ int ExprTree::level(std::vector<Node>& nodes, QStringView text, int depth) {
     const qsizetype at = last[k];
     const QChar op = QChar(kOperators[k]);
     const QStringView left = text.left(at);
-    const QStringView right = dropLeadingBlanks(text.mid(at + 1));
+    const QStringView right = DropLeadingBlanks(text.mid(at + 1));
     Node n;
     n.kind = Node::Binary;
     n.op = char(op.unicode() < 128 ? op.unicode() : 0);

@@ -58,26 +58,6 @@ bool hasChar(QStringView s, char16_t c) {
     return false;
 }
 
-bool isBlankText(QStringView s) {
-    for (QChar c : s)
-        if (c != u' ') return false;
-    return true;
-}
-
-// The classic Trim: blanks only.
-QStringView trimBlanks(QStringView s) {
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ') ++a;
-    while (b > a && s[b - 1] == u' ') --b;
-    return s.mid(a, b - a);
-}
-
-QStringView dropLeadingBlanks(QStringView s) {
-    qsizetype a = 0;
-    while (a < s.size() && s[a] == u' ') ++a;
-    return s.mid(a);
-}
-
 // RND draws from one generator, seeded once per run; drawing in sequence
 // gives a new number on every call, even within one clock tick.
 double randomFraction() {
@@ -163,7 +143,7 @@ double Evaluator::eval(QStringView text) {
 }
 
 double Evaluator::evalLevel(QStringView text) {
-    if (isBlankText(text)) return 0;
+    if (IsBlankText(text)) return 0;
     bool pixel = false;
     if (text.size() >= 5 && (text.back() == u'l' || text.back() == u'L') &&
         text.right(5).compare(u"pixel", Qt::CaseInsensitive) == 0) {
@@ -175,7 +155,7 @@ double Evaluator::evalLevel(QStringView text) {
         resolved = resolveGroups(text);
         text = resolved;
     }
-    text = trimBlanks(text);
+    text = TrimBlanksView(text);
     if (text.size() >= 2 && text[0] == u'-' && text[1] == u'-') text = text.mid(2);
 
     // The last occurrence of each operator that is one: "+" and "-" after
@@ -266,7 +246,7 @@ double Evaluator::divisionByZero(QStringView levelText) {
 
 double Evaluator::binary(QStringView text, qsizetype at, QChar op) {
     const QStringView left = text.left(at);
-    const QStringView right = dropLeadingBlanks(text.mid(at + 1));
+    const QStringView right = DropLeadingBlanks(text.mid(at + 1));
     const double v = left.isEmpty() ? 0 : eval(left);
     const bool textMode = left.startsWith(u'"');
     auto truth = [](bool b) { return b ? -1.0 : 0.0; };
@@ -364,7 +344,7 @@ double Evaluator::textFunction(Fn fn, QStringView t) {
     }
     case Fn::Val: return Val(t);
     case Fn::Bin: {
-        const QStringView b = trimBlanks(t);
+        const QStringView b = TrimBlanksView(t);
         double v = 0;
         for (qsizetype i = 0; i < b.size(); ++i)
             if (b[i] == u'1') v += std::ldexp(1.0, int(std::min<qsizetype>(b.size() - 1 - i, 2000)));
@@ -475,7 +455,7 @@ double Rechne(Runtime& rt, const QString& text) {
 }
 
 double EvalCondition(Runtime& rt, const QString& text, double def) {
-    if (isBlankText(text)) return def;
+    if (IsBlankText(text)) return def;
     if (text.startsWith(u'"')) return CompareTexts(rt, text.mid(1));
     return Rechne(rt, text);
 }
@@ -502,7 +482,7 @@ double CompareTexts(Runtime& rt, const QString& text) {
         }
         if (at < 0) return 0;
     }
-    auto operand = [](QStringView s) { return upper(stripQuotes(trimBlanks(s)).toString()); };
+    auto operand = [](QStringView s) { return upper(stripQuotes(TrimBlanksView(s)).toString()); };
     const QString left = operand(QStringView(text).left(at));
     const QString right = operand(QStringView(text).mid(at + len));
     bool holds = false;
