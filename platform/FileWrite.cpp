@@ -1,5 +1,7 @@
 #include "platform/FileWrite.h"
 
+#include "platform/InputFile.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -140,6 +142,8 @@ bool ReplacementFile::open(const QByteArray& nativePath, int& err, const Replace
     firstWriteTime();
     durable_ = options.durable;
     QByteArray path = nativePath;
+    // A folder, FIFO or device is never replaced by an ordinary file.
+    if (!IsReplaceableTarget(path, err)) return false;
     struct stat st;
     char resolved[PATH_MAX];
     if (options.followLink && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&

@@ -13,6 +13,7 @@
 
 #include "core/Runtime.h"
 #include "platform/ErrorText.h"
+#include "platform/InputFile.h"
 #include "platform/Text.h"
 #include "core/ProgramEnd.h"
 #include "core/Resources.h"
@@ -167,13 +168,22 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
     }
     if (!req.append) rt.lines.clear();
 
-    QFile file(rt.paths().toNative(resolved));
-    if (!file.open(QIODevice::ReadOnly) || QFileInfo(file).isDir()) {
-        int e = QFileInfo(file).isDir() ? EISDIR : (file.error() == QFileDevice::PermissionsError ? EACCES : ENOENT);
-        warn(rt, classicErrorFromErrno(e).description, QStringLiteral("Fehler beim Laden!"), Icon::Error);
+    // Opened without blocking: a FIFO or device is no script.
+    InputFile input;
+    QFile file;
+    if (!input.open(rt.paths().toNative(resolved))) {
+        warn(rt, classicErrorFromErrno(input.sysErr()).description, QStringLiteral("Fehler beim Laden!"), Icon::Error);
         return false;
     }
-    const int64_t fileSize = file.size();
+    if (input.size() > InputBound::kScript) {
+        warn(rt, classicErrorFromErrno(ENOMEM).description, QStringLiteral("Fehler beim Laden!"), Icon::Error);
+        return false;
+    }
+    if (!file.open(input.fd(), QIODevice::ReadOnly)) {
+        warn(rt, classicErrorFromErrno(EACCES).description, QStringLiteral("Fehler beim Laden!"), Icon::Error);
+        return false;
+    }
+    const int64_t fileSize = input.size();
     int64_t end = req.end < 0 ? fileSize : std::min(req.end, fileSize);
     const int64_t offset = std::clamp<int64_t>(req.offset, 0, end);
     const char* data = nullptr;
@@ -181,8 +191,13 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
     if (fileSize > 0) {
         data = reinterpret_cast<const char*>(file.map(0, fileSize));
         if (!data) {
-            small = file.readAll();
+            if (!input.readAll(small, InputBound::kScript)) {
+                warn(rt, classicErrorFromErrno(input.sysErr()).description, QStringLiteral("Fehler beim Laden!"),
+                     Icon::Error);
+                return false;
+            }
             data = small.constData();
+            end = std::min<int64_t>(end, small.size());
         }
     }
     LineReader reader{data, offset, end};
@@ -190,7 +205,10 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
     const bool header = !req.append;
     if (header) {
         rt.header.reset();
-        rt.header.path = resolved;
+        // The script's folder ([PFAD]) must not move when a command changes
+        // the current folder later: a relative name is made absolute now.
+        const bool absolute = (resolved.size() >= 2 && resolved[1] == u':') || resolved.startsWith(u'\\');
+        rt.header.path = absolute ? resolved : rt.paths().toWindows(rt.paths().toNative(resolved));
         rt.header.title = resolved;
     }
     int index = req.append ? rt.lines.count() : 0;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/Runtime.h"
+#include "platform/InputFile.h"
 #include "platform/gui/QtWindowSystem.h"
 #include "startup/CommandLine.h"
 #include "startup/Settings.h"
@@ -39,6 +40,9 @@ const char* kUsage =
 int gSignalPipe[2] = {-1, -1};
 
 void onTerminate(int) {
+    // Long work (a load, a picture being played) sees this at its next
+    // chunk and gives up, so that the event loop gets to end the program.
+    RequestStop();
     const char b = 1;
     [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
 }
@@ -52,6 +56,9 @@ void watchTermination(Runtime& rt) {
         char b;
         while (::read(gSignalPipe[0], &b, 1) > 0) {
         }
+        // The event loop has control again: what was interrupted is over,
+        // and the handlers of the program end may read files again.
+        ClearStopRequest();
         if (rt.run.ended) return;
         rt.run.endReason = 3;
         EndProgram(rt, 1);
