@@ -139,6 +139,21 @@ TEST_F(LoaderTest, BadFilesGetTheirMessageAndNoLines) {
     EXPECT_EQ(runCommandLine(path(QStringLiteral("t.vkt"))).status, 7);
 }
 
+// A FIFO or a device named as the script is refused at once: no wait for a
+// writer, no read without end.
+TEST_F(LoaderTest, FifosAndDevicesAreNoScripts) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("f.vkt"))).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path(QStringLiteral("z.vkt"))).constData()), 0);
+    for (const QString& name : {path(QStringLiteral("f.vkt")), path(QStringLiteral("z.vkt"))}) {
+        SCOPED_TRACE(name.toStdString());
+        auto r = runCommandLine(name);
+        EXPECT_EQ(r.status, 10);
+        EXPECT_EQ(r.rt->lines.count(), 0);
+        ASSERT_EQ(r.dialogs.size(), 1);
+        EXPECT_TRUE(r.dialogs[0].contains(QStringLiteral("\"title\":\"Fehler beim Laden!\""))) << r.dialogs[0].toStdString();
+    }
+}
+
 TEST_F(LoaderTest, MissingScriptIsReported) {
     auto r = runCommandLine(QStringLiteral("fehlt"));
     EXPECT_EQ(r.status, 10);

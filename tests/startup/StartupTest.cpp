@@ -53,6 +53,21 @@ TEST_F(StartupTest, SettingsFileMapsDrivesAndFixesTheLocale) {
     EXPECT_TRUE(after.out.contains(u"mit Q"));
 }
 
+// [PFAD] is the script's folder as an absolute path, however the script was
+// named, and stays so when the script changes the current folder.
+TEST_F(StartupTest, ScriptFolderIsAbsoluteWhateverTheName) {
+    QDir().mkpath(path(QStringLiteral("sub")));
+    build(QStringLiteral(".title T\nmsg [PFAD]\nset AKTPFAD=C:\\\nmsg [PFAD]\n"), QStringLiteral("sub/t.vkt"));
+    // As the JSON line writes it, every backslash doubled.
+    const QString folder = QString(QStringLiteral("Z:") + path(QStringLiteral("sub")) + u'/').replace(u'/', QStringLiteral("\\\\"));
+    for (const QString& name : {QStringLiteral("sub/t.vkt"), QStringLiteral("./sub/t.vkt"), QStringLiteral("sub/../sub/t.vkt")}) {
+        SCOPED_TRACE(name.toStdString());
+        ProcessResult r = runProcess({"--batch", name});
+        ASSERT_EQ(r.lines().size(), 2) << r.out.toStdString();
+        for (const QString& line : r.lines()) EXPECT_TRUE(line.contains(QStringLiteral("\"text\":\"") + folder + u'"')) << line.toStdString();
+    }
+}
+
 TEST_F(StartupTest, OwnOptions) {
     EXPECT_EQ(runProcess({"--help"}).status, 0);
     EXPECT_TRUE(runProcess({"--version"}).out.startsWith(u"brenko "));
