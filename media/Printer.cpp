@@ -74,6 +74,9 @@ QString fileNameOf(const QString& jobName) {
 PrinterSurface::PrinterSurface(Runtime& rt)
     : Surface(1440.0 / kPrinterDpi, 1440.0 / kPrinterDpi), rt_(rt) {
     fillStyle = kFillTransparent;
+    // Texts are measured on the printer before its document opens (a right
+    // aligned first text): it must count the pixels the page will have.
+    printer_.setResolution(kPrinterDpi);
 }
 
 PrinterSurface::~PrinterSurface() {
