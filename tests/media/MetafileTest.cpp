@@ -2,12 +2,16 @@
 // bitmaps, and files whose records lie about their size.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <initializer_list>
 
 #include "media/Metafile.h"
 #include "media/Picture.h"
 #include "platform/InputFile.h"
 #include "tests/media/Bytes.h"
+#include "tests/support/Harness.h"
 
 namespace brenko::test {
 namespace {
@@ -205,6 +209,37 @@ TEST(MetafileTest, LongPlaysEndWithWhatWasDrawn) {
         EXPECT_EQ(img.pixelColor(5, 5) == kBlue, c.markDrawn);
         EXPECT_EQ(img.pixelColor(500, 500) == kRed, c.centreRed);
     }
+}
+
+// SIGTERM while a runtime plays one long metafile after another: the play
+// in progress gives up, and the program ends as it does on SIGTERM.
+class MetafileRunTest : public ScriptTest {};
+
+TEST_F(MetafileRunTest, TerminationEndsALongPlay) {
+    Wmf w;
+    w.colourRec(0x02FC, {0}, kRed, {0}).rec(0x012D, {0});
+    for (int i = 0; i < 100000; ++i) w.rec(0x0418, {4000, 4000, 0, 0});
+    writeFile(QStringLiteral("langsam.wmf"), w.file(true, 96, {0, 0, 4000, 4000}));
+    const QString script = build(QStringLiteral(".title T\nview |G'W'X'0'Y'0'W'100'H'60'\n"
+                                                "label Schleife\ndraw X'0'Y'0'W'10'H'10'I'%1'B\njump Schleife\n")
+                                     .arg(path(QStringLiteral("langsam.wmf"))));
+    QProcess p;
+    p.setProcessEnvironment(processEnvironment());
+    p.setWorkingDirectory(dir_.path());
+    p.start(QStringLiteral(BRENKO_BIN), {QStringLiteral("--batch"), script});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(500);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    p.terminate();
+    const bool ended = p.waitForFinished(10000);   // the loop itself never ends
+    const qint64 ms = sinceSignal.elapsed();
+    if (!ended) p.kill(), p.waitForFinished();
+    ASSERT_TRUE(ended);
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 3);
 }
 
 // ---- Enhanced metafiles
