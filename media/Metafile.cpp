@@ -4,8 +4,15 @@
 // not drawn. Figures are built as paths in the file's logical units, mapped
 // to the image by our own transform and limited to a range the rasteriser
 // handles, so extreme coordinates draw what falls on the image.
+//
+// A small file can ask for a lot of drawing (a hundred full-frame figures in
+// a kilobyte), so one picture has a budget: the pixels its figures, texts and
+// bitmaps cover, clipped to the image, plus a share for every record, and a
+// time limit for what that count misses. Playback ends at either, or when the
+// program is asked to end, with what was drawn so far.
 #include "media/Metafile.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +22,7 @@
 #include <vector>
 
 #include "media/Picture.h"
+#include "platform/InputFile.h"
 #include "platform/Text.h"
 
 namespace brenko {
@@ -25,6 +33,18 @@ constexpr quint32 kEmfSignature = 0x464D4520u;   // " EMF"
 constexpr double kDeviceLimit = 1 << 22;           // device coordinates beyond this are pulled in
 constexpr int kMaxSavedStates = 1024;
 constexpr int kMaxObjects = 65536;
+
+// The budget of one picture, in pixels drawn: 32 times a canvas of the
+// largest size (a complex honest drawing covers its area a few times).
+constexpr double kWorkBudget = 32.0 * double(kMetafileMaxBytes / 4);
+constexpr double kWorkPerRecord = 256;     // reading and dispatching one record
+constexpr double kWorkPerText = 4096;      // a font set up for one text record
+constexpr double kWorkPerPathPoint = 8;
+constexpr qint64 kPlayTimeMs = 500;
+// Pattern brushes are small tiles; larger ones, or more than this in all,
+// are painted in their colour instead.
+constexpr qint64 kMaxPatternPixels = 64 * 64;
+constexpr qint64 kMaxPatternPixelsKept = qint64(4) << 20;
 
 // Little-endian fields of a byte range; anything outside reads as 0.
 struct Bytes {
@@ -103,10 +123,44 @@ struct DcState {
     QPointF current;
 };
 
+QImage DecodeDib(const QByteArray& info, const QByteArray& bits);
+double DibPixels(const QByteArray& info);
+
 class Player {
 public:
     explicit Player(QImage& image) : painter_(&image), size_(image.size()) {
         painter_.setRenderHint(QPainter::Antialiasing, false);
+        clock_.start();
+    }
+
+    // Before each record: false when the picture has had its budget or the
+    // program is ending, and playback stops.
+    bool nextRecord() {
+        if (!spend(kWorkPerRecord)) return false;
+        if (StopRequested() || clock_.hasExpired(kPlayTimeMs)) over_ = true;
+        return !over_;
+    }
+    // Charges work; false (and nothing more drawn) once the budget is gone.
+    bool spend(double work) {
+        if (!(work >= 0)) work = kWorkBudget;   // NaN or negative: something is badly off
+        spent_ += work;
+        if (spent_ > kWorkBudget) over_ = true;
+        return !over_;
+    }
+
+    // A DIB from a record, charged by the pixels its header gives before it
+    // is decoded; none when it claims more than maxPixels.
+    QImage decodeDib(const QByteArray& info, const QByteArray& bits, qint64 maxPixels) {
+        const double px = DibPixels(info);
+        if (px > double(maxPixels) || !spend(px)) return {};
+        return DecodeDib(info, bits);
+    }
+    // A pattern brush's tile, or none beyond what the brushes may keep.
+    QImage pattern(const QImage& tile) {
+        const qint64 px = qint64(tile.width()) * tile.height();
+        if (tile.isNull() || patternPixels_ + px > kMaxPatternPixelsKept) return {};
+        patternPixels_ += px;
+        return tile;
     }
 
     // Figures in logical units.
@@ -247,10 +301,13 @@ public:
         case 8: y = -fm.descent(); break;
         }
         const QPointF at = clampPoint(total_.map(ref));
+        QTransform place = QTransform::fromTranslate(at.x(), at.y());
+        place.rotate(-st.font.escapement / 10.0);
+        if (!spend(kWorkPerText + coveredPixels(place.mapRect(QRectF(x, y - fm.ascent(), w, fm.height())))))
+            return;
         painter_.save();
         painter_.resetTransform();
-        painter_.translate(at);
-        painter_.rotate(-st.font.escapement / 10.0);
+        painter_.setTransform(place);
         painter_.setFont(font);
         if (st.opaqueBk) painter_.fillRect(QRectF(x, y - fm.ascent(), w, fm.height()), st.bkColour);
         painter_.setPen(st.textColour);
@@ -267,7 +324,7 @@ public:
     void bitmap(const QImage& img, QRectF dest, QRectF source, quint32 rop) {
         if (img.isNull()) return;
         const QRectF d = mapRect(dest);
-        if (d.isEmpty()) return;
+        if (d.isEmpty() || !spend(coveredPixels(d) + double(img.width()) * img.height())) return;
         const QTransform& t = total_;
         const bool mirrorX = (dest.width() * t.m11()) < 0, mirrorY = (dest.height() * t.m22()) < 0;
         QImage src = img;
@@ -285,6 +342,7 @@ public:
     // A raster operation without a source bitmap: fills with the brush, black or white.
     void patternFill(QRectF dest, quint32 rop) {
         const QRectF d = mapRect(dest);
+        if (!spend(coveredPixels(d))) return;
         if (rop == 0x00000042) painter_.fillRect(d, Qt::black);
         else if (rop == 0x00FF0062) painter_.fillRect(d, Qt::white);
         else if (st.brush.style != 1) painter_.fillRect(d, brush());
@@ -363,6 +421,11 @@ private:
     static QPointF clampPoint(QPointF p) {
         return {Finite(p.x(), kDeviceLimit), Finite(p.y(), kDeviceLimit)};
     }
+    // The pixels of the image a device rectangle covers.
+    double coveredPixels(const QRectF& r) const {
+        const QRectF on = r.normalized().intersected(QRectF(QPointF(0, 0), QSizeF(size_)));
+        return on.isEmpty() ? 0 : on.width() * on.height();
+    }
     QRectF mapRect(QRectF r) const {
         const QPointF a = clampPoint(total_.map(r.topLeft())), b = clampPoint(total_.map(r.bottomRight()));
         return QRectF(a, b).normalized();
@@ -399,6 +462,10 @@ private:
             const QPointF p = clampPoint(dev.elementAt(i));
             dev.setElementPositionAt(i, p.x(), p.y());
         }
+        const double reach = stroke && st.pen.style != 5 ? pen().widthF() / 2 + 1 : 0;
+        if (!spend(coveredPixels(dev.controlPointRect().adjusted(-reach, -reach, reach, reach)) +
+                   kWorkPerPathPoint * dev.elementCount()))
+            return;
         dev.setFillRule(logical.fillRule());
         painter_.save();
         painter_.resetTransform();
@@ -412,6 +479,10 @@ private:
 
     QPainter painter_;
     QSize size_;
+    QElapsedTimer clock_;
+    double spent_ = 0;
+    bool over_ = false;
+    qint64 patternPixels_ = 0;
     QTransform total_;
     std::vector<std::optional<GdiObject>> objects_;
     std::vector<DcState> saved_;
@@ -424,6 +495,13 @@ QImage DecodeDib(const QByteArray& info, const QByteArray& bits) {
     if (info.isEmpty()) return {};
     const QByteArray bmp = BmpFromDib(info + bits);
     return bmp.isEmpty() ? QImage() : DecodeImageLimited(bmp, "BMP");
+}
+
+// The pixels a DIB's header claims.
+double DibPixels(const QByteArray& info) {
+    const Bytes b{reinterpret_cast<const uchar*>(info.constData()), info.size()};
+    if (b.u32(0) == 12) return double(b.u16(4)) * b.u16(6);
+    return std::abs(double(b.i32(4))) * std::abs(double(b.i32(8)));
 }
 
 // The size of a DIB's info part (header plus colour table), 0 when the
@@ -522,7 +600,7 @@ void PlayWmf(const Bytes& b, const WmfLayout& l, QImage& image) {
         pl.updateTransform(QTransform::fromTranslate(-s.winOrg.x(), -s.winOrg.y()) * QTransform::fromScale(sx, sy));
     };
     remap();
-    for (qint64 at = l.recordsAt; b.has(at, 6);) {
+    for (qint64 at = l.recordsAt; b.has(at, 6) && pl.nextRecord();) {
         const quint32 words = b.u32(at);
         const quint16 fn = b.u16(at + 4);
         if (words < 3 || words > quint32((b.n - at) / 2) || fn == 0) break;
@@ -539,11 +617,11 @@ void PlayWmf(const Bytes& b, const WmfLayout& l, QImage& image) {
             for (int i = 0; i < count; ++i) poly << QPointF(r.i16(off + 4 * i), r.i16(off + 4 * i + 2));
             return poly;
         };
-        auto dib = [&](int k) {
+        auto dib = [&](int k, qint64 maxPixels = kMetafileMaxBytes / 4) {
             const qint64 off = 6 + 2 * qint64(k);
             const qint64 info = DibInfoSize(r, off);
             if (info <= 0 || !r.has(off, info)) return std::pair<QImage, bool>{};
-            const QImage img = DecodeDib(r.slice(off, info), r.slice(off + info, len - off - info));
+            const QImage img = pl.decodeDib(r.slice(off, info), r.slice(off + info, len - off - info), maxPixels);
             return std::pair<QImage, bool>{img, r.u32(off) == 12 ? r.i16(off + 6) > 0 : r.i32(off + 8) > 0};
         };
         switch (fn) {
@@ -623,7 +701,7 @@ void PlayWmf(const Bytes& b, const WmfLayout& l, QImage& image) {
         case 0x0142: {   // a brush with a DIB pattern
             GdiObject o = Obj(GdiObject::Brush);
             o.brush.style = 3;
-            o.brush.pattern = dib(2).first;
+            o.brush.pattern = pl.pattern(dib(2, kMaxPatternPixels).first);
             pl.addObject(o);
             break;
         }
@@ -755,7 +833,7 @@ void PlayEmf(const Bytes& b, const EmfLayout& l, QImage& image) {
     };
     remap();
     const int handles = std::min(l.handles, kMaxObjects);
-    for (qint64 at = 0; b.has(at, 8);) {
+    for (qint64 at = 0; b.has(at, 8) && pl.nextRecord();) {
         const quint32 type = b.u32(at), size = b.u32(at + 4);
         if (size < 8 || size % 4 || size > quint64(b.n - at)) break;
         const Bytes r{b.d + at, qsizetype(size)};
@@ -789,10 +867,11 @@ void PlayEmf(const Bytes& b, const EmfLayout& l, QImage& image) {
             }
             return polys;
         };
-        auto dib = [&](qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits) {
+        auto dib = [&](qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits,
+                       qint64 maxPixels = kMetafileMaxBytes / 4) {
             const quint32 ob = r.u32(offBmi), cb = r.u32(cbBmi), obits = r.u32(offBits), cbits = r.u32(cbBits);
             if (cb == 0 || !r.has(ob, cb) || !r.has(obits, cbits)) return std::pair<QImage, bool>{};
-            const QImage img = DecodeDib(r.slice(ob, cb), r.slice(obits, cbits));
+            const QImage img = pl.decodeDib(r.slice(ob, cb), r.slice(obits, cbits), maxPixels);
             return std::pair<QImage, bool>{img, r.u32(ob) == 12 ? r.i16(ob + 6) > 0 : r.i32(ob + 8) > 0};
         };
         auto validIndex = [&](quint32 i) { return i > 0 && i < quint32(std::max(handles, 1)); };
@@ -861,7 +940,7 @@ void PlayEmf(const Bytes& b, const EmfLayout& l, QImage& image) {
             if (!validIndex(i)) break;
             GdiObject o = Obj(GdiObject::Brush);
             o.brush.style = 3;
-            o.brush.pattern = dib(16, 20, 24, 28).first;
+            o.brush.pattern = pl.pattern(dib(16, 20, 24, 28, kMaxPatternPixels).first);
             pl.addObject(o, int(i));
             break;
         }

@@ -5,11 +5,16 @@
 #include "media/Picture.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QMutex>
+#include <ctime>
+#include <list>
+#include <optional>
+#include <sys/stat.h>
 
 #include "media/Metafile.h"
+#include "platform/FileWrite.h"
+#include "platform/InputFile.h"
 
 namespace brenko {
 namespace {
@@ -40,10 +45,18 @@ bool IsIcon(const QByteArray& b) {
     return U16(b, 0) == 0 && (U16(b, 2) == 1 || U16(b, 2) == 2) && U16(b, 4) > 0 && b.size() >= 6 + 16 * U16(b, 4);
 }
 
+// An icon file holds a few sizes of one picture; the entries beyond these
+// are not looked at (a directory of thousands would be decoded one by one).
+constexpr quint16 kMaxIconEntries = 64;
+
 // The largest image of an icon or cursor file, the deepest among equals.
 QImage BestIconImage(const QByteArray& bytes) {
     QByteArray ico = bytes;
     ico[2] = 1;   // a cursor is read as an icon; its hot spot does not matter here
+    if (U16(ico, 4) > kMaxIconEntries) {
+        ico[4] = char(kMaxIconEntries & 0xFF);
+        ico[5] = char(kMaxIconEntries >> 8);
+    }
     QBuffer buffer(&ico);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ICO");
@@ -126,7 +139,7 @@ Picture ReadPicture(const QByteArray& bytes) {
         pic.image = DecodeImageLimited(bytes, "PNG");
     } else if (MetafileKindOf(bytes) != MetafileKind::None) {
         pic.kind = Picture::Kind::Metafile;
-        pic.image = RenderMetafile(bytes, kPictureMaxSide, kPictureMaxBytes);
+        pic.image = RenderMetafile(bytes, kPictureMaxSide, kMetafileMaxBytes);
         pic.bytes = bytes;
     } else if (IsDibHeader(bytes)) {
         const QByteArray bmp = BmpFromDib(bytes);
@@ -136,28 +149,111 @@ Picture ReadPicture(const QByteArray& bytes) {
     return pic;
 }
 
+namespace {
+
+// Decoded picture files by the file's identity and change times, so that a
+// picture used again (a window's icon, the same picture on many elements)
+// is not read and decoded again while the file stays as it was. Small: it
+// holds what scripts reuse, not what they show once. A file changed within
+// the last seconds is not kept: the clock that stamps files is coarse, and
+// a rewrite in the same tick would keep the old stamps.
+class DecodedFiles {
+public:
+    struct Key {
+        dev_t dev;
+        ino_t ino;
+        off_t size;
+        timespec mtime, ctime;
+        bool operator==(const Key& o) const {
+            return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+                   mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+                   ctime.tv_nsec == o.ctime.tv_nsec;
+        }
+    };
+
+    std::optional<Picture> find(const Key& key) {
+        QMutexLocker lock(&mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (!(it->key == key)) continue;
+            entries_.splice(entries_.begin(), entries_, it);   // the most recent first
+            return entries_.front().picture;
+        }
+        return std::nullopt;
+    }
+
+    void add(const Key& key, const Picture& picture) {
+        const qint64 cost = costOf(picture);
+        if (cost > kMaxBytes / 4) return;
+        QMutexLocker lock(&mutex_);
+        entries_.push_front({key, picture});
+        bytes_ += cost;
+        while (entries_.size() > kMaxEntries || bytes_ > kMaxBytes) {
+            bytes_ -= costOf(entries_.back().picture);
+            entries_.pop_back();
+        }
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 64;
+    static constexpr qint64 kMaxBytes = qint64(64) << 20;
+    struct Entry {
+        Key key;
+        Picture picture;
+    };
+    static qint64 costOf(const Picture& p) { return p.image.sizeInBytes() + p.bytes.size() + 256; }
+
+    QMutex mutex_;
+    std::list<Entry> entries_;
+    qint64 bytes_ = 0;
+};
+
+bool Settled(const timespec& stamp) {
+    timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    constexpr qint64 kSettledNs = 2'000'000'000;
+    return (qint64(now.tv_sec) - stamp.tv_sec) * 1'000'000'000 + (now.tv_nsec - stamp.tv_nsec) > kSettledNs;
+}
+
+DecodedFiles& Decoded() {
+    static DecodedFiles cache;
+    return cache;
+}
+
+}  // namespace
+
 Picture ReadPictureFile(const QString& nativePath) {
-    QFile f(nativePath);
-    // Larger files are no picture we would show (and metafiles are played whole).
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kPictureMaxBytes) return {};
-    return ReadPicture(f.readAll());
+    // Folders, FIFOs and devices are no pictures, and nothing above the
+    // bound is read.
+    InputFile f;
+    struct stat st;
+    if (!f.open(nativePath) || ::fstat(f.fd(), &st) != 0) return {};
+    const DecodedFiles::Key key{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    if (std::optional<Picture> known = Decoded().find(key)) return *known;
+    QByteArray bytes;
+    if (!f.readAll(bytes, std::min(InputBound::kPicture, kPictureMaxBytes))) return {};
+    Picture picture = ReadPicture(bytes);
+    // A picture whose drawing the program's end cut short is not kept.
+    if (!StopRequested() && Settled(st.st_mtim) && Settled(st.st_ctim)) Decoded().add(key, picture);
+    return picture;
 }
 
 bool SavePicture(const Picture& picture, const QString& nativePath) {
     if (picture.isNull()) return false;
-    QSaveFile f(nativePath);
-    if (!f.open(QIODevice::WriteOnly)) return false;
     const bool own = (picture.kind == Picture::Kind::Icon || picture.kind == Picture::Kind::Metafile) &&
                      !picture.bytes.isEmpty();
-    bool ok;
-    if (own) ok = f.write(picture.bytes) == picture.bytes.size();
-    else if (picture.kind == Picture::Kind::Icon) ok = picture.image.save(&f, "ICO");
-    else ok = picture.image.save(&f, "BMP");
-    if (!ok) {
-        f.cancelWriting();
-        return false;
+    QByteArray bytes;
+    if (own) {
+        bytes = picture.bytes;
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.image.save(&buffer, picture.kind == Picture::Kind::Icon ? "ICO" : "BMP")) return false;
     }
-    return f.commit();
+    // Written beside the target and renamed over it when complete; a
+    // folder, FIFO or device named as the target is refused, never replaced.
+    ReplacementFile out;
+    int err = 0;
+    return out.open(nativePath, err) && out.write(bytes) && out.commit(err);
 }
 
 }  // namespace brenko

@@ -13,6 +13,9 @@ namespace brenko {
 // more bytes than this, are refused like a missing file.
 inline constexpr int kPictureMaxSide = 16384;
 inline constexpr qint64 kPictureMaxBytes = qint64(256) << 20;
+// Metafiles are drawn, not decoded, and their drawing costs by the area:
+// their image is held to a quarter of that (4096 by 4096 pixels).
+inline constexpr qint64 kMetafileMaxBytes = qint64(64) << 20;
 
 struct Picture {
     enum class Kind { Bitmap, Icon, Metafile, Gif, Jpeg, Png };

@@ -1,14 +1,18 @@
 #include "media/Printer.h"
 #include "platform/PrintSpooler.h"
 
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include "core/ErrorReport.h"
 #include "core/Runtime.h"
@@ -67,6 +71,41 @@ QString fileNameOf(const QString& jobName) {
     return n.left(200);
 }
 
+// Hidden names of documents being written where a folder has no unnamed
+// files: ".brenko-druck-XXXXXX.pdf".
+const QByteArray kStrayPrefix(".brenko-druck-");
+const QByteArray kStraySuffix(".pdf");
+bool isStrayName(const QByteArray& n) {
+    return n.size() == kStrayPrefix.size() + 6 + kStraySuffix.size() && n.startsWith(kStrayPrefix) &&
+           n.endsWith(kStraySuffix);
+}
+
+// Removes the hidden documents of runtimes that were killed while they
+// printed: ours, and no longer locked by the runtime writing them.
+void removeStrays(const QByteArray& dir) {
+    const int dirfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return;
+    const int listfd = ::dup(dirfd);
+    DIR* d = listfd < 0 ? nullptr : ::fdopendir(listfd);
+    if (!d) {
+        if (listfd >= 0) ::close(listfd);
+        ::close(dirfd);
+        return;
+    }
+    while (dirent* e = ::readdir(d)) {
+        if (!isStrayName(QByteArray(e->d_name))) continue;
+        const int fd = ::openat(dirfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+    ::close(dirfd);
+}
+
 }  // namespace
 
 // ---- the device ----
@@ -74,6 +113,9 @@ QString fileNameOf(const QString& jobName) {
 PrinterSurface::PrinterSurface(Runtime& rt)
     : Surface(1440.0 / kPrinterDpi, 1440.0 / kPrinterDpi), rt_(rt) {
     fillStyle = kFillTransparent;
+    // Texts are measured on the printer before its document opens (a right
+    // aligned first text): it must count the pixels the page will have.
+    printer_.setResolution(kPrinterDpi);
 }
 
 PrinterSurface::~PrinterSurface() {
@@ -117,13 +159,7 @@ bool PrinterSurface::beginPainter(QPainter& p) {
     if (!tempFile_.isEmpty()) deliver();
     const bool pdf = isPdfPrinter(rt_.printer.name) || rt_.printer.name.isEmpty();
     const QString dir = pdf ? PdfFolder(rt_) : QDir::tempPath();
-    if (!QDir().mkpath(dir)) return false;
-    // Rendered beside its final place, so that finishing is a rename.
-    QTemporaryFile tmp(dir + QStringLiteral("/.brenko-druck-XXXXXX.pdf"));
-    tmp.setAutoRemove(false);
-    if (!tmp.open()) return false;
-    tempFile_ = tmp.fileName();
-    tmp.close();
+    if (!QDir().mkpath(dir) || !openTemporary(dir)) return false;
     jobName_ = rt_.header.title.isEmpty() ? QStringLiteral("Brenko") : rt_.header.title;
     printer_.setOutputFormat(QPrinter::PdfFormat);
     printer_.setResolution(kPrinterDpi);
@@ -133,8 +169,7 @@ bool PrinterSurface::beginPainter(QPainter& p) {
     printer_.setCreator(QStringLiteral("Brenko"));
     printer_.setOutputFileName(tempFile_);
     if (!p.begin(&printer_)) {
-        QFile::remove(tempFile_);
-        tempFile_.clear();
+        dropTemporary();
         return false;
     }
     documentPrinter = rt_.printer.name;
@@ -173,44 +208,97 @@ void PrinterSurface::endDocument() {
     deliver();
 }
 
+// Rendered in the folder it goes to, so that finishing is giving it a name.
+// The file has none while it is written: a killed runtime leaves nothing.
+// Where the file system cannot do that, it has a hidden name and is locked
+// while it is written, so that the next document there removes it if its
+// runtime was killed.
+bool PrinterSurface::openTemporary(const QString& dir) {
+    dropTemporary();
+    tempDir_ = dir;
+    const QByteArray d = QFile::encodeName(dir);
+    removeStrays(d);
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (procFds) {
+        tempFd_ = ::open(d.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (tempFd_ >= 0) {
+            tempFile_ = QStringLiteral("/proc/self/fd/%1").arg(tempFd_);
+            return true;
+        }
+    }
+    for (int tries = 0; tries < 10; ++tries) {
+        QByteArray name = d + '/' + kStrayPrefix + "XXXXXX" + kStraySuffix;
+        const int fd = ::mkostemps(name.data(), int(kStraySuffix.size()), O_CLOEXEC);
+        if (fd < 0) return false;
+        // Locked, and still the file of that name (no sweep took it between).
+        struct stat mine, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
+            ::stat(name.constData(), &named) == 0 && mine.st_ino == named.st_ino && mine.st_dev == named.st_dev) {
+            tempFd_ = fd;
+            tempNamed_ = true;
+            tempFile_ = QFile::decodeName(name);
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+void PrinterSurface::dropTemporary() {
+    if (tempNamed_ && !tempFile_.isEmpty()) QFile::remove(tempFile_);
+    if (tempFd_ >= 0) ::close(tempFd_);
+    tempFd_ = -1;
+    tempNamed_ = false;
+    tempFile_.clear();
+}
+
 void PrinterSurface::cancelDocument() {
     end();
-    if (!tempFile_.isEmpty()) QFile::remove(tempFile_);
-    tempFile_.clear();
+    dropTemporary();
     page = 1;
     pagePending_ = false;
     textX = textY = 0;
 }
 
 void PrinterSurface::deliver() {
-    const QString file = tempFile_;
-    tempFile_.clear();
     page = 1;
     pagePending_ = false;
     textX = textY = 0;
-    if (file.isEmpty()) return;
+    if (tempFile_.isEmpty()) return;
     if (isPdfPrinter(documentPrinter) || documentPrinter.isEmpty()) {
-        const QFileInfo at(file);
-        const QString target = UniquePdfName(at.absolutePath(), fileNameOf(jobName_));
-        if (!QFile::rename(file, target)) {
-            QFile::remove(file);
-            SetError(rt_, 482, QStringLiteral("Druckerfehler"));
-            return;
+        const QString dir = tempDir_;
+        bool named = false;
+        if (tempNamed_) {
+            const QString target = UniquePdfName(dir, fileNameOf(jobName_));
+            named = QFile::rename(tempFile_, target);
+            if (named) {
+                tempFile_.clear();
+                // The hidden file was private; the document gets what any
+                // new file of the user gets.
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                ::chmod(QFile::encodeName(target).constData(), 0666 & ~mask);
+            }
+        } else {
+            // Linking never replaces: a name taken meanwhile is passed by.
+            for (int tries = 0; tries < 100 && !named; ++tries) {
+                const QString target = UniquePdfName(dir, fileNameOf(jobName_));
+                named = ::linkat(AT_FDCWD, QFile::encodeName(tempFile_).constData(), AT_FDCWD,
+                                 QFile::encodeName(target).constData(), AT_SYMLINK_FOLLOW) == 0;
+                if (!named && errno != EEXIST) break;
+            }
         }
-        // The temporary file was private; the document gets what any new
-        // file of the user gets.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(target).constData(), 0666 & ~mask);
+        dropTemporary();
+        if (!named) SetError(rt_, 482, QStringLiteral("Druckerfehler"));
         return;
     }
     // A CUPS destination takes the PDF with the copies and sides of the
     // set-up; the orientation is already in the pages.
     const PrinterSetup& s = rt_.printer.setup;
     const char* sides = s.duplex == 2 ? "two-sided-long-edge" : s.duplex == 3 ? "two-sided-short-edge" : "one-sided";
-    const int job = SpoolerPrintFile(documentPrinter, file, jobName_,
+    const int job = SpoolerPrintFile(documentPrinter, tempFile_, jobName_,
                                      {{"copies", QByteArray::number(std::max(1, s.copies))}, {"sides", sides}});
-    QFile::remove(file);
+    dropTemporary();
     if (job == 0) SetError(rt_, 482, QStringLiteral("Druckerfehler"));
 }
 

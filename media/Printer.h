@@ -1,10 +1,11 @@
 // The printer: one page surface over one QPrinter, and the document that
 // stays open from the first output to its end.
 //
-// Every document is rendered into a temporary PDF file. On the built-in
-// printer "PDF" the finished file is renamed to "<job name>.pdf" in the
-// folder of [Printer] PdfDir= of the settings file; on a CUPS destination it
-// is handed to the spooler. A cancelled document leaves nothing behind.
+// Every document is rendered into a temporary PDF file that has no name
+// until it is complete. On the built-in printer "PDF" the finished file is
+// named "<job name>.pdf" in the folder of [Printer] PdfDir= of the settings
+// file; on a CUPS destination it is handed to the spooler. A cancelled
+// document, or one whose runtime was killed, leaves nothing behind.
 //
 // What other commands use (drawing on the page, pictures):
 //   PrinterPage(rt)          the page to draw on; opens the document (named
@@ -79,11 +80,18 @@ protected:
     QPaintDevice* metricsDevice() override { return &printer_; }
 
 private:
-    // Renames or spools the finished temporary file.
+    // The file the document is rendered into, in dir; false when none can
+    // be made there.
+    bool openTemporary(const QString& dir);
+    void dropTemporary();
+    // Gives the finished temporary file its name, or spools it.
     void deliver();
     Runtime& rt_;
     QPrinter printer_{QPrinter::HighResolution};
-    QString tempFile_;
+    QString tempFile_;      // what the printer writes to: the unnamed file through /proc, or a hidden name
+    int tempFd_ = -1;       // the unnamed file; the lock of a named one
+    QString tempDir_;       // the folder it is in, where it gets its name
+    bool tempNamed_ = false;
     QString jobName_;
     bool pagePending_ = false;
 };

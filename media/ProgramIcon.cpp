@@ -5,17 +5,17 @@
 #include "media/ProgramIcon.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <optional>
+#include <unistd.h>
 
 #include "media/Picture.h"
+#include "platform/InputFile.h"
 #include "platform/MimeApps.h"
 
 namespace brenko {
@@ -140,13 +140,12 @@ QImage DesktopEntryIcon(const QString& nativePath) {
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
         const QFileInfoList entries = QDir(dir).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
         for (const QFileInfo& info : entries) {
-            QFile f(info.filePath());
-            if (info.size() > (1 << 20) || !f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-            QTextStream in(&f);
+            const InputData entry = ReadInputFile(info.filePath(), {InputBound::kSmall});
+            if (!entry.ok()) continue;
             bool main = false;
             QString exec, icon;
-            while (!in.atEnd()) {
-                const QString line = in.readLine().trimmed();
+            for (const QByteArray& raw : entry.bytes.split('\n')) {
+                const QString line = QString::fromUtf8(raw).trimmed();
                 if (line.startsWith(u'[')) {
                     main = line == QLatin1String("[Desktop Entry]");
                 } else if (main && line.startsWith(QLatin1String("Exec="))) {
@@ -227,18 +226,21 @@ QByteArray ProgramIconFile(const QByteArray& bytes) {
 }
 
 QImage LoadProgramIcon(const QString& nativePath) {
-    const QFileInfo info(nativePath);
-    if (!info.exists()) return {};
-    if (info.isFile()) {
-        QFile f(nativePath);
-        if (f.open(QIODevice::ReadOnly) && f.peek(2) == "MZ" && f.size() <= kPictureMaxBytes) {
-            const QByteArray ico = ProgramIconFile(f.readAll());
-            if (!ico.isEmpty()) {
-                const QImage img = Scaled(ReadPicture(ico).image);
-                if (!img.isNull()) return img;
-            }
+    // Only files have icons: a folder, FIFO or device gives none, at once.
+    InputFile f;
+    if (!f.open(nativePath)) return {};
+    char magic[2] = {};
+    QByteArray program;
+    if (::pread(f.fd(), magic, 2, 0) == 2 && magic[0] == 'M' && magic[1] == 'Z' &&
+        f.readAll(program, std::min(InputBound::kPicture, kPictureMaxBytes))) {
+        const QByteArray ico = ProgramIconFile(program);
+        if (!ico.isEmpty()) {
+            const QImage img = Scaled(ReadPicture(ico).image);
+            if (!img.isNull()) return img;
         }
     }
+    if (StopRequested()) return {};
+    const QFileInfo info(nativePath);
     QImage img = DesktopEntryIcon(info.absoluteFilePath());
     if (!img.isNull()) return img;
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(info);

@@ -86,8 +86,9 @@ QIcon windowIcon(Runtime& rt, const QString& file) {
     const QString found = LocateFile(rt, TrimBlanks(file));
     const QString native = found.isEmpty() ? QString() : rt.paths().toNative(found);
     if (native.isEmpty() || !QFileInfo(native).isFile()) return own;
-    QIcon icon(native);
-    return icon.availableSizes().isEmpty() ? own : icon;
+    // Through the picture reader: its bounds, and one decode per file.
+    const QImage image = ReadPictureFile(native).image;
+    return image.isNull() ? own : QIcon(QPixmap::fromImage(image));
 }
 
 // The background picture repeated over the client area, at its natural size.

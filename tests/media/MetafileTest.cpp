@@ -2,11 +2,16 @@
 // bitmaps, and files whose records lie about their size.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <initializer_list>
 
 #include "media/Metafile.h"
 #include "media/Picture.h"
+#include "platform/InputFile.h"
 #include "tests/media/Bytes.h"
+#include "tests/support/Harness.h"
 
 namespace brenko::test {
 namespace {
@@ -164,6 +169,77 @@ TEST(MetafileTest, HugeExtentsAreRefused) {
     EXPECT_TRUE(ReadPicture(w.file(false)).isNull());
     EXPECT_TRUE(ReadPicture(Wmf().file(true, 1, {0, 0, 20000, 10})).isNull());
     EXPECT_EQ(MetafileSize(w.file(false), 16384, int64_t(256) << 20), QSize());
+    // 8000 by 8000 pixels: a raster picture may be that large, a drawing not.
+    EXPECT_TRUE(ReadPicture(Wmf().file(true, 96, {0, 0, 8000, 8000})).isNull());
+    EXPECT_EQ(ReadPicture(Wmf().file(true, 96, {0, 0, 4000, 4000})).image.size(), QSize(4000, 4000));
+}
+
+// A small file can ask for a lot of drawing (the same full-frame figure a
+// hundred thousand times): playback ends when the picture has had its
+// budget, and at once when the program is ending, with what was drawn.
+TEST(MetafileTest, LongPlaysEndWithWhatWasDrawn) {
+    struct Case {
+        const char* name;
+        int figures;
+        bool fullFrame;      // else a 5 by 5 pixel square each
+        bool stop;           // the program is asked to end
+        bool markDrawn;      // the blue square after the figures
+        bool centreRed;
+    };
+    const Case cases[] = {
+        {"ten full-frame figures", 10, true, false, true, true},
+        {"five thousand small figures", 5000, false, false, true, false},
+        {"a hundred thousand full-frame figures", 100000, true, false, false, true},
+        {"the program is ending", 10, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wmf w;
+        w.colourRec(0x02FC, {0}, kRed, {0}).rec(0x012D, {0});
+        for (int i = 0; i < c.figures; ++i) {
+            if (c.fullFrame) w.rec(0x0418, {1000, 1000, 0, 0});
+            else w.rec(0x041B, {605 + i % 300, 605 + i % 300, 600 + i % 300, 600 + i % 300});
+        }
+        w.colourRec(0x02FC, {0}, kBlue, {0}).rec(0x012D, {1});
+        w.rec(0x041B, {10, 10, 0, 0});
+        if (c.stop) RequestStop();
+        const QImage img = ReadPicture(w.file(true, 96, {0, 0, 1000, 1000})).image;
+        ClearStopRequest();
+        ASSERT_EQ(img.size(), QSize(1000, 1000));
+        EXPECT_EQ(img.pixelColor(5, 5) == kBlue, c.markDrawn);
+        EXPECT_EQ(img.pixelColor(500, 500) == kRed, c.centreRed);
+    }
+}
+
+// SIGTERM while a runtime plays one long metafile after another: the play
+// in progress gives up, and the program ends as it does on SIGTERM.
+class MetafileRunTest : public ScriptTest {};
+
+TEST_F(MetafileRunTest, TerminationEndsALongPlay) {
+    Wmf w;
+    w.colourRec(0x02FC, {0}, kRed, {0}).rec(0x012D, {0});
+    for (int i = 0; i < 100000; ++i) w.rec(0x0418, {4000, 4000, 0, 0});
+    writeFile(QStringLiteral("langsam.wmf"), w.file(true, 96, {0, 0, 4000, 4000}));
+    const QString script = build(QStringLiteral(".title T\nview |G'W'X'0'Y'0'W'100'H'60'\n"
+                                                "label Schleife\ndraw X'0'Y'0'W'10'H'10'I'%1'B\njump Schleife\n")
+                                     .arg(path(QStringLiteral("langsam.wmf"))));
+    QProcess p;
+    p.setProcessEnvironment(processEnvironment());
+    p.setWorkingDirectory(dir_.path());
+    p.start(QStringLiteral(BRENKO_BIN), {QStringLiteral("--batch"), script});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(500);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    p.terminate();
+    const bool ended = p.waitForFinished(10000);   // the loop itself never ends
+    const qint64 ms = sinceSignal.elapsed();
+    if (!ended) p.kill(), p.waitForFinished();
+    ASSERT_TRUE(ended);
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 3);
 }
 
 // ---- Enhanced metafiles

@@ -1,11 +1,13 @@
 // Picture files by content: the raster formats, DIBs, icons and cursors,
-// truncated and oversized files, and saving.
+// truncated and oversized files, names that are no files, and saving.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <sys/stat.h>
 
 #include "media/Picture.h"
 #include "tests/media/Bytes.h"
@@ -72,6 +74,15 @@ TEST(PictureTest, IconsAndCursorsGiveTheirLargestImage) {
         EXPECT_EQ(pic.image.pixelColor(5, 5), QColor(Qt::blue));
         EXPECT_EQ(pic.bytes, ico);
     }
+    // A directory of 65,535 entries, all of one image: a few are looked at.
+    const QByteArray dib = SolidDib(32, 32, Qt::blue, true);
+    LeBytes many;
+    many.u16(0).u16(1).u16(65535);
+    for (int i = 0; i < 65535; ++i) many.u8(32).u8(32).u8(0).u8(0).u16(1).u16(32).u32(dib.size()).u32(6 + 16 * 65535);
+    many.bytes(dib);
+    const Picture pic = ReadPicture(many.b);
+    ASSERT_EQ(pic.image.size(), QSize(32, 32));
+    EXPECT_EQ(pic.image.pixelColor(5, 5), QColor(Qt::blue));
 }
 
 TEST(PictureTest, BrokenAndOversizedFilesLoadNothingOrWhatWasRead) {
@@ -102,6 +113,71 @@ TEST(PictureTest, BrokenAndOversizedFilesLoadNothingOrWhatWasRead) {
     for (const QByteArray& junk : {QByteArray(), QByteArray("BM"), QByteArray("hello world"), QByteArray(100, '\0')})
         EXPECT_TRUE(ReadPicture(junk).isNull());
     EXPECT_TRUE(ReadPictureFile(QStringLiteral("/nonexistent/picture.bmp")).isNull());
+}
+
+// FIFOs, devices and folders named as picture files: nothing is read (a
+// FIFO would wait for a writer, a device give bytes without end), nothing is
+// replaced by a saved picture.
+TEST(PictureTest, NamesThatAreNoFilesAreRefusedAtOnce) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.bmp")), folder = dir.filePath(QStringLiteral("ordner.bmp"));
+    const QString link = dir.filePath(QStringLiteral("link.bmp")), big = dir.filePath(QStringLiteral("gross.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    {
+        QFile f(big);   // sparse: above the bound without taking the space
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Encoded(Sample(), "BMP"));
+        ASSERT_TRUE(f.resize(kPictureMaxBytes + 1));
+    }
+    struct Case {
+        const char* what;
+        QString path;
+        mode_t type;   // what it stays when a save is refused; 0: not saved to
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, S_IFIFO},
+        {"a folder", folder, S_IFDIR},
+        {"a link to a FIFO", link, S_IFLNK},
+        {"a character device", QStringLiteral("/dev/zero"), 0},
+        {"a file above the bound", big, 0},
+    };
+    const Picture pic = ReadPicture(Encoded(Sample(), "PNG"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(ReadPictureFile(c.path).isNull());
+        if (!c.type) continue;
+        EXPECT_FALSE(SavePicture(pic, c.path));
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 4);
+}
+
+// A picture used again is not decoded again while its file stays as it was;
+// a changed file is read anew.
+TEST(PictureTest, FilesAreDecodedOnceUntilTheyChange) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bild.bmp"));
+    auto write = [&](QColor c) {
+        QImage img = Sample();
+        img.fill(c);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));   // in place: same file, same size
+        f.write(Encoded(img, "BMP"));
+    };
+    write(Qt::red);
+    // Just written: read each time, as a rewrite may not change the stamps yet.
+    const QImage fresh = ReadPictureFile(path).image;
+    EXPECT_NE(ReadPictureFile(path).image.cacheKey(), fresh.cacheKey());
+    QThread::msleep(2100);
+    const QImage first = ReadPictureFile(path).image;
+    EXPECT_EQ(ReadPictureFile(path).image.cacheKey(), first.cacheKey());
+    EXPECT_EQ(first.pixelColor(1, 1), QColor(Qt::red));
+    write(Qt::green);
+    EXPECT_EQ(ReadPictureFile(path).image.pixelColor(1, 1), QColor(Qt::green));
 }
 
 TEST(PictureTest, SavingKeepsOwnFormatsAndWritesTheRestAsBmp) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "media/Picture.h"
 #include "media/ProgramIcon.h"
@@ -104,6 +105,11 @@ TEST(ProgramIconTest, BrokenProgramsAndOtherFiles) {
     EXPECT_EQ(fallback.size(), QSize(32, 32));
     EXPECT_EQ(LoadProgramIcon(Write(dir, QStringLiteral("notes.txt"), "hello")).size(), QSize(32, 32));
     EXPECT_TRUE(LoadProgramIcon(dir.filePath(QStringLiteral("missing.exe"))).isNull());
+    // Only files have icons: a folder, FIFO or device gives none, at once.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.exe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& none : {fifo, dir.path(), QStringLiteral("/dev/zero")})
+        EXPECT_TRUE(LoadProgramIcon(none).isNull()) << none.toStdString();
 }
 
 TEST(ProgramIconTest, DesktopEntryThatRunsTheFile) {

@@ -1,7 +1,9 @@
 // Drawing on view windows: scripts draw, the window is shot, pixels are
 // probed at millimetre positions (96 dpi: 1 mm is 3.78 px).
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <sys/stat.h>
 
 #include "tests/ui/PlayTest.h"
 
@@ -154,10 +156,17 @@ TEST_F(DrawTest, PicturesDrawAtNaturalSizeOrStretched) {
     // The right half of the picture only, stretched.
     img = draw(QStringLiteral("draw X'10'Y'10'W'40'H'20'J'%2'S'%2'I'%1'B").arg(file).arg(10 / kPxPerMm));
     EXPECT_EQ(at(img, 15, 15), kRed);
-    // A picture that is not there draws nothing and reports nothing.
-    img = draw(QStringLiteral("draw X'10'Y'10'W'40'H'20'I'%1.fehlt'B").arg(file));
-    EXPECT_EQ(at(img, 15, 15), kWhite);
-    EXPECT_TRUE(last.messages().isEmpty());
+    // A picture that is not there draws nothing and reports nothing; nor
+    // does a name that is no file, at once (a FIFO would wait for a writer,
+    // a device give bytes without end).
+    const QString fifo = path(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& none : {file + QStringLiteral(".fehlt"), fifo, dir_.path(), QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(none.toStdString());
+        img = draw(QStringLiteral("draw X'10'Y'10'W'40'H'20'I'%1'B").arg(none));
+        EXPECT_EQ(at(img, 15, 15), kWhite);
+        EXPECT_TRUE(last.messages().isEmpty());
+    }
 }
 
 TEST_F(DrawTest, BadNumbersDrawNothingHarmful) {
@@ -175,11 +184,31 @@ TEST_F(DrawTest, SavedPicturesAreBitmapsOrRunTimeErrors) {
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.pixelColor(5, 5), kRed);
     EXPECT_EQ(saved.pixelColor(300, 200), kWhite);
-    // A target that cannot be written is an error, and leaves nothing behind.
-    const QString bad = path(QStringLiteral("fehlt/bild.bmp"));
-    draw(QStringLiteral("set BILDSPEICHERN %ANZEIGE(W)%=%1").arg(bad));
-    EXPECT_FALSE(QFile::exists(bad));
-    EXPECT_FALSE(last.messages().isEmpty());
+    // A target that cannot be written is a run-time error; it leaves nothing
+    // behind, and what is there stays what it was.
+    const QString fifo = path(QStringLiteral("fifo.bmp")), folder = path(QStringLiteral("ordner.bmp"));
+    const QString link = path(QStringLiteral("link.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    struct Bad {
+        QString target;
+        mode_t type;   // 0: nothing there
+    } bad[] = {
+        {path(QStringLiteral("fehlt/bild.bmp")), 0},
+        {fifo, S_IFIFO},
+        {folder, S_IFDIR},
+        {link, S_IFLNK},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.target.toStdString());
+        draw(QStringLiteral("set BILDSPEICHERN %ANZEIGE(W)%=%1").arg(b.target));
+        ASSERT_EQ(last.messages().size(), 1);
+        EXPECT_TRUE(last.messages()[0].endsWith(u"Fehler beim Zugriff auf Pfad/Datei")) << last.messages()[0].toStdString();
+        struct stat st;
+        const bool there = ::lstat(QFile::encodeName(b.target).constData(), &st) == 0;
+        EXPECT_EQ(there ? st.st_mode & S_IFMT : 0, b.type);
+    }
 }
 
 TEST_F(DrawTest, PictureSourcesNameWindowsElementsAndTheClipboard) {

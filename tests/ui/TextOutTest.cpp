@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/ui/PlayTest.h"
 #include "values/NumberText.h"
@@ -116,6 +118,7 @@ TEST_F(TextOutTest, PositionsAndAlignmentOnThePage) {
         double x0, x1, mid;   // -1: not checked
         double y0;
     } cases[] = {
+        {"X'100'Y'40'B", -1, 100, -1, 40},    // the first output: measured before the document opens
         {"X'20'Y'30'", 20, -1, -1, 30},
         {"X'-20'Y'40'B", -1, 190, -1, 40},     // ends 20 mm left of the right edge
         {"X'100'Y'50'T", -1, -1, 100, 50},     // its middle at X
@@ -261,6 +264,39 @@ TEST_F(TextOutTest, LineBreakAfterTurnedText) {
     EXPECT_EQ(m[1], m[2]);
     EXPECT_TRUE(m[1].startsWith("0 1")) << m[1].toStdString();
     EXPECT_TRUE(files().isEmpty());
+}
+
+// A runtime killed while its document is open leaves nothing in the PDF
+// folder; the hidden files that killed runtimes of older versions left there
+// are removed by the next document.
+TEST_F(TextOutTest, KilledPrintJobLeavesNothingBehind) {
+    const QString script = build(QStringLiteral(".format 1.3\n.title Abbruch\nprint Hallo|X'10'Y'10'\nwait P'20'\n"));
+    QProcess p;
+    p.setProcessEnvironment(processEnvironment());
+    p.setWorkingDirectory(dir_.path());
+    p.start(QStringLiteral(BRENKO_BIN), {QStringLiteral("--batch"), script});
+    ASSERT_TRUE(p.waitForStarted());
+    // Killed once the document is being written into the folder.
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(p.processId());
+    bool writing = false;
+    for (int waited = 0; !writing && waited < 20000 && p.state() == QProcess::Running; waited += 10) {
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
+            writing = writing || (n > 0 && QFile::decodeName(QByteArray(target, int(n))).startsWith(pdfDir() + u'/'));
+        }
+        if (!writing) QThread::msleep(10);
+    }
+    EXPECT_TRUE(writing);
+    p.kill();
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(files(), QStringList());
+
+    QFile stray(pdf(QStringLiteral(".brenko-druck-Ab12Cd.pdf")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    run(QStringLiteral(".format 1.3\n.title Abbruch\nprint Hallo|E\n"));
+    EXPECT_EQ(files(), QStringList{"Abbruch.pdf"});
 }
 
 TEST_F(TextOutTest, SettingsChooseTheStartPrinterAndFolder) {
