@@ -7,6 +7,7 @@
 
 #include "platform/Text.h"
 #include "tests/support/Harness.h"
+#include "tests/system/SpecialFiles.h"
 
 namespace brenko::test {
 namespace {
@@ -253,6 +254,43 @@ TEST_F(TextFileCommandsTest, EndOfFileStateOfTheLastRead) {
         auto r = run(QStringLiteral(".title T\nread V=C:\\r.txt|") + QString::fromUtf8(options) + u'\n');
         EXPECT_EQ(r.rt->run.fileEnd, eof) << options;
     }
+}
+
+// A FIFO or device named as a text file: every write and read ends at once
+// with the command's failure, and the node stays as it was. The script runs
+// as a child process, so that a wait on a FIFO fails the test rather than
+// hanging it.
+TEST_F(TextFileCommandsTest, FifosAndDevicesAreRefusedAtOnce) {
+    SpecialFiles nodes(dir_.path(), QStringLiteral(".txt"));
+    const char* writes[] = {"neu|L", "neu|A", "neu|AN", "XY|PO'1'", "XY|P", "neu|RZ'1'", "neu|VT'*'", "|RZ'1'"};
+    const char* reads[] = {"Z'1'", "T'*'", "O'1'", "O'1'L'5'"};
+    QString listing = QStringLiteral(".title T\n");
+    QStringList want;
+    const QString failed = QStringLiteral("\r\nGerät nicht verfügbar");
+    for (const SpecialFiles::Node& n : nodes.nodes) {
+        for (const char* w : writes) {
+            listing += QStringLiteral("write %1|%2\n").arg(n.path, QString::fromUtf8(w));
+            want << QStringLiteral("Fehlschlag beim Schreiben in Datei\r\n") + n.path + failed;
+        }
+        for (const char* rd : reads) {
+            listing += QStringLiteral("set V=alt\nread V=%1|%2\nmsg [V]!\n").arg(n.path, QString::fromUtf8(rd));
+            // A read names the file as it located it, in its Windows form.
+            const QString located = QStringLiteral("Z:") + QString(n.path).replace(u'/', u'\\');
+            want << QStringLiteral("Fehlschlag beim Lesen aus Datei\r\n") + located + failed << QStringLiteral("!");
+        }
+    }
+    const QString script = build(listing);
+    QStringList answers;
+    for (qsizetype i = 0; i < want.size(); ++i) answers << QStringLiteral("5");
+    const ProcessResult p = runProcess({QStringLiteral("--batch"), QStringLiteral("--answer"), answers.join(u','), script},
+                                       {}, 15000);
+    EXPECT_EQ(p.status, 7) << p.err.toStdString();
+    ScriptResult shown;
+    shown.dialogs = p.lines();
+    const QStringList m = shown.messages();
+    ASSERT_EQ(m.size(), want.size()) << m.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < m.size(); ++i) EXPECT_EQ(m[i], want[i]) << i;
+    nodes.expectUntouched();
 }
 
 }  // namespace
