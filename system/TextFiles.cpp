@@ -122,8 +122,8 @@ private:
         buf_.remove(0, pos_);
         pos_ = 0;
         const qsizetype had = buf_.size();
-        // Only an unfinished line stays in the buffer: it is too long, or the
-        // program is ending.
+        // What is left in the buffer is one unfinished line: one longer than
+        // any text can be ends the read, and so does the program ending.
         if (had > kMaxPiece || StopRequested()) {
             err_ = had > kMaxPiece ? ENOMEM : EINTR;
             eof_ = true;
