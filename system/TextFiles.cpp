@@ -79,7 +79,11 @@ public:
         for (;;) {
             const char* start = buf_.constData() + pos_;
             const qsizetype avail = buf_.size() - pos_;
-            if (const void* lf = avail > 0 ? std::memchr(start, '\n', size_t(avail)) : nullptr) {
+            // A long line arrives in many chunks: only the new part is searched.
+            const qsizetype from = std::max(pos_, scanned_);
+            const void* lf = from < buf_.size() ? std::memchr(buf_.constData() + from, '\n', size_t(buf_.size() - from))
+                                                : nullptr;
+            if (lf) {
                 const qsizetype n = static_cast<const char*>(lf) - start;
                 const qsizetype len = (n > 0 && start[n - 1] == '\r') ? n - 1 : n;
                 content = QByteArrayView(start, len);
@@ -87,8 +91,10 @@ public:
                 pos_ += n + 1;
                 return true;
             }
+            scanned_ = buf_.size();
             if (eof_) {
-                if (avail == 0) return false;
+                // A line cut short by a failure is no line.
+                if (avail == 0 || err_) return false;
                 content = QByteArrayView(start, avail);
                 end = QByteArrayView();
                 pos_ = buf_.size();
@@ -120,6 +126,7 @@ public:
 private:
     void fill() {
         buf_.remove(0, pos_);
+        scanned_ = std::max<qsizetype>(scanned_ - pos_, 0);
         pos_ = 0;
         const qsizetype had = buf_.size();
         // What is left in the buffer is one unfinished line: one longer than
@@ -142,6 +149,7 @@ private:
     int fd_;
     QByteArray buf_;
     qsizetype pos_ = 0;
+    qsizetype scanned_ = 0;   // buf_ holds no line feed between pos_ and here
     bool eof_ = false;
     int err_ = 0;
 };

@@ -1,6 +1,7 @@
 // Commands 8 and 47 end to end, on the test's drive C:.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <string_view>
 #include <sys/resource.h>
@@ -121,6 +122,10 @@ TEST_F(TextFileCommandsTest, LineNumberTooHighWarnsAndKeepsTheFile) {
 
 TEST_F(TextFileCommandsTest, FailuresAreReportedWithTheFileName) {
     writeDriveFile(QStringLiteral("kurz.txt"), "abc");
+    // One line longer than any text can be (a sparse file of zero bytes):
+    // refused whole rather than read until memory runs out.
+    writeDriveFile(QStringLiteral("endlos.txt"), "");
+    ASSERT_TRUE(QFile::resize(driveFile(QStringLiteral("endlos.txt")), qint64(64) * 1024 * 1024 + 1));
     auto r = run(QStringLiteral(".title T\n"
                                 "set Ordner=fehlt\n"
                                 "write C:\\[Ordner]\\x.txt|neu|L\n"
@@ -129,18 +134,26 @@ TEST_F(TextFileCommandsTest, FailuresAreReportedWithTheFileName) {
                                 "set W=alt\n"
                                 "read W=C:\\kurz.txt|O'5'\n"
                                 "set X=alt\n"
-                                "read X=C:\\kurz.txt|O'3'\n"),
-                 QStringLiteral("5,5,5"));
+                                "read X=C:\\kurz.txt|O'3'\n"
+                                "set Y=alt\n"
+                                "read Y=C:\\endlos.txt|Z'2'\n"
+                                "set Z=alt\n"
+                                "read Z=C:\\endlos.txt|O'1'\n"
+                                "write C:\\endlos.txt|neu|RZ'2'\n"),
+                 QStringLiteral("5,5,5,5,5,5"));
     EXPECT_EQ(r.status, 7);
     const QStringList m = r.messages();
-    ASSERT_EQ(m.size(), 3) << m.join(u'\n').toStdString();
+    ASSERT_EQ(m.size(), 6) << m.join(u'\n').toStdString();
     EXPECT_EQ(m[0], QStringLiteral("Fehlschlag beim Schreiben in Datei\r\nC:\\[Ordner]\\x.txt\r\nPfad nicht gefunden"));
     EXPECT_EQ(m[1], QStringLiteral("Fehlschlag beim Lesen aus Datei\r\nC:\\gibtsnicht.txt\r\nDatei nicht gefunden"));
     EXPECT_EQ(m[2], QStringLiteral("Fehlschlag beim Lesen aus Datei\r\nC:\\kurz.txt\r\nEinlesen hinter Dateiende"));
+    EXPECT_EQ(m[3], QStringLiteral("Fehlschlag beim Lesen aus Datei\r\nC:\\endlos.txt\r\nNicht genügend Speicher"));
+    EXPECT_EQ(m[4], m[3]);
+    EXPECT_EQ(m[5], QStringLiteral("Fehlschlag beim Schreiben in Datei\r\nC:\\endlos.txt\r\nNicht genügend Speicher"));
     for (const QString& d : r.dialogs) EXPECT_TRUE(d.contains(u"\"title\":\"Fehler\"")) << d.toStdString();
-    EXPECT_EQ(r.var(QStringLiteral("V")), QString());
-    EXPECT_EQ(r.var(QStringLiteral("W")), QString());
+    for (const char* name : {"V", "W", "Y", "Z"}) EXPECT_EQ(r.var(QString::fromUtf8(name)), QString()) << name;
     EXPECT_EQ(r.var(QStringLiteral("X")), QStringLiteral("c"));
+    EXPECT_EQ(QFileInfo(driveFile(QStringLiteral("endlos.txt"))).size(), qint64(64) * 1024 * 1024 + 1);
 }
 
 // A write that the system refuses half way (here: the file size limit)
