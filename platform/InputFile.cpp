@@ -75,6 +75,15 @@ bool InputFile::open(const QByteArray& nativePath, bool allowDevices) {
         fail(InputError::Missing, ENOENT);
         return false;
     }
+    // Look before opening: opening a device can act on it (a tape rewinds,
+    // a modem line is raised, a watchdog starts), so a refused one is never
+    // opened. The check after the open covers a swap in between.
+    struct stat st;
+    if (::stat(nativePath.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+        !(allowDevices && S_ISCHR(st.st_mode))) {
+        fail(InputError::NotRegular, ENODEV);
+        return false;
+    }
     // O_NONBLOCK: opening a FIFO without a writer would wait for one.
     fd_ = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
@@ -84,7 +93,6 @@ bool InputFile::open(const QByteArray& nativePath, bool allowDevices) {
              err);
         return false;
     }
-    struct stat st;
     if (::fstat(fd_, &st) != 0) {
         fail(InputError::Failed, errno);
         return false;

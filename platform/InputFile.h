@@ -62,7 +62,8 @@ InputData ReadInputFile(const QString& nativePath, const InputOptions& options);
 
 // An open file for readers that take it in pieces (line by line, at an
 // offset). The descriptor is blocking again once it is known to be a
-// regular file (or an allowed device). Closed by the destructor.
+// regular file; an allowed device stays non-blocking, so that a read of it
+// gives what is there and never waits. Closed by the destructor.
 class InputFile {
 public:
     InputFile() = default;

@@ -53,21 +53,28 @@ int cmdIniRead(Runtime& rt, const QString& arg) {
     const QString& key = p[2];
     if (section.isEmpty() && t.hadNoDot) section = kDefaultSection;
 
-    QString result;
+    // The profile functions drop the default's trailing blanks.
+    QString fallback = p[3];
+    while (fallback.endsWith(u' ')) fallback.chop(1);
+
+    // A file that cannot be read reads as an empty one: a key gives its
+    // default, a listing nothing.
     IniStatus st;
+    std::shared_ptr<const IniFile> file;
     if (t.native.isEmpty()) {
         st = IniStatus{false, 76, classicErrorText(76)};   // drive not mapped
+        file = std::make_shared<const IniFile>();
     } else {
-        const std::shared_ptr<const IniFile> file = IniStorage::load(t.native, &st);
-        if (!key.isEmpty()) {
-            result = file->value(section, key).value_or(p[3]);
-        } else if (!section.isEmpty()) {
-            result = file->keys(section).join(u',');
-        } else {
-            result = file->sections().join(u',');
-        }
+        file = IniStorage::load(t.native, &st);
     }
-    if (!st.ok) result.clear();   // a file that cannot be read gives the empty text
+    QString result;
+    if (!key.isEmpty()) {
+        result = file->value(section, key).value_or(fallback);
+    } else if (!section.isEmpty()) {
+        result = file->keys(section).join(u',');
+    } else {
+        result = file->sections().join(u',');
+    }
     reportIniFailure(rt, st, QStringLiteral("Die INI-Datei kann nicht gelesen werden: "), t);
     SetVar(rt, nv.name, result);
     return 0;

@@ -16,6 +16,7 @@
 
 #include "platform/ErrorText.h"
 #include "platform/FileWrite.h"
+#include "platform/InputFile.h"
 #include "platform/Text.h"
 
 namespace brenko {
@@ -62,19 +63,19 @@ IniFile IniFile::parse(const QByteArray& bytes) {
         pos = 3;
     }
     const qsizetype n = bytes.size();
+    const char* data = bytes.constData();
     while (pos < n) {
-        qsizetype lf = bytes.indexOf('\n', pos);
+        // CR LF, LF and a lone CR each end a line, as for the profile
+        // functions; a file with CR line ends is not one long line.
+        qsizetype end = pos;
+        while (end < n && data[end] != '\n' && data[end] != '\r') ++end;
         Line line;
-        if (lf < 0) {
-            line.raw = bytes.mid(pos);
-            pos = n;
-        } else {
-            qsizetype contentEnd = lf;
-            if (contentEnd > pos && bytes[contentEnd - 1] == '\r') --contentEnd;
-            line.raw = bytes.mid(pos, contentEnd - pos);
-            line.end = bytes.mid(contentEnd, lf + 1 - contentEnd);
-            pos = lf + 1;
-        }
+        line.raw = bytes.mid(pos, end - pos);
+        qsizetype next = end;
+        if (next < n && data[next] == '\r') ++next;
+        if (next < n && data[next] == '\n') ++next;
+        line.end = bytes.mid(end, next - end);
+        pos = next;
         classify(line);
         f.lines_.push_back(std::move(line));
     }
@@ -84,6 +85,7 @@ IniFile IniFile::parse(const QByteArray& bytes) {
 
 void IniFile::classify(Line& line) {
     line.kind = Kind::Other;
+    line.hasValue = false;
     line.name.clear();
     line.upperName.clear();
     const QString text = trimmed(fromAnsi(line.raw));
@@ -103,6 +105,7 @@ void IniFile::classify(Line& line) {
         line.name = trimmed(eq < 0 ? text : text.left(eq));
         if (line.name.isEmpty()) return;
         line.kind = Kind::Key;
+        line.hasValue = eq >= 0;
     }
     line.upperName = upper(line.name);
 }
@@ -154,10 +157,9 @@ bool IniFile::hasSection(const QString& section) const { return sectionHeader(up
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
     const int i = findKey(upper(trimmed(section)), upper(trimmed(key)));
-    if (i < 0) return std::nullopt;
+    if (i < 0 || !lines_[size_t(i)].hasValue) return std::nullopt;
     const QString text = fromAnsi(lines_[size_t(i)].raw);
     const qsizetype eq = text.indexOf(u'=');
-    if (eq < 0) return QString();
     QString v = trimmed(text.mid(eq + 1));
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
@@ -180,7 +182,7 @@ QStringList IniFile::keys(const QString& section) const {
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
         const Line& l = lines_[size_t(i)];
-        if (l.kind == Kind::Key && findKey(us, l.upperName) == i) out << l.name;
+        if (l.kind == Kind::Key && l.hasValue && findKey(us, l.upperName) == i) out << l.name;
     }
     return out;
 }
@@ -224,6 +226,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
             qsizetype e = text.size();
             while (e > 0 && isBlank(text[e - 1])) --e;
             l.raw = l.raw.left(e) + '=' + v;
+            l.hasValue = true;
         } else {
             qsizetype keep = eq + 1;
             while (keep < text.size() && isBlank(text[keep])) ++keep;
@@ -247,14 +250,9 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
         ensureEnd(at - 1);
         lines_.insert(lines_.begin() + at, std::move(line));
     } else {
-        if (!lines_.empty()) {
-            ensureEnd(int(lines_.size()) - 1);
-            if (!trimmed(fromAnsi(lines_.back().raw)).isEmpty()) {
-                Line blank;
-                blank.end = eol;
-                lines_.push_back(std::move(blank));
-            }
-        }
+        // Right after the last line, without a blank line between: the
+        // bytes stay what the profile functions would have written.
+        if (!lines_.empty()) ensureEnd(int(lines_.size()) - 1);
         Line head;
         head.raw = '[' + toAnsi(sec) + ']';
         head.end = eol;
@@ -372,20 +370,19 @@ const std::shared_ptr<const IniFile>& emptyFile() {
     return f;
 }
 
-// Reads the whole file behind fd. False with errno set on failure.
-bool readAll(int fd, QByteArray& out, off_t sizeHint) {
-    out.clear();
-    out.reserve(qsizetype(sizeHint));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return true;
-        out.append(buf, qsizetype(n));
+// The whole file through the one reader of outside data: a FIFO or device
+// is refused without waiting, and a file above the bound is not read.
+// False with err set to an errno value; missing true when there is no file.
+bool readFile(const QByteArray& path, QByteArray& out, int& err, bool& missing) {
+    missing = false;
+    InputFile in;
+    if (!in.open(path) || !in.readAll(out, InputBound::kIni)) {
+        out.clear();
+        missing = in.error() == InputError::Missing && in.sysErr() == ENOENT;
+        err = in.sysErr() ? in.sysErr() : EIO;
+        return false;
     }
+    return true;
 }
 
 // The directory of a file, held open and locked for one read-modify-write
@@ -462,25 +459,22 @@ std::shared_ptr<const IniFile> load(const QString& nativePath, IniStatus* status
         if (errno != ENOENT && errno != ENOTDIR && status) *status = failure(errno);
         return emptyFile();
     }
-    if (S_ISDIR(st.st_mode)) {
-        if (status) *status = failure(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        // A folder, FIFO or device: refused at once, never waited on or read.
+        if (status) *status = failure(S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
         return emptyFile();
     }
     if (auto hit = cache().find(nativePath, signatureOf(st))) return hit;
 
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (status && errno != ENOENT) *status = failure(errno);
-        return emptyFile();
-    }
     QByteArray bytes;
-    const bool ok = ::fstat(fd, &st) == 0 && readAll(fd, bytes, st.st_size);
-    const int err = errno;
-    ::close(fd);
-    if (!ok) {
-        if (status) *status = failure(err);
+    int err = 0;
+    bool missing = false;
+    if (!readFile(path, bytes, err, missing)) {
+        if (status && !missing) *status = failure(err);
         return emptyFile();
     }
+    // Signed with the stat from before the read: a change in between makes
+    // the next load read again rather than keep stale content.
     auto file = std::make_shared<const IniFile>(IniFile::parse(bytes));
     cache().put(nativePath, signatureOf(st), file);
     return file;
@@ -493,19 +487,10 @@ IniStatus modify(const QString& nativePath, const std::function<bool(IniFile&)>&
 
     // Read again under the lock: another runtime may have written since.
     QByteArray before;
-    bool existed = false;
-    const int fd = ::openat(lock.fd(), t.name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st;
-        const bool ok = ::fstat(fd, &st) == 0 && readAll(fd, before, st.st_size);
-        const int err = errno;
-        ::close(fd);
-        if (!ok) return failure(err);
-        if (S_ISDIR(st.st_mode)) return failure(EISDIR);
-        existed = true;
-    } else if (errno != ENOENT) {
-        return failure(errno);
-    }
+    int err = 0;
+    bool missing = false;
+    const bool existed = readFile(t.path, before, err, missing);
+    if (!existed && !missing) return failure(err);
 
     IniFile file = IniFile::parse(before);
     if (!change(file)) return IniStatus{};

@@ -7,9 +7,11 @@
 // read. Lines starting with ";" are comments. A change rewrites only the
 // lines it touches: comments, blank lines, unknown lines, line ends and
 // every byte of the other lines stay as they were. New keys go after the
-// last key of their section, new sections at the end of the file.
+// last key of their section, new sections at the end of the file with no
+// blank line before them.
 //
-// On disk the files are Windows-1252; CR LF and lone LF both end a line.
+// On disk the files are Windows-1252; CR LF, a lone LF and a lone CR each
+// end a line. Lines added keep the line end the file already uses.
 // Writing is atomic: the new content goes to a temporary file in the same
 // directory, is synced and renamed over the old one, all under an exclusive
 // lock on the directory so that two runtimes never interleave their
@@ -35,10 +37,12 @@ public:
 
     // The value of the first occurrence of the key in the first section of
     // that name, trimmed and with one pair of quotes removed; nothing when
-    // the section or key is missing. A key line without "=" has the empty
-    // value.
+    // the section or key is missing. A line without "=" holds no value: as
+    // the first occurrence of its name it reads as missing, and it is not
+    // listed, but writing the key gives it a value in its place.
     std::optional<QString> value(const QString& section, const QString& key) const;
-    // Names as written in the file, first occurrences only, in file order.
+    // Names as written in the file, first occurrences only, in file order;
+    // keys only where they have a value.
     QStringList sections() const;
     QStringList keys(const QString& section) const;   // empty when missing
     bool hasSection(const QString& section) const;
@@ -62,8 +66,9 @@ private:
     enum class Kind : uint8_t { Other, Comment, Section, Key };
     struct Line {
         QByteArray raw;       // content bytes, without the line end
-        QByteArray end;       // "\r\n" or "\n"; empty on a last line without one
+        QByteArray end;       // "\r\n", "\n" or "\r"; empty on a last line without one
         Kind kind = Kind::Other;
+        bool hasValue = false;   // a key line with "="
         QString name;         // section or key name, trimmed, as written
         QString upperName;
     };

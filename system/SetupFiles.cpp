@@ -11,6 +11,7 @@
 #include "core/FileLookup.h"
 #include "core/Runtime.h"
 #include "platform/FileWrite.h"
+#include "platform/InputFile.h"
 #include "system/FileHelpers.h"
 #include "system/FileListing.h"
 
@@ -128,17 +129,21 @@ bool InstallFile(Runtime& rt, const QString& sourceDirIn, const QString& targetD
             QStringLiteral("Kopieren"), Icon::Information);
         return false;
     }
-    QFile source(rt.paths().toNative(sourceDir + sourceName));
-    if (!source.open(QIODevice::ReadOnly)) return notInstalled();
-    const ExpandResult expanded = ExpandSetupFile(source.readAll());
-    if (source.error() != QFileDevice::NoError || expanded.status == ExpandResult::Damaged) return notInstalled();
+    // Both files are read whole, with a bound, and only where they are plain
+    // files: a FIFO or device named as either is not installed.
+    const InputOptions bound{InputBound::kScript, false};
+    const InputData source = ReadInputFile(rt.paths().toNative(sourceDir + sourceName), bound);
+    if (!source.ok()) return notInstalled();
+    const ExpandResult expanded = ExpandSetupFile(source.bytes);
+    if (expanded.status == ExpandResult::Damaged) return notInstalled();
 
     const QString targetNative = rt.paths().toNative(targetDir + targetName);
     if (targetNative.isEmpty() || IsNativeDirectory(QFile::encodeName(targetNative))) return notInstalled();
     // A newer file stays: versions are compared only where both files have one.
-    QFile existing(targetNative);
-    if (existing.open(QIODevice::ReadOnly)) {
-        const auto have = FileVersionOf(existing.readAll());
+    const InputData existing = ReadInputFile(targetNative, bound);
+    if (existing.error == InputError::NotRegular) return notInstalled();
+    if (existing.ok()) {
+        const auto have = FileVersionOf(existing.bytes);
         const auto offered = have ? FileVersionOf(expanded.bytes) : std::nullopt;
         if (have && offered && *have > *offered) return true;
     }

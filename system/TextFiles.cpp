@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "platform/FileWrite.h"
+#include "platform/InputFile.h"
 #include "platform/Text.h"
+#include "values/Limits.h"
 #include "values/Pattern.h"
 
 namespace brenko {
@@ -19,6 +21,10 @@ namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;
 const QByteArray kCrLf("\r\n");
+
+// The longest line or piece a read takes in: no variable can hold more, and
+// a file of one endless line must not fill the memory.
+constexpr qsizetype kMaxPiece = kMaxTextChars;
 
 // Reads up to size bytes from at; fewer only at the end of the file.
 bool preadAll(int fd, QByteArray& out, qsizetype size, off_t at) {
@@ -73,7 +79,11 @@ public:
         for (;;) {
             const char* start = buf_.constData() + pos_;
             const qsizetype avail = buf_.size() - pos_;
-            if (const void* lf = avail > 0 ? std::memchr(start, '\n', size_t(avail)) : nullptr) {
+            // A long line arrives in many chunks: only the new part is searched.
+            const qsizetype from = std::max(pos_, scanned_);
+            const void* lf = from < buf_.size() ? std::memchr(buf_.constData() + from, '\n', size_t(buf_.size() - from))
+                                                : nullptr;
+            if (lf) {
                 const qsizetype n = static_cast<const char*>(lf) - start;
                 const qsizetype len = (n > 0 && start[n - 1] == '\r') ? n - 1 : n;
                 content = QByteArrayView(start, len);
@@ -81,8 +91,10 @@ public:
                 pos_ += n + 1;
                 return true;
             }
+            scanned_ = buf_.size();
             if (eof_) {
-                if (avail == 0) return false;
+                // A line cut short by a failure is no line.
+                if (avail == 0 || err_) return false;
                 content = QByteArrayView(start, avail);
                 end = QByteArrayView();
                 pos_ = buf_.size();
@@ -114,8 +126,16 @@ public:
 private:
     void fill() {
         buf_.remove(0, pos_);
+        scanned_ = std::max<qsizetype>(scanned_ - pos_, 0);
         pos_ = 0;
         const qsizetype had = buf_.size();
+        // What is left in the buffer is one unfinished line: one longer than
+        // any text can be ends the read, and so does the program ending.
+        if (had > kMaxPiece || StopRequested()) {
+            err_ = had > kMaxPiece ? ENOMEM : EINTR;
+            eof_ = true;
+            return;
+        }
         buf_.resize(had + kChunk);
         ssize_t n;
         do {
@@ -129,18 +149,40 @@ private:
     int fd_;
     QByteArray buf_;
     qsizetype pos_ = 0;
+    qsizetype scanned_ = 0;   // buf_ holds no line feed between pos_ and here
     bool eof_ = false;
     int err_ = 0;
 };
 
-bool isRegularOrMissing(const QByteArray& path, int& err) {
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0) return true;
-    if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
-        return false;
+// Opens an existing file for a change in place (append, bytes), or
+// creates it. A FIFO, device or folder is refused before it is opened, so
+// that nothing waits for a reader or acts on a device; the check after the
+// open covers a swap in between. err is ENODEV or EISDIR for those.
+int openForChange(const QByteArray& path, int flags, struct stat& st, int& err) {
+    if (!IsReplaceableTarget(path, err)) return -1;
+    const int fd = ::open(path.constData(), flags | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        err = errno == ENXIO ? ENODEV : errno;   // a FIFO without a reader
+        return -1;
     }
-    return S_ISREG(st.st_mode);
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+// errno of a refused input file.
+int inputErrno(const InputFile& in) {
+    return in.sysErr() ? in.sysErr() : EIO;
 }
 
 bool matchesLine(QByteArrayView content, const QString& pattern) {
@@ -155,15 +197,10 @@ bool TextFileExists(const QString& nativePath) {
 }
 
 TextFileStatus WriteWholeFile(const QString& nativePath, const QByteArray& bytes) {
-    const QByteArray path = encoded(nativePath);
+    // A FIFO or device is refused, not written into: the replacement would
+    // otherwise wait for a reader, or turn the node into a plain file.
     int err = 0;
-    if (!isRegularOrMissing(path, err)) {
-        if (err) return {err};
-        // A device or a pipe cannot be replaced; it is written as it is.
-        Fd fd(::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (fd.get() < 0 || !WriteAll(fd.get(), bytes.constData(), bytes.size()) || !fd.close()) return {errno};
-        return {};
-    }
+    if (!IsReplaceableTarget(encoded(nativePath), err)) return {err};
     ReplacementFile file;
     if (!file.open(nativePath, err)) return {err};
     if (!file.write(bytes)) return {errno};
@@ -172,14 +209,14 @@ TextFileStatus WriteWholeFile(const QString& nativePath, const QByteArray& bytes
 }
 
 TextFileStatus AppendToFile(const QString& nativePath, const QByteArray& bytes) {
-    Fd fd(::open(encoded(nativePath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {errno};
-    if (S_ISDIR(st.st_mode)) return {EISDIR};
+    int err = 0;
+    Fd fd(openForChange(encoded(nativePath), O_WRONLY | O_APPEND, st, err));
+    if (fd.get() < 0) return {err};
     if (!WriteAll(fd.get(), bytes.constData(), bytes.size())) {
-        const int err = errno;
+        err = errno;
         // Whatever part of the text did get out is taken back.
-        if (S_ISREG(st.st_mode)) (void)::ftruncate(fd.get(), st.st_size);
+        (void)::ftruncate(fd.get(), st.st_size);
         return {err};
     }
     if (!fd.close()) return {errno};
@@ -187,16 +224,16 @@ TextFileStatus AppendToFile(const QString& nativePath, const QByteArray& bytes) 
 }
 
 TextFileStatus WriteBytesAt(const QString& nativePath, int64_t position, const QByteArray& bytes) {
-    Fd fd(::open(encoded(nativePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {errno};
-    if (!S_ISREG(st.st_mode)) return {S_ISDIR(st.st_mode) ? EISDIR : ESPIPE};
+    int err = 0;
+    Fd fd(openForChange(encoded(nativePath), O_RDWR, st, err));
+    if (fd.get() < 0) return {err};
     if (bytes.isEmpty()) return {};
     const off_t at = position > 0 ? off_t(position - 1) : st.st_size;
     QByteArray before;
     if (!preadAll(fd.get(), before, bytes.size(), at)) return {errno};
     if (!PwriteAll(fd.get(), bytes.constData(), bytes.size(), at)) {
-        const int err = errno;
+        err = errno;
         // Put back the bytes that were there and the old length.
         (void)PwriteAll(fd.get(), before.constData(), before.size(), at);
         if (at + bytes.size() > st.st_size) (void)::ftruncate(fd.get(), st.st_size);
@@ -208,15 +245,11 @@ TextFileStatus WriteBytesAt(const QString& nativePath, int64_t position, const Q
 
 LineEditResult EditLines(const QString& nativePath, const LineEdit& edit) {
     LineEditResult r;
-    const QByteArray path = encoded(nativePath);
     int err = 0;
-    if (!isRegularOrMissing(path, err)) {
-        r.status.errnum = err ? err : ESPIPE;   // only a regular file can be edited in place of itself
-        return r;
-    }
-    Fd in(::open(path.constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        r.status.errnum = errno;
+    // Only a regular file can be edited in place of itself.
+    InputFile in;
+    if (!in.open(nativePath)) {
+        r.status.errnum = inputErrno(in);
         return r;
     }
     ReplacementFile out;
@@ -225,7 +258,7 @@ LineEditResult EditLines(const QString& nativePath, const LineEdit& edit) {
         return r;
     }
     const QByteArray textBreak = edit.noBreak ? QByteArray() : kCrLf;
-    LineReader reader(in.get());
+    LineReader reader(in.fd());
     QByteArrayView content, end;
     int64_t count = 0;
     bool lastHadBreak = true;
@@ -305,7 +338,7 @@ LineEditResult EditLines(const QString& nativePath, const LineEdit& edit) {
     }
     // An unchanged file is not rewritten.
     if (!r.changed) return r;
-    in.close();
+    in = InputFile();
     if (!out.commit(err)) {
         r.status.errnum = err;
         r.changed = false;
@@ -315,12 +348,12 @@ LineEditResult EditLines(const QString& nativePath, const LineEdit& edit) {
 
 ReadResult ReadLine(const QString& nativePath, const LineRead& request) {
     ReadResult r;
-    Fd in(::open(encoded(nativePath).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        r.status.errnum = errno;
+    InputFile in;
+    if (!in.open(nativePath)) {
+        r.status.errnum = inputErrno(in);
         return r;
     }
-    LineReader reader(in.get());
+    LineReader reader(in.fd());
     QByteArrayView content, end;
     int64_t count = 0;
     while (count < kMaxTextLines && reader.next(content, end)) {
@@ -336,6 +369,12 @@ ReadResult ReadLine(const QString& nativePath, const LineRead& request) {
             break;
         }
     }
+    if (reader.error() == ENOMEM) {
+        // A line longer than any text can be: refused, not cut.
+        r.status.errnum = ENOMEM;
+        r.text.clear();
+        return r;
+    }
     r.readError = reader.error();
     r.atEnd = r.readError != 0 || reader.atEnd();
     return r;
@@ -343,21 +382,20 @@ ReadResult ReadLine(const QString& nativePath, const LineRead& request) {
 
 ReadResult ReadBytes(const QString& nativePath, int64_t position, int64_t length) {
     ReadResult r;
-    Fd in(::open(encoded(nativePath).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
-        r.status.errnum = errno;
+    InputFile in;
+    if (!in.open(nativePath)) {
+        r.status.errnum = inputErrno(in);
         return r;
     }
     const off_t at = off_t(std::max<int64_t>(position, 1) - 1);
-    const int64_t rest = std::max<int64_t>(st.st_size - at, 0);
+    const int64_t rest = std::max<int64_t>(in.size() - at, 0);
     const int64_t want = length < 0 ? rest : std::min(length, rest);
-    if (want > int64_t(INT_MAX)) {
+    if (want > int64_t(kMaxPiece)) {
         r.status.errnum = ENOMEM;
         return r;
     }
-    if (!preadAll(in.get(), r.text, qsizetype(want), at)) r.readError = errno;
-    r.atEnd = at + r.text.size() >= st.st_size;
+    if (!preadAll(in.fd(), r.text, qsizetype(want), at)) r.readError = errno;
+    r.atEnd = at + r.text.size() >= in.size();
     return r;
 }
 
@@ -367,8 +405,9 @@ int64_t FileLength(const QString& nativePath, int* errnum) {
         if (errnum) *errnum = errno;
         return -1;
     }
-    if (S_ISDIR(st.st_mode)) {
-        if (errnum) *errnum = EISDIR;
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO or device has no length a read could go by.
+        if (errnum) *errnum = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return -1;
     }
     return int64_t(st.st_size);

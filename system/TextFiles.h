@@ -10,6 +10,10 @@
 // line edits go to a temporary file in the same directory, which is synced
 // and renamed over the original only when it is complete. Appending and
 // writing bytes in place change the file itself, and undo a failed write.
+//
+// Only regular files are read or written: a FIFO or device is refused with
+// ENODEV before anything waits on it or reads from it, and left as it is.
+// No read takes in more than the longest text a variable can hold.
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -78,7 +82,7 @@ ReadResult ReadLine(const QString& nativePath, const LineRead& request);
 // from a 1-based position, which the caller has checked against FileLength.
 ReadResult ReadBytes(const QString& nativePath, int64_t position, int64_t length);
 
-// The size in bytes, or -1 with errnum set.
+// The size in bytes, or -1 with errnum set (ENODEV for a FIFO or device).
 int64_t FileLength(const QString& nativePath, int* errnum);
 
 }  // namespace brenko

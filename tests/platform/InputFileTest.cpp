@@ -24,6 +24,8 @@ TEST(InputFileTest, WhatIsReadAndWhatIsRefused) {
     }
     ASSERT_EQ(::mkfifo(native(tmp, "fifo").constData(), 0600), 0);
     ASSERT_EQ(::mkdir(native(tmp, "dir").constData(), 0700), 0);
+    ASSERT_EQ(::symlink("fifo", native(tmp, "to-fifo").constData()), 0);
+    ASSERT_EQ(::symlink("missing", native(tmp, "dangling").constData()), 0);
     struct Case {
         QByteArray path;
         InputOptions options;
@@ -39,7 +41,10 @@ TEST(InputFileTest, WhatIsReadAndWhatIsRefused) {
         {"", {}, InputError::Missing, ""},
         {native(tmp, "dir"), {}, InputError::Directory, ""},
         {native(tmp, "fifo"), {}, InputError::NotRegular, ""},         // no writer: would wait for ever
-        {native(tmp, "fifo"), {1 << 20, true}, InputError::NotRegular, ""},
+        {native(tmp, "fifo"), {1 << 20, true}, InputError::NotRegular, ""},   // devices, not FIFOs, may be allowed
+        {native(tmp, "to-fifo"), {}, InputError::NotRegular, ""},
+        {native(tmp, "dangling"), {}, InputError::Missing, ""},
+        {"/dev/null", {}, InputError::NotRegular, ""},
         {"/dev/zero", {}, InputError::NotRegular, ""},
         {"/dev/zero", {1 << 20, true}, InputError::TooLarge, ""},      // a device has no end: the bound ends it
         {"/dev/null", {1 << 20, true}, InputError::None, ""},
@@ -82,6 +87,22 @@ TEST(InputFileTest, ReplacementsRefuseWhatIsNoRegularFile) {
     ReplacementFile f;
     int err = 0;
     EXPECT_TRUE(f.open(native(tmp, "new"), err));
+}
+
+TEST(InputFileTest, ReplaceableTargets) {
+    QTemporaryDir tmp;
+    ASSERT_EQ(::mkfifo(native(tmp, "fifo").constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", native(tmp, "to-device").constData()), 0);
+    const std::pair<QByteArray, int> cases[] = {
+        {native(tmp, "new"), 0},           {native(tmp, "fifo"), ENODEV},
+        {native(tmp, "to-device"), ENODEV}, {"/dev/null", ENODEV},
+        {QFile::encodeName(tmp.path()), EISDIR},
+    };
+    for (const auto& [path, wantErr] : cases) {
+        int err = 0;
+        EXPECT_EQ(IsReplaceableTarget(path, err), wantErr == 0) << path.toStdString();
+        EXPECT_EQ(err, wantErr) << path.toStdString();
+    }
 }
 
 }  // namespace

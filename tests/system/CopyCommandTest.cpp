@@ -245,19 +245,25 @@ TEST_F(CopyCommandTest, InstallCopyExpandsAndKeepsNewerVersions) {
     put(QStringLiteral("setup/treiber.dl_"), header + QByteArray("\x09\0\0\0\x07" "abc\xF0\xF3", 10));
     put(QStringLiteral("setup/kaputt.dl_"), header + QByteArray("\x09\0\0\0\x07" "ab", 7));
     put(QStringLiteral("ziel/kaputt.dll"), "alt");
+    // A FIFO as the target is not waited on, read or replaced.
+    ASSERT_EQ(::mkfifo(cn(QStringLiteral("ziel/fifo.dll")).constData(), 0666), 0);
     auto r = run(QStringLiteral(".title Setup\n"
                                 "copy C:\\setup\\treiber.dl_|C:\\ziel\\treiber.dll\n"
                                 "copy C:\\setup\\kaputt.dl_|C:\\ziel\\kaputt.dll\n"
-                                "copy C:\\setup\\fehlt.dl_|C:\\ziel\\fehlt.dll\n"),
-                 QStringLiteral("1"));
+                                "copy C:\\setup\\fehlt.dl_|C:\\ziel\\fehlt.dll\n"
+                                "copy C:\\setup\\treiber.dl_|C:\\ziel\\fifo.dll\n"),
+                 QStringLiteral("1,1"));
     EXPECT_EQ(r.status, 7);
     EXPECT_EQ(get(QStringLiteral("ziel/treiber.dll")), "abcabcabc");
     EXPECT_EQ(get(QStringLiteral("ziel/kaputt.dll")), "alt");
     // The failed install showed its own box; the copy adds none. A source
     // that is not there lists nothing to copy.
-    EXPECT_EQ(r.messages(), QStringList{QStringLiteral("kaputt.dll konnte nicht installiert werden.")});
+    EXPECT_EQ(r.messages(), (QStringList{QStringLiteral("kaputt.dll konnte nicht installiert werden."),
+                                         QStringLiteral("fifo.dll konnte nicht installiert werden.")}));
     EXPECT_TRUE(r.dialogs.value(0).contains(u"\"title\":\"Setup\"")) << r.dialogs.value(0).toStdString();
-    EXPECT_EQ(tree(QStringLiteral("ziel")), (QStringList{"kaputt.dll", "treiber.dll"}));
+    EXPECT_EQ(tree(QStringLiteral("ziel")), (QStringList{"fifo.dll", "kaputt.dll", "treiber.dll"}));
+    struct stat st;
+    EXPECT_TRUE(::lstat(cn(QStringLiteral("ziel/fifo.dll")).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CopyCommandTest, InstallCopyComparesVersionsWhereBothHaveOne) {

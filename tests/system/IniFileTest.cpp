@@ -40,7 +40,8 @@ const QByteArray kSample = ansi(
 
 TEST(IniFile, ParsesAndWritesBackEveryByte) {
     for (const QByteArray& bytes : {kSample, QByteArray(), QByteArray("\r\n\r\n"), QByteArray("\xEF\xBB\xBF[A]\nx=1\n"),
-                                    QByteArray("no newline at all"), QByteArray("[A]\r\nx=1\r\r\n\x80\x81\xFF\n")}) {
+                                    QByteArray("no newline at all"), QByteArray("[A]\r\nx=1\r\r\n\x80\x81\xFF\n"),
+                                    QByteArray("[A]\rx=1\r\r[B]\n\ry=2\r")}) {
         EXPECT_EQ(IniFile::parse(bytes).toBytes(), bytes) << bytes.toStdString();
     }
 }
@@ -59,7 +60,7 @@ TEST(IniFile, FindsValuesByTheProfileRules) {
         {"Einstellungen", "Zitat", u("einfach")},     // single quotes too
         {"Einstellungen", "Halb", u("\"offen")},      // unmatched quote stays
         {"Einstellungen", "Leer", u("")},
-        {"Einstellungen", "NurName", u("")},           // a key without "="
+        {"Einstellungen", "NurName", std::nullopt},   // a line without "=" is no key
         {"Einstellungen", ";Auskommentiert", std::nullopt},
         {"Einstellungen", "Extra", std::nullopt},     // only the first section of a name counts
         {"Einstellungen", "vorher", std::nullopt},
@@ -77,7 +78,7 @@ TEST(IniFile, ListsFirstOccurrencesWithoutComments) {
     const IniFile f = IniFile::parse(kSample);
     EXPECT_EQ(f.sections(), (QStringList{u("Einstellungen"), u("Ablage"), u("Straße")}));
     EXPECT_EQ(f.keys(u("EINSTELLUNGEN")),
-              (QStringList{u("Farbe"), u("Größe"), u("Zitat"), u("Halb"), u("Leer"), u("NurName")}));
+              (QStringList{u("Farbe"), u("Größe"), u("Zitat"), u("Halb"), u("Leer")}));
     EXPECT_TRUE(f.keys(u("Fehlt")).isEmpty());
     EXPECT_TRUE(IniFile::parse("[Leer]\r\n; nur Kommentar\r\n").keys(u("leer")).isEmpty());
 }
@@ -99,8 +100,9 @@ TEST(IniFile, NewKeysGoAfterTheLastKeyAndNewSectionsAtTheEnd) {
     ASSERT_TRUE(f.setValue(u("B"), u("b1"), u("v")));
     ASSERT_TRUE(f.setValue(u("C"), u("z"), u("3")));          // the last line gets its line end first
     ASSERT_TRUE(f.setValue(u("Größe"), u("Maß"), u("groß")));
+    // A new section follows the last line directly, without a blank line.
     EXPECT_EQ(f.toBytes(), ansi("; Kopf\r\n[A]\r\nx=1\r\nNeu=n\r\n\r\n; zu B\r\n[B]\r\nb1=v\r\n[C]\r\ny=2\r\nz=3\r\n"
-                                "\r\n[Größe]\r\nMaß=groß\r\n"));
+                                "[Größe]\r\nMaß=groß\r\n"));
 
     IniFile empty;
     ASSERT_TRUE(empty.setValue(u("Einstellungen"), u("k"), u("v")));
@@ -110,6 +112,33 @@ TEST(IniFile, NewKeysGoAfterTheLastKeyAndNewSectionsAtTheEnd) {
     IniFile lf = IniFile::parse("[A]\nx=1\n");
     ASSERT_TRUE(lf.setValue(u("A"), u("y"), u("2")));
     EXPECT_EQ(lf.toBytes(), QByteArray("[A]\nx=1\ny=2\n"));
+}
+
+// One file in three line-end forms reads and changes alike: a lone CR ends
+// a line as CR LF and LF do, a line without "=" is neither read nor listed,
+// and what is added takes the file's own line end.
+TEST(IniFile, LineEndsAndLinesWithoutEqualsSign) {
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        QByteArray bytes = "[section1]|" "name1=val1|" "name2=\"val2\"|" "name3|" "name4=a|" "[section2]|";
+        bytes.replace("|", eol);
+        IniFile f = IniFile::parse(bytes);
+        const std::string e = QByteArray(eol).toPercentEncoding().toStdString();
+        EXPECT_EQ(f.sections(), (QStringList{u("section1"), u("section2")})) << e;
+        EXPECT_EQ(f.keys(u("SECTION1")), (QStringList{u("name1"), u("name2"), u("name4")})) << e;
+        EXPECT_EQ(f.value(u("section1"), u("name2")), u("val2")) << e;
+        EXPECT_EQ(f.value(u("section1"), u("name3")), std::nullopt) << e;
+        EXPECT_EQ(f.value(u("section1"), u("name4")), u("a")) << e;
+
+        ASSERT_TRUE(f.setValue(u("section2"), u("k"), u("v")));
+        ASSERT_TRUE(f.setValue(u("section3"), u("k"), u("w")));
+        ASSERT_TRUE(f.setValue(u("section1"), u("name3"), u("jetzt")));
+        QByteArray want = "[section1]|" "name1=val1|" "name2=\"val2\"|" "name3=jetzt|" "name4=a|" "[section2]|" "k=v|"
+                          "[section3]|" "k=w|";
+        want.replace("|", eol);
+        EXPECT_EQ(f.toBytes(), want) << e;
+        EXPECT_EQ(f.value(u("section2"), u("k")), u("v")) << e;
+        EXPECT_EQ(f.keys(u("section1")), (QStringList{u("name1"), u("name2"), u("name3"), u("name4")})) << e;
+    }
 }
 
 TEST(IniFile, ValuesCannotAddLinesAndBadNamesAreRefused) {

@@ -1,12 +1,14 @@
 // Commands 8 and 47 end to end, on the test's drive C:.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <string_view>
 #include <sys/resource.h>
 
 #include "platform/Text.h"
 #include "tests/support/Harness.h"
+#include "tests/system/SpecialFiles.h"
 
 namespace brenko::test {
 namespace {
@@ -120,6 +122,10 @@ TEST_F(TextFileCommandsTest, LineNumberTooHighWarnsAndKeepsTheFile) {
 
 TEST_F(TextFileCommandsTest, FailuresAreReportedWithTheFileName) {
     writeDriveFile(QStringLiteral("kurz.txt"), "abc");
+    // One line longer than any text can be (a sparse file of zero bytes):
+    // refused whole rather than read until memory runs out.
+    writeDriveFile(QStringLiteral("endlos.txt"), "");
+    ASSERT_TRUE(QFile::resize(driveFile(QStringLiteral("endlos.txt")), qint64(64) * 1024 * 1024 + 1));
     auto r = run(QStringLiteral(".title T\n"
                                 "set Ordner=fehlt\n"
                                 "write C:\\[Ordner]\\x.txt|neu|L\n"
@@ -128,18 +134,26 @@ TEST_F(TextFileCommandsTest, FailuresAreReportedWithTheFileName) {
                                 "set W=alt\n"
                                 "read W=C:\\kurz.txt|O'5'\n"
                                 "set X=alt\n"
-                                "read X=C:\\kurz.txt|O'3'\n"),
-                 QStringLiteral("5,5,5"));
+                                "read X=C:\\kurz.txt|O'3'\n"
+                                "set Y=alt\n"
+                                "read Y=C:\\endlos.txt|Z'2'\n"
+                                "set Z=alt\n"
+                                "read Z=C:\\endlos.txt|O'1'\n"
+                                "write C:\\endlos.txt|neu|RZ'2'\n"),
+                 QStringLiteral("5,5,5,5,5,5"));
     EXPECT_EQ(r.status, 7);
     const QStringList m = r.messages();
-    ASSERT_EQ(m.size(), 3) << m.join(u'\n').toStdString();
+    ASSERT_EQ(m.size(), 6) << m.join(u'\n').toStdString();
     EXPECT_EQ(m[0], QStringLiteral("Fehlschlag beim Schreiben in Datei\r\nC:\\[Ordner]\\x.txt\r\nPfad nicht gefunden"));
     EXPECT_EQ(m[1], QStringLiteral("Fehlschlag beim Lesen aus Datei\r\nC:\\gibtsnicht.txt\r\nDatei nicht gefunden"));
     EXPECT_EQ(m[2], QStringLiteral("Fehlschlag beim Lesen aus Datei\r\nC:\\kurz.txt\r\nEinlesen hinter Dateiende"));
+    EXPECT_EQ(m[3], QStringLiteral("Fehlschlag beim Lesen aus Datei\r\nC:\\endlos.txt\r\nNicht genügend Speicher"));
+    EXPECT_EQ(m[4], m[3]);
+    EXPECT_EQ(m[5], QStringLiteral("Fehlschlag beim Schreiben in Datei\r\nC:\\endlos.txt\r\nNicht genügend Speicher"));
     for (const QString& d : r.dialogs) EXPECT_TRUE(d.contains(u"\"title\":\"Fehler\"")) << d.toStdString();
-    EXPECT_EQ(r.var(QStringLiteral("V")), QString());
-    EXPECT_EQ(r.var(QStringLiteral("W")), QString());
+    for (const char* name : {"V", "W", "Y", "Z"}) EXPECT_EQ(r.var(QString::fromUtf8(name)), QString()) << name;
     EXPECT_EQ(r.var(QStringLiteral("X")), QStringLiteral("c"));
+    EXPECT_EQ(QFileInfo(driveFile(QStringLiteral("endlos.txt"))).size(), qint64(64) * 1024 * 1024 + 1);
 }
 
 // A write that the system refuses half way (here: the file size limit)
@@ -253,6 +267,43 @@ TEST_F(TextFileCommandsTest, EndOfFileStateOfTheLastRead) {
         auto r = run(QStringLiteral(".title T\nread V=C:\\r.txt|") + QString::fromUtf8(options) + u'\n');
         EXPECT_EQ(r.rt->run.fileEnd, eof) << options;
     }
+}
+
+// A FIFO or device named as a text file: every write and read ends at once
+// with the command's failure, and the node stays as it was. The script runs
+// as a child process, so that a wait on a FIFO fails the test rather than
+// hanging it.
+TEST_F(TextFileCommandsTest, FifosAndDevicesAreRefusedAtOnce) {
+    SpecialFiles nodes(dir_.path(), QStringLiteral(".txt"));
+    const char* writes[] = {"neu|L", "neu|A", "neu|AN", "XY|PO'1'", "XY|P", "neu|RZ'1'", "neu|VT'*'", "|RZ'1'"};
+    const char* reads[] = {"Z'1'", "T'*'", "O'1'", "O'1'L'5'"};
+    QString listing = QStringLiteral(".title T\n");
+    QStringList want;
+    const QString failed = QStringLiteral("\r\nGerät nicht verfügbar");
+    for (const SpecialFiles::Node& n : nodes.nodes) {
+        for (const char* w : writes) {
+            listing += QStringLiteral("write %1|%2\n").arg(n.path, QString::fromUtf8(w));
+            want << QStringLiteral("Fehlschlag beim Schreiben in Datei\r\n") + n.path + failed;
+        }
+        for (const char* rd : reads) {
+            listing += QStringLiteral("set V=alt\nread V=%1|%2\nmsg [V]!\n").arg(n.path, QString::fromUtf8(rd));
+            // A read names the file as it located it, in its Windows form.
+            const QString located = QStringLiteral("Z:") + QString(n.path).replace(u'/', u'\\');
+            want << QStringLiteral("Fehlschlag beim Lesen aus Datei\r\n") + located + failed << QStringLiteral("!");
+        }
+    }
+    const QString script = build(listing);
+    QStringList answers;
+    for (qsizetype i = 0; i < want.size(); ++i) answers << QStringLiteral("5");
+    const ProcessResult p = runProcess({QStringLiteral("--batch"), QStringLiteral("--answer"), answers.join(u','), script},
+                                       {}, 15000);
+    EXPECT_EQ(p.status, 7) << p.err.toStdString();
+    ScriptResult shown;
+    shown.dialogs = p.lines();
+    const QStringList m = shown.messages();
+    ASSERT_EQ(m.size(), want.size()) << m.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < m.size(); ++i) EXPECT_EQ(m[i], want[i]) << i;
+    nodes.expectUntouched();
 }
 
 }  // namespace
