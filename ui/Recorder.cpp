@@ -25,6 +25,7 @@
 #include "ui/ElementText.h"
 #include "ui/ListElement.h"
 #include "ui/Menus.h"
+#include "ui/StatusWindow.h"
 #include "ui/UiState.h"
 
 namespace brenko {
@@ -471,7 +472,8 @@ bool Recorder::alreadySeen(int type, quint64 timestamp, int detail, QPointF glob
 void Recorder::mouse(QWidget* receiver, QMouseEvent* m) {
     using K = RecordedAction::Kind;
     ViewWindow* w = viewWindowOf(receiver);
-    if (!w || (receiver != w->client && !w->client->isAncestorOf(receiver))) return;   // the menu bar
+    if (!w) return statusMouse(receiver, m);
+    if (receiver != w->client && !w->client->isAncestorOf(receiver)) return;   // the menu bar
     Element* e = elementOf(receiver, *w);
     const bool dbl = m->type() == QEvent::MouseButtonDblClick;
     const Qt::MouseButton button = m->button();
@@ -540,6 +542,25 @@ void Recorder::mouse(QWidget* receiver, QMouseEvent* m) {
     }
     a.kind = right ? K::RightClick : dbl ? K::DoubleClick : K::Click;
     record(a, right || dbl ? Tail::None : Tail::Click, e->widget());
+}
+
+// The status window takes part as the window "F_Status" with its controls.
+void Recorder::statusMouse(QWidget* receiver, QMouseEvent* m) {
+    if (m->button() != Qt::LeftButton && m->button() != Qt::RightButton) return;
+    for (const char* name : {"Abbrechen", "Meldung", "Status", "Fortschritt"}) {
+        QWidget* control = StatusFormControl(rt_, QLatin1String(name));
+        if (!control || (control != receiver && !control->isAncestorOf(receiver))) continue;
+        RecordedAction a;
+        a.window = QStringLiteral("F_Status");
+        a.element = QLatin1String(name);
+        const bool dbl = m->type() == QEvent::MouseButtonDblClick;
+        a.kind = m->button() == Qt::RightButton ? RecordedAction::Kind::RightClick
+                 : dbl                          ? RecordedAction::Kind::DoubleClick
+                                                : RecordedAction::Kind::Click;
+        if (dbl && a.kind == RecordedAction::Kind::DoubleClick && tailIs(Tail::Click, control))
+            return put(FormatAction(a), Tail::None, nullptr, true);
+        return record(a, a.kind == RecordedAction::Kind::Click ? Tail::Click : Tail::None, control);
+    }
 }
 
 void Recorder::key(QWidget* receiver, QKeyEvent* k) {

@@ -98,6 +98,7 @@ private:
 
     bool alreadySeen(int type, quint64 timestamp, int detail, QPointF global);
     void mouse(QWidget* receiver, QMouseEvent* m);
+    void statusMouse(QWidget* receiver, QMouseEvent* m);
     void key(QWidget* receiver, QKeyEvent* k);
     void menuMouse(QMenu* menu, QMouseEvent* m);
     void menuKey(QMenu* menu, QKeyEvent* k);

@@ -507,20 +507,27 @@ TEST_F(RecordedSessionTest, ReplaysToTheSameState) {
     EXPECT_EQ(elements.value(QStringLiteral("k")).value(u"text").toString(), u"grün");
 }
 
+// The status window's button is recorded too; every line is in the file
+// as soon as it happened.
 TEST_F(RecordedSessionTest, AKilledSessionKeepsWhatWasDone) {
-    const QString script = build(kSession);
+    const QString script = build(QString(kSession).replace(QStringLiteral("wait E\n"), QStringLiteral("status Läuft|\nwait E\n")) +
+                                 QStringLiteral("label Status_Abbruch\nset Status_KeinAbbruch=1\nreturn\n"));
     const QString record = path(QStringLiteral("aufnahme.txt"));
     const QString window = startRecording(script, record);
     ASSERT_FALSE(window.isEmpty());
     clickAt(window, 60, 52);
     keys({QStringLiteral("Tab")});
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("abc")});
-    QThread::msleep(300);
+    const QString status = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("^Status$")})
+                               .section(u'\n', 0, 0);
+    ASSERT_FALSE(status.isEmpty());
+    clickAt(status, 184, 98);   // "Abbrechen", across the bottom of the status window
     ::kill(pid_t(runtime_.processId()), SIGKILL);
     runtime_.waitForFinished(5000);
-    QFile f(record);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().endsWith("click W.ok\nkeys W.ok {TAB}\ntype W.t abc\n"));
+    const QByteArray recorded = contents(record);
+    EXPECT_TRUE(recorded.endsWith("click W.ok\nkeys W.ok {TAB}\ntype W.t abc\nclick F_Status.Abbrechen\n"))
+        << recorded.constData();
 }
 
 }  // namespace
