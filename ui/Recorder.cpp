@@ -204,8 +204,8 @@ bool IsEditingKey(int key, Qt::KeyboardModifiers mods, const QString& text, bool
 
 QStringList FormatAction(const RecordedAction& a) {
     using K = RecordedAction::Kind;
-    auto skipped = [&](const QString& why) { return QStringList{QStringLiteral("# not recorded: ") + verbOf(a.kind) + u' ' + why}; };
-    if (!UsableWindowName(a.window)) return skipped(QStringLiteral("on a window without a name of its own"));
+    auto skipped = [&](const QString& why) { return QStringList{QStringLiteral("# not recorded: ") + verbOf(a.kind) + QStringLiteral(": ") + why}; };
+    if (!UsableWindowName(a.window)) return skipped(QStringLiteral("a window without a name of its own"));
     const QString& w = a.window;
     const QString target = w + u'.' + a.element;
     const bool named = UsableElementName(a.element);
@@ -255,7 +255,7 @@ QStringList FormatAction(const RecordedAction& a) {
         return {QStringLiteral("close ") + w};
     }
     return skipped(a.kind == K::Menu ? QStringLiteral("an item outside the window's menus")
-                                     : QStringLiteral("on an element without a name of its own on ") + w);
+                                     : QStringLiteral("an element without a name of its own on ") + w);
 }
 
 QString MenuItemPath(const QMenuBar& bar, const QAction* item) {
@@ -297,7 +297,7 @@ std::unique_ptr<Recorder> Recorder::create(Runtime& rt, const QString& path, QSt
     r->put({QStringLiteral("# What a user did, recorded by brenko --record; brenko --play replays it.")}, Tail::None,
            nullptr, false);
     if (r->fd_ < 0) return failed(EIO);
-    qApp->installEventFilter(r.get());
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(r.get());
     return r;
 }
 
@@ -309,7 +309,7 @@ Recorder::Recorder(Runtime& rt, int fd, QString path) : rt_(rt), fd_(fd), path_(
 }
 
 Recorder::~Recorder() {
-    if (qApp) qApp->removeEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
     endEdit();
     if (fd_ >= 0) ::close(fd_);
 }
@@ -319,8 +319,9 @@ bool Recorder::writeAt(qint64 at, const QByteArray& bytes) {
 }
 
 void Recorder::fail() {
+    const int err = errno;
     std::fprintf(stderr, "brenko: --record %s: %s; recording stops\n", path_.toLocal8Bit().constData(),
-                 qt_error_string(errno).toLocal8Bit().constData());
+                 qt_error_string(err).toLocal8Bit().constData());
     ::close(fd_);
     fd_ = -1;
 }

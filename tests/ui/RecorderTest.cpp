@@ -60,24 +60,24 @@ TEST(RecorderFormat, ActionsBecomePlayLines) {
         {at(action(K::Click, "W", ""), {12, 34}), {"mouse W 12 34"}},
         {at(action(K::RightClick, "W", "zwei Worte"), {12, 34}), {"mouse W 12 34 right"}},
         {at(action(K::DoubleClick, "W", ""), {0, 7}), {"mouse W 0 7 double"}},
-        {action(K::Click, "W", ""), {"# not recorded: click on an element without a name of its own on W"}},
+        {action(K::Click, "W", ""), {"# not recorded: click: an element without a name of its own on W"}},
         // a window the player cannot name: nothing to replay
-        {action(K::Click, "", "ok"), {"# not recorded: click on a window without a name of its own"}},
-        {action(K::Close, "A.B", ""), {"# not recorded: close on a window without a name of its own"}},
-        {action(K::Close, "Mein Fenster", ""), {"# not recorded: close on a window without a name of its own"}},
+        {action(K::Click, "", "ok"), {"# not recorded: click: a window without a name of its own"}},
+        {action(K::Close, "A.B", ""), {"# not recorded: close: a window without a name of its own"}},
+        {action(K::Close, "Mein Fenster", ""), {"# not recorded: close: a window without a name of its own"}},
         // the text as it stands; blanks at either end are kept
         {action(K::Type, "W", "t", "Grüße, ja"), {"type W.t Grüße, ja"}},
         {action(K::Type, "W", "t", " x "), {"type W.t  x "}},
         {action(K::Type, "W", "t", ""), {"type W.t "}},
         // later lines follow an Enter, in the notation of the keys
         {action(K::Type, "W", "m", "ab\ncd+(1)\n"), {"type W.m ab", "keys W {ENTER}cd{+}{(}1{)}", "keys W {ENTER}"}},
-        {action(K::Type, "W", "", "x"), {"# not recorded: type on an element without a name of its own on W"}},
+        {action(K::Type, "W", "", "x"), {"# not recorded: type: an element without a name of its own on W"}},
         {action(K::Keys, "W", "l", "{DOWN}"), {"keys W.l {DOWN}"}},
         {action(K::Keys, "W", "", "^s"), {"keys W ^s"}},   // to the window's focus
         {action(K::Select, "W", "k", QString(), 3), {"select W.k 3"}},
-        {action(K::Select, "W", "", QString(), 3), {"# not recorded: select on an element without a name of its own on W"}},
+        {action(K::Select, "W", "", QString(), 3), {"# not recorded: select: an element without a name of its own on W"}},
         {action(K::Menu, "W", "", "Datei/Öffnen"), {"menu W Datei/Öffnen"}},
-        {action(K::Menu, "W", "", ""), {"# not recorded: menu an item outside the window's menus"}},
+        {action(K::Menu, "W", "", ""), {"# not recorded: menu: an item outside the window's menus"}},
         {at(action(K::Mouse, "W", ""), {-3, 5}, RecordedAction::Button::Right), {"mouse W -3 5 right"}},
         {at(action(K::Move, "W", ""), {-10, 20}), {"move W -10 20"}},
         {size, {"size W 500 400"}},
@@ -228,6 +228,38 @@ TEST_F(RecorderTest, FormattedLinesPlayBackToTheSameState) {
             EXPECT_EQ(seen, QString::fromUtf8(c.text));
         }
     }
+}
+
+// Only a person's input is recorded: the scripted user's events and what the
+// script does itself (moving its window, typing into a field, sending keys)
+// leave the file as it was.
+TEST_F(RecorderTest, ThePlayersAndTheScriptsOwnActionsAreNotRecorded) {
+    std::unique_ptr<Recorder> recorder;
+    const QString file = path(QStringLiteral("aufnahme.txt"));
+    prepare = [&](Runtime& rt) {
+        QString why;
+        recorder = Recorder::create(rt, file, &why);
+        ASSERT_TRUE(recorder) << why.toStdString();
+        rt.user = Player::fromText(QStringLiteral(
+            "click W.ok\ndblclick W.ok\nrclick W.ok\ntype W.t abc\nkeys W.t {ENTER}\nselect W.l 2\nselect W.k 2\n"
+            "menu W Datei/Öffnen\nmouse W 300 300 double\nmove W 10 20\nsize W 400 300\nclose W\n"));
+    };
+    ScriptResult r = run(kWindow + QStringLiteral(
+                                       "menu Datei|Öffnen|auf|\n"
+                                       "element OK|I'ok'X'5'Y'5'W'25'H'8'\n"
+                                       "element |TI't'X'5'Y'20'W'50'H'8'\n"
+                                       "list eins¶zwei¶drei|I'l'X'5'Y'45'W'40'H'30'\n"
+                                       "list rot¶grün¶blau|CI'k'X'60'Y'5'W'40'\n"
+                                       "wait E\n"
+                                       "label Anzeige_Element_ok_Klick\n"
+                                       "set Anzeige.X=[Anzeige.X]+1|C\nset Anzeige.Element t=vom Skript\n"
+                                       "keys abc{TAB}|W\n"
+                                       "return\n"));
+    if (r.status < 0) WaitForUser(*r.rt, [] { return false; });
+    recorder.reset();
+    const QStringList recorded = QString::fromUtf8(contents(file)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_TRUE(recorded.first().startsWith(u'#'));
 }
 
 TEST_F(RecorderTest, MenuPathsLeadBackToTheirItems) {
