@@ -119,6 +119,9 @@ LaunchOptions ParseLaunchOptions(const QStringList& args, bool ownOptions) {
         else if (QString file; valued(QStringLiteral("--play"), "a file", file)) {
             if (!o.error.isEmpty()) return o;
             o.play = file;
+        } else if (QString file; valued(QStringLiteral("--record"), "a file", file)) {
+            if (!o.error.isEmpty()) return o;
+            o.record = file;
         } else if (QString list; valued(QStringLiteral("--answer"), "a list", list)) {
             if (!o.error.isEmpty()) return o;
             auto parsed = parseAnswerList(list);

@@ -45,6 +45,7 @@ struct LaunchOptions {
     bool version = false;
     std::vector<AnswerItem> answers;
     QString play;                // --play FILE: the scripted user's actions
+    QString record;              // --record FILE: what the user does, as such actions
     QString scriptCommandLine;   // the rest, joined as one command line text
     QString error;               // non-empty: a usage error
 };

@@ -35,8 +35,9 @@ constexpr int kMaxWaitMs = 600000;
 // keeps opening windows still ends.
 constexpr int kCloseRounds = 100;
 
+// Blanks at the end stay: they belong to a typed text.
 QString takeWord(QStringView& rest) {
-    rest = rest.trimmed();
+    while (!rest.isEmpty() && rest.front().isSpace()) rest = rest.mid(1);
     qsizetype end = 0;
     while (end < rest.size() && !rest[end].isSpace()) ++end;
     const QString word = rest.left(end).toString();

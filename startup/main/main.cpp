@@ -19,23 +19,26 @@
 #include "startup/Startup.h"
 #include "ui/Player.h"
 #include "ui/QtDialogs.h"
+#include "ui/Recorder.h"
 
 using namespace brenko;
 
 namespace {
 
 const char* kUsage =
-    "Usage: brenko [--batch] [--answer LIST] [--play FILE] [--trace] [--no-plans] [SCRIPT] [PARAMETERS...]\n"
+    "Usage: brenko [--batch] [--answer LIST] [--play FILE] [--record FILE] [--trace] [--no-plans]\n"
+    "              [SCRIPT] [PARAMETERS...]\n"
     "       brenko --help | --version\n"
     "\n"
     "  --batch         show no dialogs; write each as a JSON line and answer it at once\n"
     "  --answer LIST   answers for the dialogs, in order: 1..7, text:..., cancel\n"
     "  --play FILE     act as the user with the actions in FILE, then close the windows\n"
+    "  --record FILE   write what the user does in the windows to FILE, as actions for --play\n"
     "  --trace         write every executed line to standard error\n"
     "  --no-plans      run every line from its text (no line plans; slower, same results)\n"
     "\n"
-    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_PLAY=FILE, BRENKO_TRACE=1, BRENKO_NO_PLANS=1,\n"
-    "             BRENKO_PREFIX, BRENKO_SCREEN=WIDTHxHEIGHT@DPI.\n";
+    "Environment: BRENKO_BATCH=1, BRENKO_ANSWER=LIST, BRENKO_PLAY=FILE, BRENKO_RECORD=FILE, BRENKO_TRACE=1,\n"
+    "             BRENKO_NO_PLANS=1, BRENKO_PREFIX, BRENKO_SCREEN=WIDTHxHEIGHT@DPI.\n";
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
         opts.answers.insert(opts.answers.begin(), more->begin(), more->end());
     }
     if (opts.play.isEmpty()) opts.play = qEnvironmentVariable("BRENKO_PLAY");
+    if (opts.record.isEmpty()) opts.record = qEnvironmentVariable("BRENKO_RECORD");
     // Without a display nobody could answer a dialog: run unattended.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -166,6 +170,18 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
         rt.user = std::move(player);
+    }
+
+    // Made before the script runs, so that what the user does while it
+    // starts is recorded too; it lives until the program ends.
+    std::unique_ptr<Recorder> recorder;
+    if (!opts.record.isEmpty()) {
+        QString why;
+        recorder = Recorder::create(rt, opts.record, &why);
+        if (!recorder) {
+            std::fprintf(stderr, "brenko: --record %s: %s\n", opts.record.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+            return kExitUsage;
+        }
     }
 
     watchTermination(rt);
