@@ -184,6 +184,19 @@ namespace {
 
 bool clicksOnRelease(Family f) { return f == Family::Label || f == Family::Text || f == Family::Image; }
 
+// The mouse event's point in the element's own coordinates. The event may
+// come from a part inside the element (a text field's or list's viewport),
+// which is no ancestor of the element: mapFrom would walk off the parent
+// chain, so the way goes down from the element or through the screen.
+QPoint inElement(Element& e, QObject* watched, QMouseEvent* m) {
+    QWidget* self = e.widget();
+    const QPoint at = m->position().toPoint();
+    if (watched == self) return at;
+    auto* part = qobject_cast<QWidget*>(watched);
+    if (part && self->isAncestorOf(part)) return part->mapTo(self, at);
+    return self->mapFromGlobal(m->globalPosition().toPoint());
+}
+
 // The dropped files in Windows form, or nothing when the data is no file list.
 QStringList droppedFiles(Runtime& rt, const QMimeData* data) {
     QStringList files;
@@ -273,7 +286,7 @@ bool ElementEventFilter(ViewWindow& w, Element& e, QObject* watched, QEvent* eve
             return true;
         }
         const bool click = clicksOnRelease(e.family) && m->button() == Qt::LeftButton && !e.afterDouble &&
-                           e.widget()->rect().contains(e.widget()->mapFrom(static_cast<QWidget*>(watched), m->position().toPoint()));
+                           e.widget()->rect().contains(inElement(e, watched, m));
         e.afterDouble = false;
         if (e.hasMouseEvents()) EventRouter::fire(rt, &w, tag, ElementEvent::MouseUp, family);
         if (!alive || !widget) return true;

@@ -1,13 +1,13 @@
 // "Anzeige.Element" names: element values and properties to read and
 // assign, and the property setter the element command's "+" list uses.
 #include <QApplication>
-#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <cmath>
 
 #include "core/Runtime.h"
+#include "platform/Desktop.h"
 #include "platform/Text.h"
 #include "ui/ElementButton.h"
 #include "ui/ElementProperties.h"
@@ -245,6 +245,29 @@ bool assignList(Runtime& rt, ListLike& l, const QString& name, const QString& va
 
 bool isList(const Element& e) { return e.family == Family::List || e.family == Family::Combo; }
 
+// An assignment through a name raises the events a user's change would. A
+// handler that assigns its own element (the last event element) must not
+// start itself again, so its window's change guard names the element while
+// the assignment runs.
+class OwnChange {
+public:
+    OwnChange(Runtime& rt, Element& e) : window_(&e.view) {
+        if (!rt.events.handlerRunning || e.key.isEmpty() || !window_->changeGuard.isEmpty()) return;
+        if (upper(Ui(rt).lastEventElement) != e.key) return;
+        window_->changeGuard = e.key;
+        set_ = true;
+    }
+    ~OwnChange() {
+        if (set_ && window_) window_->changeGuard.clear();
+    }
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+private:
+    QPointer<ViewWindow> window_;
+    bool set_ = false;
+};
+
 using R = Runtime;
 using E = Element;
 using T = const QString;
@@ -329,11 +352,11 @@ constexpr ElementRow kRows[] = {
     {u"AKTIVIEREN", nullptr, [](R&, E& e, T&) { e.widget()->setFocus(Qt::OtherFocusReason); }},
     // the user drags the element until the button goes up
     {u"VERSCHIEBEN", nullptr,
-     [](R&, E& e, T&) {
+     [](R& rt, E& e, T&) {
          QWidget* w = e.widget();
          if (!w->isVisible()) return;
          e.dragging = true;
-         e.dragOffset = w->mapFromGlobal(QCursor::pos());
+         e.dragOffset = w->mapFromGlobal(rt.services.desktop->pointer());
          w->grabMouse();
      }},
     {u"TRANSPARENZ", nullptr, [](R& rt, E& e, T& v) { setTransparency(rt, e, v); }},
@@ -400,9 +423,11 @@ void assignElement(Runtime& rt, const AssignCall& c, const QString& value) {
             continue;
         }
         {
-            ElementBusyGuard busy(rt);
+            OwnChange own(rt, *e);
             e->assignValue(value);
         }
+        // Its change event may have taken the element or the window away.
+        if (!t || !guard) return;
         // A button is pressed by the assignment: its click follows.
         if (e->family == Family::Button && (static_cast<ButtonElement*>(e)->isCheckBox() || Rechne(rt, value) != 0))
             EventRouter::fire(rt, w, e->tag, ElementEvent::Click);
@@ -417,23 +442,19 @@ QString ElementKey(Runtime& rt, const QString& name) {
     return upper(trimmed.section(QChar(0xFF), 0, 0));
 }
 
+// Under the element command (its "+" list) the busy flag keeps every event
+// back; through a name, what the setter changes raises its events.
 void SetElementProperty(Runtime& rt, Element& e, const QString& name, const QString& value) {
-    if (isList(e)) {
-        ElementBusyGuard busy(rt);
-        if (assignList(rt, static_cast<ListLike&>(e), name, value)) return;
-    }
+    OwnChange own(rt, e);
+    if (isList(e) && assignList(rt, static_cast<ListLike&>(e), name, value)) return;
     if (name.startsWith(u"METHODE.")) {
         callMethod(e, name.mid(8), value);
         return;
     }
     if (const ElementRow* r = row(name)) {
-        if (r->set) {
-            ElementBusyGuard busy(rt);
-            r->set(rt, e, value);
-        }
+        if (r->set) r->set(rt, e, value);
         return;
     }
-    ElementBusyGuard busy(rt);
     setOwnProperty(rt, e, name, value);
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/Runtime.h"
+#include "platform/Text.h"
 #include "ui/UiState.h"
 #include "ui/ViewWindow.h"
 
@@ -40,6 +41,8 @@ EventResult EventRouter::fire(Runtime& rt, ViewWindow* window, const QString& el
     // While the element and list commands run, Qt's signals raise nothing.
     if ((window && window->isClosing) || rt.run.elementBusy) return EventResult::None;
     const QString name = element.section(QChar(0xFF), 0, 0);
+    if (row.change && window && !window->changeGuard.isEmpty() && window->changeGuard == upper(name))
+        return EventResult::None;
     UiState& ui = Ui(rt);
     ui.lastEventElement = name;
     QPointer<ViewWindow> guard(window);

@@ -12,6 +12,7 @@
 #include "core/ProgramEnd.h"
 #include "core/Runtime.h"
 #include "core/StatusWindow.h"
+#include "platform/WindowSystem.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -326,7 +327,7 @@ int cmdStatus(Runtime& rt, const QString& arg) {
     FlushStatus(rt);
     if (guard && show) {
         guard->show();
-        guard->raise();
+        if (rt.windowSystem().canRaise()) guard->raise();
     }
     return 0;
 }

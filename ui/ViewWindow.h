@@ -91,6 +91,7 @@ public:
     QString elementUnderMouse;      // for the enter and leave events
     bool focusLossGuard = false;    // a focus loss is being dispatched
     bool listClickGuard = false;
+    QString changeGuard;            // an element its own handler assigns: no change event of it meanwhile
     QPointer<QWidget> defaultButton;   // clicked by Enter
     QPointer<QWidget> cancelButton;    // clicked by Escape
 
