@@ -184,6 +184,22 @@ namespace {
 
 bool clicksOnRelease(Family f) { return f == Family::Label || f == Family::Text || f == Family::Image; }
 
+bool hasDoubleClick(Family f) { return clicksOnRelease(f) || f == Family::List || f == Family::Combo; }
+
+bool isMouseEvent(QEvent::Type t) {
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+           t == QEvent::MouseMove;
+}
+
+// A mouse event that a text field's or list's viewport left unaccepted (a
+// right click into a text field) comes up to the element itself: its events
+// were raised at the viewport already.
+bool seenAtViewport(Element& e, QObject* watched, QEvent* event) {
+    if (watched != e.widget() || e.dragging || !isMouseEvent(event->type())) return false;
+    auto* area = qobject_cast<QAbstractScrollArea*>(e.widget());
+    return area && area->viewport()->geometry().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+}
+
 // The mouse event's point in the element's own coordinates. The event may
 // come from a part inside the element (a text field's or list's viewport),
 // which is no ancestor of the element: mapFrom would walk off the parent
@@ -268,6 +284,7 @@ bool ElementEventFilter(ViewWindow& w, Element& e, QObject* watched, QEvent* eve
     QPointer<QWidget> widget(e.widget());
     const QString tag = e.tag;
     const QString family = e.eventFamily();
+    if (seenAtViewport(e, watched, event)) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(event);
@@ -296,7 +313,11 @@ bool ElementEventFilter(ViewWindow& w, Element& e, QObject* watched, QEvent* eve
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(event);
         Ui(rt).mouseButton = MouseButtonBits(m->button());
-        if (!clicksOnRelease(e.family)) return false;
+        if (!hasDoubleClick(e.family)) {
+            // Buttons know no double click: the second press is a press.
+            if (e.hasMouseEvents()) EventRouter::fire(rt, &w, tag, ElementEvent::MouseDown, family);
+            return !alive;
+        }
         e.afterDouble = true;
         EventRouter::fire(rt, &w, tag, ElementEvent::DoubleClick, family);
         return !alive;

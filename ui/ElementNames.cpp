@@ -245,29 +245,6 @@ bool assignList(Runtime& rt, ListLike& l, const QString& name, const QString& va
 
 bool isList(const Element& e) { return e.family == Family::List || e.family == Family::Combo; }
 
-// An assignment through a name raises the events a user's change would. A
-// handler that assigns its own element (the last event element) must not
-// start itself again, so its window's change guard names the element while
-// the assignment runs.
-class OwnChange {
-public:
-    OwnChange(Runtime& rt, Element& e) : window_(&e.view) {
-        if (!rt.events.handlerRunning || e.key.isEmpty() || !window_->changeGuard.isEmpty()) return;
-        if (upper(Ui(rt).lastEventElement) != e.key) return;
-        window_->changeGuard = e.key;
-        set_ = true;
-    }
-    ~OwnChange() {
-        if (set_ && window_) window_->changeGuard.clear();
-    }
-    OwnChange(const OwnChange&) = delete;
-    OwnChange& operator=(const OwnChange&) = delete;
-
-private:
-    QPointer<ViewWindow> window_;
-    bool set_ = false;
-};
-
 using R = Runtime;
 using E = Element;
 using T = const QString;
@@ -422,10 +399,7 @@ void assignElement(Runtime& rt, const AssignCall& c, const QString& value) {
             SetElementProperty(rt, *e, property, value);
             continue;
         }
-        {
-            OwnChange own(rt, *e);
-            e->assignValue(value);
-        }
+        e->assignValue(value);
         // Its change event may have taken the element or the window away.
         if (!t || !guard) return;
         // A button is pressed by the assignment: its click follows.
@@ -445,7 +419,6 @@ QString ElementKey(Runtime& rt, const QString& name) {
 // Under the element command (its "+" list) the busy flag keeps every event
 // back; through a name, what the setter changes raises its events.
 void SetElementProperty(Runtime& rt, Element& e, const QString& name, const QString& value) {
-    OwnChange own(rt, e);
     if (isList(e) && assignList(rt, static_cast<ListLike&>(e), name, value)) return;
     if (name.startsWith(u"METHODE.")) {
         callMethod(e, name.mid(8), value);

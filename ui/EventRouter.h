@@ -63,8 +63,8 @@ public:
     // suffix, then for family + suffix ("Element", or "Liste" for lists),
     // and with the row's fallback all four again without the suffix. The
     // element becomes the last event element first (its name before "ÿ").
-    // A change row raises nothing for the element the window's change guard
-    // names.
+    // A change row raises nothing while a handler raised for that element's
+    // change runs (its own assignment would start it again).
     static EventResult fire(Runtime& rt, ViewWindow* window, const QString& element, const EventRow& row,
                             const QString& family = QStringLiteral("Element"));
 };

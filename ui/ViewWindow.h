@@ -91,7 +91,9 @@ public:
     QString elementUnderMouse;      // for the enter and leave events
     bool focusLossGuard = false;    // a focus loss is being dispatched
     bool listClickGuard = false;
-    QString changeGuard;            // an element its own handler assigns: no change event of it meanwhile
+    // Upper-case event label -> the element it was last raised for here:
+    // while an element's change handler runs, its changes raise nothing.
+    QHash<QString, QString> labelElements;
     QPointer<QWidget> defaultButton;   // clicked by Enter
     QPointer<QWidget> cancelButton;    // clicked by Escape
 
