@@ -171,7 +171,7 @@ TEST_F(StatusFormTest, ShownOffscreenWithoutComplaint) {
                                                 "status Eins|P'10'\n"
                                                 "status Zwei|TSI'H'\n"
                                                 "wait E\n"));
-    writeFile(QStringLiteral("spiel.txt"), "click H.x\ndump\n");
+    writeFile(QStringLiteral("spiel.txt"), "wait 10\ndump\n");
     ProcessResult p = runProcess({QStringLiteral("--batch"), QStringLiteral("--play"), path(QStringLiteral("spiel.txt")), script});
     EXPECT_EQ(p.status, 1);
     EXPECT_TRUE(p.out.contains(u"\"name\":\"F_Status\"")) << p.out.toStdString();
