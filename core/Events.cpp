@@ -83,7 +83,10 @@ EventResult RaiseEvent(Runtime& rt, const QString& nameIn, EventKind kind, bool 
             if (upper(name) == rt.events.guard) return result;
             rt.events.guard = upper(name);
         }
+        const QString savedRunning = rt.events.running;
+        rt.events.running = name;
         RunHandler(rt, LineNo(label + 1));
+        rt.events.running = savedRunning;
         result = EventResult::Ran;
         if (guarded) rt.events.guard = savedGuard;
         if (rt.events.handlerRunning || run.ended) return result;

@@ -22,6 +22,7 @@ enum class EventKind : int16_t {
 struct EventState {
     bool handlerRunning = false;
     QString guard;                     // the immediate event whose handler runs
+    QString running;                   // the event whose handler runs now (the innermost); empty outside
     std::vector<QString> pending;      // last in, first out
 };
 

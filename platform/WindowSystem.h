@@ -36,6 +36,10 @@ public:
     // The frame's extent around a top-level window's client area, in pixels.
     virtual QMargins frameMargins() const { return {}; }
     virtual void activate(QWindow* window) {}
+    // Whether a top-level window can be brought above the others. Where it
+    // cannot (no window system, the offscreen one), callers leave it be
+    // rather than have the platform complain.
+    virtual bool canRaise() const { return false; }
     // Draws attention to the window count times.
     virtual void flash(QWindow* window, int count) {}
     virtual void beep() {}

@@ -184,6 +184,35 @@ namespace {
 
 bool clicksOnRelease(Family f) { return f == Family::Label || f == Family::Text || f == Family::Image; }
 
+bool hasDoubleClick(Family f) { return clicksOnRelease(f) || f == Family::List || f == Family::Combo; }
+
+bool isMouseEvent(QEvent::Type t) {
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+           t == QEvent::MouseMove;
+}
+
+// A mouse event that a text field's or list's viewport left unaccepted (a
+// right click into a text field) comes up to the element itself: its events
+// were raised at the viewport already.
+bool seenAtViewport(Element& e, QObject* watched, QEvent* event) {
+    if (watched != e.widget() || e.dragging || !isMouseEvent(event->type())) return false;
+    auto* area = qobject_cast<QAbstractScrollArea*>(e.widget());
+    return area && area->viewport()->geometry().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+}
+
+// The mouse event's point in the element's own coordinates. The event may
+// come from a part inside the element (a text field's or list's viewport),
+// which is no ancestor of the element: mapFrom would walk off the parent
+// chain, so the way goes down from the element or through the screen.
+QPoint inElement(Element& e, QObject* watched, QMouseEvent* m) {
+    QWidget* self = e.widget();
+    const QPoint at = m->position().toPoint();
+    if (watched == self) return at;
+    auto* part = qobject_cast<QWidget*>(watched);
+    if (part && self->isAncestorOf(part)) return part->mapTo(self, at);
+    return self->mapFromGlobal(m->globalPosition().toPoint());
+}
+
 // The dropped files in Windows form, or nothing when the data is no file list.
 QStringList droppedFiles(Runtime& rt, const QMimeData* data) {
     QStringList files;
@@ -255,6 +284,7 @@ bool ElementEventFilter(ViewWindow& w, Element& e, QObject* watched, QEvent* eve
     QPointer<QWidget> widget(e.widget());
     const QString tag = e.tag;
     const QString family = e.eventFamily();
+    if (seenAtViewport(e, watched, event)) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(event);
@@ -273,7 +303,7 @@ bool ElementEventFilter(ViewWindow& w, Element& e, QObject* watched, QEvent* eve
             return true;
         }
         const bool click = clicksOnRelease(e.family) && m->button() == Qt::LeftButton && !e.afterDouble &&
-                           e.widget()->rect().contains(e.widget()->mapFrom(static_cast<QWidget*>(watched), m->position().toPoint()));
+                           e.widget()->rect().contains(inElement(e, watched, m));
         e.afterDouble = false;
         if (e.hasMouseEvents()) EventRouter::fire(rt, &w, tag, ElementEvent::MouseUp, family);
         if (!alive || !widget) return true;
@@ -283,7 +313,11 @@ bool ElementEventFilter(ViewWindow& w, Element& e, QObject* watched, QEvent* eve
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(event);
         Ui(rt).mouseButton = MouseButtonBits(m->button());
-        if (!clicksOnRelease(e.family)) return false;
+        if (!hasDoubleClick(e.family)) {
+            // Buttons know no double click: the second press is a press.
+            if (e.hasMouseEvents()) EventRouter::fire(rt, &w, tag, ElementEvent::MouseDown, family);
+            return !alive;
+        }
         e.afterDouble = true;
         EventRouter::fire(rt, &w, tag, ElementEvent::DoubleClick, family);
         return !alive;

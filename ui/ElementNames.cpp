@@ -1,13 +1,13 @@
 // "Anzeige.Element" names: element values and properties to read and
 // assign, and the property setter the element command's "+" list uses.
 #include <QApplication>
-#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <cmath>
 
 #include "core/Runtime.h"
+#include "platform/Desktop.h"
 #include "platform/Text.h"
 #include "ui/ElementButton.h"
 #include "ui/ElementProperties.h"
@@ -329,11 +329,11 @@ constexpr ElementRow kRows[] = {
     {u"AKTIVIEREN", nullptr, [](R&, E& e, T&) { e.widget()->setFocus(Qt::OtherFocusReason); }},
     // the user drags the element until the button goes up
     {u"VERSCHIEBEN", nullptr,
-     [](R&, E& e, T&) {
+     [](R& rt, E& e, T&) {
          QWidget* w = e.widget();
          if (!w->isVisible()) return;
          e.dragging = true;
-         e.dragOffset = w->mapFromGlobal(QCursor::pos());
+         e.dragOffset = w->mapFromGlobal(rt.services.desktop->pointer());
          w->grabMouse();
      }},
     {u"TRANSPARENZ", nullptr, [](R& rt, E& e, T& v) { setTransparency(rt, e, v); }},
@@ -399,10 +399,9 @@ void assignElement(Runtime& rt, const AssignCall& c, const QString& value) {
             SetElementProperty(rt, *e, property, value);
             continue;
         }
-        {
-            ElementBusyGuard busy(rt);
-            e->assignValue(value);
-        }
+        e->assignValue(value);
+        // Its change event may have taken the element or the window away.
+        if (!t || !guard) return;
         // A button is pressed by the assignment: its click follows.
         if (e->family == Family::Button && (static_cast<ButtonElement*>(e)->isCheckBox() || Rechne(rt, value) != 0))
             EventRouter::fire(rt, w, e->tag, ElementEvent::Click);
@@ -417,23 +416,18 @@ QString ElementKey(Runtime& rt, const QString& name) {
     return upper(trimmed.section(QChar(0xFF), 0, 0));
 }
 
+// Under the element command (its "+" list) the busy flag keeps every event
+// back; through a name, what the setter changes raises its events.
 void SetElementProperty(Runtime& rt, Element& e, const QString& name, const QString& value) {
-    if (isList(e)) {
-        ElementBusyGuard busy(rt);
-        if (assignList(rt, static_cast<ListLike&>(e), name, value)) return;
-    }
+    if (isList(e) && assignList(rt, static_cast<ListLike&>(e), name, value)) return;
     if (name.startsWith(u"METHODE.")) {
         callMethod(e, name.mid(8), value);
         return;
     }
     if (const ElementRow* r = row(name)) {
-        if (r->set) {
-            ElementBusyGuard busy(rt);
-            r->set(rt, e, value);
-        }
+        if (r->set) r->set(rt, e, value);
         return;
     }
-    ElementBusyGuard busy(rt);
     setOwnProperty(rt, e, name, value);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/ElementViews.h"
 
+#include <QKeyEvent>
 #include <cmath>
 
 #include "core/Runtime.h"
@@ -41,6 +42,17 @@ ScrollElement::ScrollElement(ViewWindow& w, Family family, int index)
     connect(this, &QScrollBar::valueChanged, this, [this] {
         EventRouter::fire(view.rt, &view, tag, ElementEvent::ScrollClick);
     });
+}
+
+void ScrollElement::keyPressEvent(QKeyEvent* e) {
+    // Qt's scroll bars invert their controls for the vertical bar's sake,
+    // which turns Left and Right round on a horizontal one.
+    switch (e->key()) {
+    case Qt::Key_Left: case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
+    case Qt::Key_Right: case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
+    default: QScrollBar::keyPressEvent(e); return;
+    }
+    e->accept();
 }
 
 void ScrollElement::assignValue(const QString& v) {

@@ -42,6 +42,11 @@ public:
     void assignValue(const QString& v) override;
     QString text() override { return value(); }
     void setText(const QString& t) override { assignValue(t); }
+
+protected:
+    // Right and Down increase, Left and Up decrease, whatever the bar's
+    // direction.
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 }  // namespace brenko

@@ -2,7 +2,9 @@
 
 #include <QPointer>
 
+#include "core/Labels.h"
 #include "core/Runtime.h"
+#include "platform/Text.h"
 #include "ui/UiState.h"
 #include "ui/ViewWindow.h"
 
@@ -10,12 +12,17 @@ namespace brenko {
 
 namespace {
 
-EventResult fireNamed(Runtime& rt, ViewWindow* window, const EventRow& row, const QString& e) {
+// element: the element's upper-case name for element events, noted with
+// each label that exists, so that a change handler knows itself.
+EventResult fireNamed(Runtime& rt, ViewWindow* window, const EventRow& row, const QString& e,
+                      const QString& element = QString()) {
     QString names[2];
     int n = 0;
     if (window && !window->name.isEmpty()) names[n++] = QStringLiteral("Anzeige(") + window->name + QStringLiteral(")_") + e;
     names[n++] = QStringLiteral("Anzeige_") + e;
     for (int i = 0; i < n; ++i) {
+        if (window && !element.isEmpty() && FindLabel(rt, names[i]) != kNoLine)
+            window->labelElements.insert(upper(names[i]), element);
         if (row.delayed) {
             if (PostEvent(rt, names[i], kDelayedEventMs)) return EventResult::Queued;
             continue;
@@ -40,6 +47,12 @@ EventResult EventRouter::fire(Runtime& rt, ViewWindow* window, const QString& el
     // While the element and list commands run, Qt's signals raise nothing.
     if ((window && window->isClosing) || rt.run.elementBusy) return EventResult::None;
     const QString name = element.section(QChar(0xFF), 0, 0);
+    const QString key = upper(name);
+    // The focus-loss guard's kind for changes: a change made while the
+    // element's own change handler runs is not dispatched again.
+    if (row.change && window && !rt.events.running.isEmpty() &&
+        window->labelElements.value(upper(rt.events.running)) == key)
+        return EventResult::None;
     UiState& ui = Ui(rt);
     ui.lastEventElement = name;
     QPointer<ViewWindow> guard(window);
@@ -48,7 +61,7 @@ EventResult EventRouter::fire(Runtime& rt, ViewWindow* window, const QString& el
         if (e.isEmpty() && !row.fallback) break;
         for (const QString& base : {family + u'_' + name + e, family + e}) {
             if (window && !guard) return EventResult::None;
-            const EventResult r = fireNamed(rt, guard, row, base);
+            const EventResult r = fireNamed(rt, guard, row, base, key);
             if (r != EventResult::None) return r;
         }
     }

@@ -16,11 +16,12 @@ struct EventRow {
     EventKind kind;
     bool delayed = false;     // handed to PostEvent with 20 ms
     bool fallback = false;    // elements: when no name ran, the names again without the suffix
+    bool change = false;      // a change of the element's contents, which assignments raise too
 };
 
 namespace ElementEvent {
 inline constexpr EventRow Click{u"_Klick", EventKind::Immediate, false, true};
-inline constexpr EventRow ScrollClick{u"_Klick", EventKind::Queued, true, true};
+inline constexpr EventRow ScrollClick{u"_Klick", EventKind::Queued, true, true, true};
 inline constexpr EventRow DoubleClick{u"_DoppelKlick", EventKind::Queued};
 inline constexpr EventRow FocusIn{u"_Aktiviert", EventKind::Queued};
 inline constexpr EventRow FocusOut{u"_Deaktiviert", EventKind::Queued};
@@ -28,7 +29,7 @@ inline constexpr EventRow MouseDown{u"_Maustaste_unten", EventKind::Queued};
 inline constexpr EventRow MouseUp{u"_Maustaste_oben", EventKind::Queued};
 inline constexpr EventRow MouseEnter{u"_MausEintritt", EventKind::Immediate};
 inline constexpr EventRow MouseLeave{u"_MausAustritt", EventKind::Immediate};
-inline constexpr EventRow Changed{u"_Verändert", EventKind::Optional};
+inline constexpr EventRow Changed{u"_Verändert", EventKind::Optional, false, false, true};
 inline constexpr EventRow Drag{u"_Drag", EventKind::Queued};
 inline constexpr EventRow Drop{u"_Drop", EventKind::Queued};
 }  // namespace ElementEvent
@@ -62,6 +63,8 @@ public:
     // suffix, then for family + suffix ("Element", or "Liste" for lists),
     // and with the row's fallback all four again without the suffix. The
     // element becomes the last event element first (its name before "ÿ").
+    // A change row raises nothing while a handler raised for that element's
+    // change runs (its own assignment would start it again).
     static EventResult fire(Runtime& rt, ViewWindow* window, const QString& element, const EventRow& row,
                             const QString& family = QStringLiteral("Element"));
 };

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QAbstractButton>
 #include <climits>
+#include <cstring>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@
 #include "core/Runtime.h"
 #include "core/SendKeys.h"
 #include "platform/FileWrite.h"
+#include "platform/InputFile.h"
 #include "platform/Keys.h"
 #include "platform/Text.h"
 #include "ui/ElementProperties.h"
@@ -192,7 +195,18 @@ QString WindowDump(Runtime& rt) {
     return QStringLiteral("{\"kind\":\"windows\",\"windows\":[") + items.join(u',') + QStringLiteral("]}");
 }
 
-std::unique_ptr<Player> Player::fromText(const QString& text) {
+Player::Player(std::vector<Action> actions, const QString& folder)
+    : actions_(std::move(actions)), folder_(QDir(folder.isEmpty() ? QDir::currentPath() : folder).absolutePath()) {}
+
+QString Player::inFolder(const QString& name) const {
+    // Native absolute paths, Windows paths with a drive or from the root and
+    // UNC names stay as written.
+    if (name.isEmpty() || name.startsWith(u'/') || name.startsWith(u'\\') || (name.size() >= 2 && name[1] == u':'))
+        return name;
+    return QDir(folder_).filePath(QString(name).replace(u'\\', u'/'));
+}
+
+std::unique_ptr<Player> Player::fromText(const QString& text, const QString& folder) {
     std::vector<Action> actions;
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -202,16 +216,27 @@ std::unique_ptr<Player> Player::fromText(const QString& text) {
         if (t.isEmpty() || t.startsWith(u'#')) continue;
         actions.push_back(Action{int(i + 1), l});
     }
-    return std::make_unique<Player>(std::move(actions));
+    return std::make_unique<Player>(std::move(actions), folder);
 }
 
 std::unique_ptr<Player> Player::fromFile(const QString& path, QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = f.errorString();
+    InputOptions options;
+    options.maxBytes = InputBound::kPlay;
+    const InputData in = ReadInputFile(path, options);
+    if (!in.ok()) {
+        if (error) {
+            switch (in.error) {
+            case InputError::Missing: *error = QStringLiteral("no such file"); break;
+            case InputError::Directory: *error = QStringLiteral("a folder, not a file"); break;
+            case InputError::NotRegular: *error = QStringLiteral("not a regular file (a FIFO, device or socket)"); break;
+            case InputError::TooLarge: *error = QStringLiteral("larger than %1 MiB").arg(InputBound::kPlay >> 20); break;
+            case InputError::Stopped: *error = QStringLiteral("stopped"); break;
+            default: *error = QString::fromLocal8Bit(std::strerror(in.sysErr)); break;
+            }
+        }
         return nullptr;
     }
-    return fromText(QString::fromUtf8(f.readAll()));
+    return fromText(QString::fromUtf8(in.bytes), QFileInfo(path).absolutePath());
 }
 
 bool Player::next(Runtime& rt) {
@@ -352,8 +377,9 @@ void Player::act(Runtime& rt, const Action& a) {
         if (!reachable(e)) return;
         QList<QUrl> urls;
         for (const QString& f : files.split(u';', Qt::SkipEmptyParts)) {
-            const QString native = rt.paths().toNative(f.trimmed());
-            urls << QUrl::fromLocalFile(QFileInfo(native.isEmpty() ? f.trimmed() : native).absoluteFilePath());
+            const QString name = inFolder(f.trimmed());
+            const QString native = rt.paths().toNative(name);
+            urls << QUrl::fromLocalFile(QFileInfo(native.isEmpty() ? name : native).absoluteFilePath());
         }
         QMimeData data;
         data.setUrls(urls);
@@ -462,7 +488,7 @@ void Player::act(Runtime& rt, const Action& a) {
         QString element;
         ViewWindow* w = window(element, false);
         if (!w) return;
-        const QString file = restOfLine(rest).trimmed();
+        const QString file = inFolder(restOfLine(rest).trimmed());
         if (file.isEmpty()) return playError(rt, a.line, QStringLiteral("shot: missing file"));
         QByteArray png;
         QBuffer buffer(&png);

@@ -20,11 +20,16 @@ public:
         int line = 0;   // in the file, from 1
         QString text;
     };
-    explicit Player(std::vector<Action> actions) : actions_(std::move(actions)) {}
+    // folder: where relative file names of the actions are found (shot,
+    // drop); the current folder when empty, taken now, before a script can
+    // change it.
+    explicit Player(std::vector<Action> actions, const QString& folder = QString());
     // The actions of a UTF-8 text: blank lines and lines beginning with "#"
     // are skipped.
-    static std::unique_ptr<Player> fromText(const QString& text);
-    // Nothing when the file cannot be read; error tells why.
+    static std::unique_ptr<Player> fromText(const QString& text, const QString& folder = QString());
+    // Nothing when the file cannot be read (a FIFO or device is refused, not
+    // waited on); error tells why. Relative names in it are the file's
+    // folder's.
     static std::unique_ptr<Player> fromFile(const QString& path, QString* error);
 
     bool next(Runtime& rt) override;
@@ -33,7 +38,10 @@ public:
 private:
     void act(Runtime& rt, const Action& a);
     bool closeWindows(Runtime& rt);
+    // A file name of an action, relative ones in the play file's folder.
+    QString inFolder(const QString& name) const;
     std::vector<Action> actions_;
+    QString folder_;
     size_t pos_ = 0;
     int closeRounds_ = 0;
     std::vector<QPointer<ViewWindow>> asked_;   // windows asked to close once

@@ -12,6 +12,7 @@
 #include "core/ProgramEnd.h"
 #include "core/Runtime.h"
 #include "core/StatusWindow.h"
+#include "platform/WindowSystem.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -94,7 +95,10 @@ void StatusBar::resizeEvent(QResizeEvent*) { redraw(); }
 F_Status::F_Status(Runtime& rt) : rt_(rt) {
     setObjectName(QStringLiteral("F_Status"));
     // A tool window: a fixed frame, out of the task bar, no system menu.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Showing a tool window raises it, which a platform without stacking
+    // (offscreen) refuses with a complaint; there it is a plain window.
+    const Qt::WindowType kind = rt.windowSystem().canRaise() ? Qt::Tool : Qt::Window;
+    setWindowFlags(kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Status"));
 
     Meldung = new QLabel(QStringLiteral("-"), this);
@@ -326,7 +330,7 @@ int cmdStatus(Runtime& rt, const QString& arg) {
     FlushStatus(rt);
     if (guard && show) {
         guard->show();
-        guard->raise();
+        if (rt.windowSystem().canRaise()) guard->raise();
     }
     return 0;
 }

@@ -1,12 +1,12 @@
 // The window-level names: "Anzeige." values to read and assign, and
 // "AKTIVESFENSTER".
 #include <QApplication>
-#include <QCursor>
 #include <QFontMetricsF>
 #include <optional>
 #include <cmath>
 
 #include "core/Runtime.h"
+#include "platform/Desktop.h"
 #include "platform/Text.h"
 #include "ui/ElementProperties.h"
 #include "ui/UiState.h"
@@ -29,8 +29,10 @@ ViewWindow* activeView(Runtime& rt) {
 }
 
 // The pointer over the client area in pixels; nothing when it is outside.
-std::optional<QPoint> pointerInside(ViewWindow& w) {
-    const QPoint p = w.client->mapFromGlobal(QCursor::pos());
+// The desktop knows where the last mouse event put it, so that the scripted
+// user's clicks count as a hand's.
+std::optional<QPoint> pointerInside(Runtime& rt, ViewWindow& w) {
+    const QPoint p = w.client->mapFromGlobal(rt.services.desktop->pointer());
     if (!w.client->rect().contains(p)) return std::nullopt;
     return p;
 }
@@ -59,7 +61,7 @@ int mmToPx(Runtime& rt, const QString& value, int lo) {
 }
 
 QString mouseAt(Runtime& rt, ViewWindow& w, bool x, bool pixels) {
-    const auto p = pointerInside(w);
+    const auto p = pointerInside(rt, w);
     if (!p) return QString();
     const int px = x ? p->x() : p->y();
     return pixels ? QString::number(px) : NumberToText(rt.services.screen.pxToMm(px));

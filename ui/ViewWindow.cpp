@@ -15,6 +15,7 @@
 #include "core/Runtime.h"
 #include "platform/Keys.h"
 #include "platform/Text.h"
+#include "platform/WindowSystem.h"
 #include "ui/EventRouter.h"
 #include "ui/Menus.h"
 #include "ui/UiState.h"
@@ -253,7 +254,9 @@ void ViewWindow::applyShape() {
 void ViewWindow::setTaskbarButton(bool on) {
     if (!isWindow()) return;
     const Qt::WindowFlags f = windowFlags();
-    const Qt::WindowFlags type = on ? Qt::Window : Qt::Tool;
+    // Out of the task bar is a tool window to Qt, and showing one raises it:
+    // not where windows are not stacked (offscreen), which would complain.
+    const Qt::WindowFlags type = on || !rt.windowSystem().canRaise() ? Qt::Window : Qt::Tool;
     if ((f & Qt::WindowType_Mask) == type) return;
     const bool visible = isVisible();
     setWindowFlags((f & ~Qt::WindowType_Mask) | type);

@@ -91,6 +91,9 @@ public:
     QString elementUnderMouse;      // for the enter and leave events
     bool focusLossGuard = false;    // a focus loss is being dispatched
     bool listClickGuard = false;
+    // Upper-case event label -> the element it was last raised for here:
+    // while an element's change handler runs, its changes raise nothing.
+    QHash<QString, QString> labelElements;
     QPointer<QWidget> defaultButton;   // clicked by Enter
     QPointer<QWidget> cancelButton;    // clicked by Escape
 

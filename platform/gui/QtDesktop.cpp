@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 
@@ -15,6 +16,61 @@
 namespace brenko {
 
 namespace {
+
+// Where the last mouse event over one of our windows put the pointer. The
+// scripted user and input sent by the runtime itself reach the widgets as
+// events without moving the system's cursor, so the cursor alone would miss
+// them; a real pointer that moved on since (off our windows, say) is seen
+// by the cursor having moved.
+class PointerWatch : public QObject {
+public:
+    PointerWatch() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+    ~PointerWatch() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    }
+
+    QPoint pointer() const {
+        const QPoint now = QCursor::pos();
+        return seen_ && now == cursorThen_ ? at_ : now;
+    }
+    // The pointer put somewhere: where the system cannot move it (Wayland),
+    // it still reads where it was put.
+    void put(QPoint p) {
+        QCursor::setPos(p);
+        remember(p, QCursor::pos());
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        switch (ev->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const QPoint global = static_cast<QMouseEvent*>(ev)->globalPosition().toPoint();
+            // The window system's own events are where its cursor is; asking
+            // it (a round trip on X11) is only needed for the others.
+            remember(global, ev->spontaneous() ? global : QCursor::pos());
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void remember(QPoint at, QPoint cursor) {
+        seen_ = true;
+        at_ = at;
+        cursorThen_ = cursor;
+    }
+    bool seen_ = false;
+    QPoint at_;
+    QPoint cursorThen_;
+};
 
 class QtDesktop : public Desktop {
 public:
@@ -32,8 +88,8 @@ public:
         return s ? s->depth() : Desktop::depth();
     }
 
-    QPoint pointer() const override { return QCursor::pos(); }
-    void setPointer(QPoint p) override { QCursor::setPos(p); }
+    QPoint pointer() const override { return pointer_.pointer(); }
+    void setPointer(QPoint p) override { pointer_.put(p); }
 
     int mouseButtons() const override {
         // Qt's bits for left, right and middle are the script's 1, 2 and 4.
@@ -66,6 +122,9 @@ public:
         c->clear();
         c->setText(text);
     }
+
+private:
+    PointerWatch pointer_;
 };
 
 }  // namespace

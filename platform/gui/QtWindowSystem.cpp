@@ -70,8 +70,15 @@ public:
 
     void activate(QWindow* window) override {
         if (!window) return;
-        window->raise();
+        if (canRaise()) window->raise();
         window->requestActivate();
+    }
+
+    // The platforms without a stacking of windows say so on standard error
+    // for every raise; they are known by name.
+    bool canRaise() const override {
+        const QString n = QGuiApplication::platformName();
+        return !n.isEmpty() && n != u"offscreen" && n != u"minimal" && n != u"minimalegl";
     }
 
     void flash(QWindow* window, int count) override {

@@ -2,6 +2,8 @@
 // scripted user clicks, types and drops, and the dump, the messages and the
 // variables show what a user would see. Offscreen, 1024x768 at 96 dpi.
 #include <QImage>
+#include <string>
+#include <utility>
 
 #include "tests/ui/PlayTest.h"
 
@@ -117,6 +119,49 @@ TEST_F(ElementTest, ClickCascadeAndFallback) {
     }
 }
 
+TEST_F(ElementTest, ClicksIntoEveryKind) {
+    // A click of each kind into each kind of element, and the events it
+    // raises in order; a click into a text field once ended the runtime.
+    const QString handlers = QStringLiteral(
+        "label Anzeige_Element_Klick\nlabel Anzeige_Liste_Klick\nmsg Klick|\nreturn\n"
+        "label Anzeige_Element_DoppelKlick\nlabel Anzeige_Liste_DoppelKlick\nmsg Doppel|\nreturn\n"
+        "label Anzeige_Element_Maustaste_unten\nlabel Anzeige_Liste_Maustaste_unten\nmsg unten [Anzeige.MausKnopf]|\nreturn\n"
+        "label Anzeige_Element_Maustaste_oben\nlabel Anzeige_Liste_Maustaste_oben\nmsg oben [Anzeige.MausKnopf]|\nreturn\n");
+    const char* const kPress = "unten 1,oben 1,Klick";
+    const char* const kRight = "unten 2,oben 2";
+    const char* const kDouble = "unten 1,oben 1,Klick,Doppel,oben 1";
+    struct Case {
+        const char* create;   // the element named e
+        const char* click;
+        const char* dblclick;
+        const char* rclick;
+    } cases[] = {
+        {"element OK|I'e'X'10'Y'10'W'30'H'10'", kPress, "unten 1,oben 1,Klick,unten 1,oben 1,Klick", kRight},
+        {"element Box|KI'e'X'10'Y'10'W'30'H'10'", kPress, "unten 1,oben 1,Klick,unten 1,oben 1,Klick", kRight},
+        {"element Wahl|PI'e'X'10'Y'10'W'30'H'10'", kPress, "unten 1,oben 1,Klick,unten 1,oben 1,Klick", kRight},
+        {"element Text|LI'e'X'10'Y'10'W'30'H'10'", kPress, kDouble, kRight},
+        {"element eins|TI'e'X'10'Y'10'W'30'H'10'", kPress, kDouble, kRight},
+        {"element eins|TI'e'", kPress, kDouble, kRight},   // where a text field stands without X and Y
+        {"element eins¶zwei|TMSI'e'X'10'Y'10'W'30'H'20'", kPress, kDouble, kRight},
+        {"element fehlt.png|BI'e'X'10'Y'10'W'30'H'10'", kPress, kDouble, kRight},
+        // a click beside the thumb pages: the value changes
+        {"element 0|1I'e'X'10'Y'10'W'5'H'40'", "Klick", "Klick", ""},
+        {"element 0|2I'e'X'10'Y'10'W'40'H'5'", "Klick", "Klick", ""},
+        {"list a¶b¶c|I'e'X'10'Y'10'W'30'H'20'", kPress, kDouble, kRight},
+        // a combo box's click is the choice of an entry; a click only opens it
+        {"list a¶b¶c|CI'e'X'10'Y'10'W'30'", "", "Doppel", ""},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [action, events] : {std::pair{"click", c.click}, {"dblclick", c.dblclick}, {"rclick", c.rclick}}) {
+            SCOPED_TRACE(std::string(c.create) + " / " + action);
+            ScriptResult r = play(kWindow + QString::fromUtf8(c.create) + QStringLiteral("\nwait E\n") + handlers,
+                                  QString::fromLatin1(action) + QStringLiteral(" W.e\n"));
+            EXPECT_EQ(r.messages().join(u','), QString::fromUtf8(events));
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+}
+
 TEST_F(ElementTest, CheckBoxesAndOptionButtonsToggle) {
     ScriptResult r = play(kWindow + QStringLiteral(
                                         "element Box|KI'k'X'0'Y'0'W'30'\n"
@@ -195,12 +240,58 @@ TEST_F(ElementTest, FocusChangeAndDefaultAndCancelButtons) {
 }
 
 TEST_F(ElementTest, ScrollChangesMergeIntoOneDelayedClick) {
-    ScriptResult r = play(kWindow + QStringLiteral(
-                                        "element 0|1I's'X'90'Y'0'H'50'\n"
-                                        "wait E\n"
-                                        "label Anzeige_Element_s\nmsg [Anzeige.Element s]|\nreturn\n"),
-                          QStringLiteral("keys W.s {DOWN}{DOWN}{DOWN}{DOWN}{DOWN}\nwait 100\n"));
-    EXPECT_EQ(r.messages(), QStringList({"5"}));
+    // Right and Down increase, Left and Up decrease, on both kinds of bar.
+    struct Case {
+        const char* kind;
+        const char* keys;
+        const char* value;
+    } cases[] = {
+        {"1", "{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}", "5"},
+        {"2", "{RIGHT}{RIGHT}{RIGHT}{LEFT}", "2"},
+        {"2", "{DOWN}{DOWN}{UP}", "1"},
+        {"1", "{RIGHT}{RIGHT}{LEFT}", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + c.keys);
+        ScriptResult r = play(kWindow + QStringLiteral(
+                                            "element 0|%1I's'X'50'Y'0'W'30'H'30'\n"
+                                            "wait E\n"
+                                            "label Anzeige_Element_s\nmsg [Anzeige.Element s]|\nreturn\n")
+                                            .arg(QLatin1String(c.kind)),
+                              QStringLiteral("keys W.s %1\nwait 100\n").arg(QLatin1String(c.keys)));
+        EXPECT_EQ(r.messages(), QStringList({QString::fromLatin1(c.value)}));
+    }
+}
+
+TEST_F(ElementTest, AssignmentsThroughNamesRaiseChangeEvents) {
+    // Each change handler assigns its own element again, which must not
+    // start it once more.
+    const QString handlers = QStringLiteral(
+        "label Anzeige_Element_t_Verändert\nmsg text [Anzeige.Element t]|\nset Anzeige.Element t=[Anzeige.Element t]!\nreturn\n"
+        "label Anzeige_Element_s_Klick\nmsg wert [Anzeige.Element s]|\nset Anzeige.Element s=[Anzeige.Element s]+1\nreturn\n");
+    struct Case {
+        const char* lines;
+        const char* messages;
+        const char* text;   // t in the end
+    } cases[] = {
+        {"set Anzeige.Element t=neu\n", "text neu", "neu!"},
+        {"set Anzeige.Element.Text t=neu\n", "text neu", "neu!"},
+        {"set Anzeige.Element.Eigenschaften t=Text=neu\n", "text neu", "neu!"},
+        // five changes within 20 ms: one delayed click
+        {"set Anzeige.Element s=1\nset Anzeige.Element s=2\nset Anzeige.Element s=3\nset Anzeige.Element s=4\n"
+         "set Anzeige.Element s=5\n", "wert 5", "alt"},
+        // the element command raises nothing
+        {"element neu|TI't'\nelement 7|1I's'\n", "", "neu"},
+        {"element alt|TI't'+'Text=neu'\n", "", "neu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ScriptResult r = play(kWindow + QStringLiteral("element alt|TI't'X'0'Y'0'W'40'\nelement 0|1I's'X'90'Y'0'H'50'\n") +
+                                  QString::fromUtf8(c.lines) + QStringLiteral("wait E\n") + handlers,
+                              QStringLiteral("wait 200\ndump\n"));
+        EXPECT_EQ(r.messages().join(u','), QString::fromUtf8(c.messages));
+        EXPECT_EQ(element(r, QStringLiteral("t")).value(u"text").toString(), QString::fromUtf8(c.text));
+    }
 }
 
 TEST_F(ElementTest, DroppedFilesThroughTheMask) {

@@ -162,6 +162,22 @@ TEST_F(StatusFormTest, TopmostAndOwner) {
     EXPECT_EQ(f->Meldung->text(), QStringLiteral("Zwei"));
 }
 
+// Offscreen nothing is stacked: showing the status window (and a view window
+// without a taskbar button, another tool window) asks nothing the platform
+// would complain of on standard error.
+TEST_F(StatusFormTest, ShownOffscreenWithoutComplaint) {
+    const QString script = build(QStringLiteral(".title T\n"
+                                                "view Haupt|G'H'X'0'Y'0'W'50'H'30'6\n"
+                                                "status Eins|P'10'\n"
+                                                "status Zwei|TSI'H'\n"
+                                                "wait E\n"));
+    writeFile(QStringLiteral("spiel.txt"), "wait 10\ndump\n");
+    ProcessResult p = runProcess({QStringLiteral("--batch"), QStringLiteral("--play"), path(QStringLiteral("spiel.txt")), script});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_TRUE(p.out.contains(u"\"name\":\"F_Status\"")) << p.out.toStdString();
+    EXPECT_FALSE(p.err.contains(u"raise")) << p.err.toStdString();
+}
+
 // "&Abbrechen": "Status_Abbruch" may veto by setting "Status_KeinAbbruch";
 // otherwise the program ends as a user's abort, with "Programm_Abbruch".
 TEST_F(StatusFormTest, CancelButton) {

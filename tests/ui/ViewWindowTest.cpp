@@ -2,6 +2,9 @@
 // the scripted user acting on them, and what the dump, the messages and the
 // exit status show. The screen is 1024x768 at 96 dpi, offscreen.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryFile>
+
+#include <sys/stat.h>
 
 #include "core/UserWait.h"
 #include "tests/ui/PlayTest.h"
@@ -169,6 +174,8 @@ TEST_F(ViewTest, OuterAndInnerSizesWithAFrame) {
 class FlashRecorder : public WindowSystem {
 public:
     void flash(QWindow* window, int count) override { flashed.push_back({window, count}); }
+    // A desktop that stacks its windows: out of the task bar is a tool window.
+    bool canRaise() const override { return true; }
     std::vector<std::pair<QWindow*, int>> flashed;
 };
 
@@ -222,6 +229,32 @@ TEST_F(ViewTest, WindowStatesAndMouseMoves) {
     EXPECT_EQ(static_cast<BatchDialogs&>(r.rt->dialogs()).log().size(), 2);
     r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
     EXPECT_EQ(r.messages(), (QStringList{"2 1 0", "bewegt 0"}));
+}
+
+TEST_F(ViewTest, PointerNamesFollowTheUsersHand) {
+    // The pointer where the scripted user's hand put it, relative to the
+    // client area: pixels, and mm not rounded; nothing beyond the area.
+    struct Case {
+        const char* action;
+        const char* label;
+        const char* read;   // MausXP/MausYP/MausX/MausY
+    } cases[] = {
+        {"mouse W 40 20", "Anzeige_Klick", "40/20/10,5833334053588/5,2916667026794"},
+        {"mouse W 0 301", "Anzeige_Klick", "0/301/0/79,6395838753249"},
+        {"mouse W 40 20 right", "Anzeige_Maustaste_unten", "40/20/10,5833334053588/5,2916667026794"},
+        {"mouse W 500 20", "Anzeige_Maustaste_unten", "///"},
+        {"click W.b", "Anzeige_Element_b_Klick", "226/169/59,7958337402772/44,7145836376409"},
+        {"rclick W.b", "Anzeige_Element_Maustaste_unten", "226/169/59,7958337402772/44,7145836376409"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ScriptResult r = play(QStringLiteral(".title T\nview |G'W'X'0'Y'0'W'100'H'80'E\nelement OK|I'b'X'50'Y'40'W'20'H'10'\n"
+                                             "wait E\nlabel %1\nmsg [Anzeige.MausXP]/[Anzeige.MausYP]/[Anzeige.MausX]/[Anzeige.MausY]|\n"
+                                             "return\n")
+                                  .arg(QLatin1String(c.label)),
+                              QLatin1String(c.action));
+        EXPECT_EQ(r.messages(), QStringList{QString::fromUtf8(c.read)});
+    }
 }
 
 TEST_F(ViewTest, ColoursAndTextExtentsInTheWindow) {
@@ -925,6 +958,25 @@ TEST_F(ScriptTest, PlayOptionAndEnvironment) {
     env.insert(QStringLiteral("BRENKO_PLAY"), path(QStringLiteral("actions.txt")));
     EXPECT_EQ(runProcess({QStringLiteral("--batch"), script}, env).status, 1);
     EXPECT_EQ(runProcess({QStringLiteral("--play"), path(QStringLiteral("fehlt.txt")), script}).status, 64);
+
+    // A FIFO as play file is refused at once, never waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    ProcessResult fifo = runProcess({QStringLiteral("--play"), path(QStringLiteral("fifo")), script}, {}, 10000);
+    EXPECT_EQ(fifo.status, 64);
+    EXPECT_TRUE(fifo.err.contains(u"not a regular file")) << fifo.err.toStdString();
+
+    // Relative names of actions are the play file's folder's, also after the
+    // script made the runtime's folder current (command 23 does).
+    const QString moving = build(QStringLiteral(".title T\n"
+                                                "view Haupt|G'Main'X'10'Y'10'W'50'H'30'\n"
+                                                "choosedir D=Wahl|C:\\|C\n"
+                                                "wait E\n"), QStringLiteral("moving.vkt"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("spiel")));
+    writeFile(QStringLiteral("spiel/shot.txt"), "shot Main bild.png\n");
+    ProcessResult shot = runProcess({QStringLiteral("--batch"), QStringLiteral("--play"), QStringLiteral("spiel/shot.txt"), moving});
+    EXPECT_EQ(shot.status, 1) << shot.err.toStdString();
+    EXPECT_FALSE(QImage(path(QStringLiteral("spiel/bild.png"))).isNull());
+    EXPECT_FALSE(QFile::exists(QFileInfo(QStringLiteral(BRENKO_BIN)).absolutePath() + QStringLiteral("/bild.png")));
 }
 
 }  // namespace
