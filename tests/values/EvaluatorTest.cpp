@@ -309,18 +309,33 @@ TEST_F(EvaluatorScriptTest, AssignmentComputesAndReportsDivisionByZero) {
     EXPECT_EQ(r.messages()[0], q("7/0\r\nDivision durch 0\r\nDivision durch Null"));
 }
 
-// 100,000 nested brackets and a 20,000-term chain under a 512 KB stack
-// (ulimit -s 512): the runtime computes what it can and runs on.
-TEST_F(EvaluatorScriptTest, DeepExpressionsEndNormallyOnASmallStack) {
+// Deep nesting under a 512 KB stack (ulimit -s 512): the runtime computes
+// what it can and runs on to the end of the script.
+TEST_F(EvaluatorScriptTest, DeepNestingEndsNormallyOnASmallStack) {
     QString chain = QStringLiteral("1");
     for (int i = 0; i < 20000; ++i) chain += QStringLiteral("+1");
-    const QString script = build(q(".title T\nset X=") + nested(100000, "1") + q("|C\nset Y=") + chain +
-                                 q("|C\nset Z=(2+3)*4|C\nmsg [Z]\n"));
-    ProcessResult r = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
-                                                             QStringLiteral("ulimit -s 512 && exec \"$0\" --batch \"$1\""),
-                                                             QStringLiteral(BRENKO_BIN), script});
-    EXPECT_EQ(r.status, 7) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(q("\"text\":\"20\""))) << r.out.toStdString();
+    const struct {
+        const char* name;
+        QString listing;
+        int status;   // the end reason: 7 ran off its last line, 2 ended by the exit command
+    } cases[] = {
+        {"100,000 nested brackets and a 20,000-term chain",
+         q(".title T\nset X=") + nested(100000, "1") + q("|C\nset Y=") + chain + q("|C\nset Z=(2+3)*4|C\nmsg [Z]\n"), 7},
+        // Each property reads the other through a placeholder: substitution
+        // nests inside itself until the stack has no room left.
+        {"properties reading each other",
+         q(".title T\nset A=[A.B]\nset Z=20\nmsg [Z]\nexit C\nlabel OBJEKT(A)_B_Lesen\nset A.B.WERT=[A.C]\nreturn\n"
+           "label OBJEKT(A)_C_Lesen\nset A.C.WERT=[A.B]x\nreturn\n"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = build(c.listing);
+        ProcessResult r = runProgram(QStringLiteral("/bin/sh"),
+                                     {QStringLiteral("-c"), QStringLiteral("ulimit -s 512 && exec \"$0\" --batch \"$1\""),
+                                      QStringLiteral(BRENKO_BIN), script});
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(q("\"text\":\"20\""))) << r.out.toStdString();
+    }
 }
 
 TEST_F(EvaluatorScriptTest, AbortInTheReportEndsTheProgram) {
