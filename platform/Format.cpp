@@ -33,6 +33,13 @@ QStringList splitSections(const QString& picture) {
     return out;
 }
 
+qsizetype amPmLength(QStringView s, qsizetype i) {
+    for (QStringView word : {QStringView(u"am/pm"), QStringView(u"a/p"), QStringView(u"ampm")})
+        if (s.size() - i >= word.size() && s.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0)
+            return word.size();
+    return 0;
+}
+
 PictureKind kindOf(QStringView s) {
     bool digits = false, date = false;
     bool quoted = false;
@@ -45,6 +52,12 @@ PictureKind kindOf(QStringView s) {
         if (quoted) continue;
         if (c == u'\\') {
             ++i;
+            continue;
+        }
+        // AM/PM, A/P and AMPM make a date picture even on their own.
+        if (const qsizetype n = amPmLength(s, i)) {
+            date = true;
+            i += n - 1;
             continue;
         }
         switch (c.toLower().unicode()) {
@@ -87,45 +100,39 @@ QString formatTextSection(const QString& text, QStringView s) {
             ++places;
         } else if (c == u'<') {
             lowerCase = true;
-            upperCase = false;
         } else if (c == u'>') {
             upperCase = true;
-            lowerCase = false;
         } else if (c == u'!') {
             leftToRight = true;
         } else {
             pieces.push_back({false, QChar(), QString(c)});
         }
     }
-    const QString t = upperCase ? upper(text) : lowerCase ? lower(text) : text;
+    // "<" and ">" together cancel out.
+    const QString t = upperCase == lowerCase ? text : upperCase ? upper(text) : lower(text);
     QString out;
     if (places == 0) {
         for (const Piece& p : pieces) out += p.literal;
         return out + t;
     }
+    // Each placeholder shows one character, taken from the left; what does
+    // not fit follows at the end. A shorter text leaves the first
+    // placeholders empty, or with "!" the last ones ("@" a blank there,
+    // "&" nothing).
     const int len = int(t.size());
+    const int empty = leftToRight ? 0 : std::max(places - len, 0);
     int index = 0;   // placeholders seen so far, from the left
     for (const Piece& p : pieces) {
         if (!p.placeholder) {
             out += p.literal;
             continue;
         }
-        // Which character of the text this placeholder shows; the first (or,
-        // filling from the left, the last) placeholder takes the surplus.
-        int from, to;
-        if (leftToRight) {
-            from = index;
-            to = index == places - 1 ? len : index + 1;
-        } else {
-            const int fromRight = places - 1 - index;
-            to = len - fromRight;
-            from = index == 0 ? 0 : to - 1;
-        }
-        from = std::max(from, 0);
-        if (to > from && from < len) out += t.mid(from, std::min(to, len) - from);
+        const int at = index - empty;
+        if (at >= 0 && at < len) out += t[at];
         else if (p.kind == u'@') out += u' ';
         ++index;
     }
+    if (len > places) out += QStringView(t).mid(places);
     return out;
 }
 
@@ -168,15 +175,17 @@ QString FormatText(const QString& text, const QString& picture) {
         const QString& section = text.isEmpty() && sections.size() >= 2 ? sections[1] : sections[0];
         return formatTextSection(text, section);
     }
-    double v = 0;
-    if (ReadLocaleNumber(text, v)) return FormatNumber(v, picture);
-    // Only date pictures read the text as a date: "1.5" through "0.00" stays
-    // as it is rather than becoming the number of 1 May.
+    // Only date pictures read the text as a date, and they try that first:
+    // a number text's thousands separators may group any way, so under a
+    // German locale "31.01.2005" would read as a number too. A number
+    // picture reads "1.5" as 15 there, never as 1 May.
     QString named;
     const bool numberPicture = formatNamedNumber(0, picture, named) ||
                                (kindOf(sections[0]) == PictureKind::Number && !formatNamedDate(0, picture, named));
     DateReading date;
     if (!numberPicture && ReadDateTime(text, date)) return FormatNumber(date.serial, picture);
+    double v = 0;
+    if (ReadLocaleNumber(text, v, true)) return FormatNumber(v, picture);
     return text;
 }
 

@@ -45,10 +45,12 @@ QString FormatValue(const QString& value, const QString& picture);
 QString GeneralNumberText(double value, int significant);
 
 // The locale's reading of a number text: optional sign, digits with the
-// locale's thousands separator in groups of three, the locale's decimal
-// separator, an exponent E or D, or "&H" / "&O" literals; blanks around it.
-// False for anything else, the empty text included.
-bool ReadLocaleNumber(QStringView text, double& out);
+// locale's thousands separator, the locale's decimal separator, an exponent
+// E or D, or "&H" / "&O" literals; blanks around it. False for anything
+// else, the empty text included. The separator groups by threes; with
+// anyGrouping (how the format service reads a text) it may stand after any
+// integer digit, so "6,90" under an English locale is 690.
+bool ReadLocaleNumber(QStringView text, double& out, bool anyGrouping = false);
 
 // The same as FormatNumber with the picture "0." (leadingZero) or "."
 // followed by `decimals` "#", without taking a picture apart: the

@@ -92,7 +92,7 @@ bool formatDateSection(double serial, QStringView s, QString& out) {
             i += 4;
             continue;
         }
-        const qsizetype n = runOf(s, i);
+        qsizetype n = runOf(s, i);
         bool hourToken = false;
         if (lc == u'd') {
             if (n == 1) r += QString::number(t.date.day());
@@ -111,6 +111,9 @@ bool formatDateSection(double serial, QStringView s, QString& out) {
             else if (n == 3) r += loc.monthsShort[size_t(t.date.month() - 1)];
             else r += loc.months[size_t(t.date.month() - 1)];
         } else if (lc == u'y') {
+            // A run is read as yyyy, yy and y from the left: "yyy" is the
+            // two-digit year and then the day of the year.
+            n = n >= 4 ? 4 : n >= 2 ? 2 : 1;
             if (n == 1) r += QString::number(t.date.dayOfYear());
             else if (n == 2) r += two(t.date.year() % 100);
             else r += QString::number(t.date.year());

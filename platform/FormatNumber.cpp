@@ -172,7 +172,8 @@ QString formatNumberSection(double v, QStringView section, bool withMinus) {
     Decimal d = toDecimal(x, 15);
     QString intDigits, fracDigits, expText;
     if (p.scientific) {
-        const int k = std::max(1, p.intPlaces);
+        // ".00E+0" has no integer digits: the digits all follow the point.
+        const int k = p.intPlaces == 0 && p.fracPlaces > 0 ? 0 : std::max(1, p.intPlaces);
         int e = 0;
         if (!d.zero()) {
             roundToSignificant(d, k + p.fracPlaces);
@@ -337,7 +338,7 @@ bool readRadix(QStringView s, double& out) {
 
 }  // namespace
 
-bool ReadLocaleNumber(QStringView text, double& out) {
+bool ReadLocaleNumber(QStringView text, double& out, bool anyGrouping) {
     const LocaleProfile& loc = CurrentLocale();
     QStringView s = text.trimmed();
     if (s.isEmpty()) return false;
@@ -365,14 +366,15 @@ bool ReadLocaleNumber(QStringView text, double& out) {
             ++group;
             ++digits;
         } else if (c == loc.thousands && c != loc.decimal) {
-            if (group == 0 || (grouped && group != 3) || (!grouped && group > 3)) return false;
+            if (group == 0) return false;
+            if (!anyGrouping && ((grouped && group != 3) || (!grouped && group > 3))) return false;
             grouped = true;
             group = 0;
         } else {
             break;
         }
     }
-    if (grouped && group != 3) return false;
+    if (grouped && group != 3 && !anyGrouping) return false;
     if (i < s.size() && s[i] == loc.decimal) {
         n += '.';
         for (++i; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, ++digits) n += char(s[i].unicode());

@@ -31,6 +31,9 @@ double toDouble(const Decimal& d);
 QStringList splitSections(const QString& picture);
 
 enum class PictureKind { Number, Date, Text };
+// The length of the AM/PM marker ("AM/PM", "A/P", "AMPM", any case) at i of
+// a date picture, or 0.
+qsizetype amPmLength(QStringView s, qsizetype i);
 PictureKind kindOf(QStringView section);
 
 // One number section. withMinus: write "-" in front of a negative value (the

@@ -333,6 +333,7 @@ CheckReport CheckFile(const QString& nativePath, const QString& prefix) {
             const QString prefixText = QStringLiteral("line %1: ").arg(built.errorLine);
             report.findings.push_back({built.errorLine, true, built.error.mid(prefixText.size())});
         } else {
+            for (const BuildResult::Warning& w : built.warnings) report.findings.push_back({w.line, false, w.text});
             QDir().mkpath(prefix);
             QTemporaryDir scratch(QDir(prefix).filePath(QStringLiteral("check-XXXXXX")));
             QFile out(scratch.filePath(QStringLiteral("listing.vkt")));

@@ -9,7 +9,9 @@
 //   - condition blocks and loops not closed, or closed without a start;
 //   - a return the run reaches from the first line by running on, where no
 //     call stands to return to;
-//   - script lines past the line limit, and a format version the loader refuses.
+//   - script lines past the line limit, and a format version the loader refuses;
+//   - in a listing, characters that Windows-1252 cannot hold (a warning: the
+//     script file gets "?" for them).
 #pragma once
 #include <QString>
 #include <vector>

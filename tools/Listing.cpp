@@ -66,6 +66,22 @@ void noteLines(std::vector<int>& lines, const QByteArray& chunk, int n) {
     }
 }
 
+// The characters of a text that Windows-1252 cannot hold (each becomes
+// "?" in the script file), each named once, as the user wrote them.
+QString unwritableCharacters(const QString& text) {
+    QStringList names;
+    QList<char32_t> seen;
+    const QList<uint> codes = text.toUcs4();
+    for (uint code : codes) {
+        const char32_t c = char32_t(code);
+        if (c == U'?' || (c <= 0xFFFF && ansiCode(QChar(char16_t(c))) != '?') || seen.contains(c)) continue;
+        seen << c;
+        names << QStringLiteral("\"%1\" (U+%2)")
+                     .arg(QString::fromUcs4(&c, 1), QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 QString MnemonicOf(int id) {
@@ -102,7 +118,13 @@ BuildResult BuildScript(const QString& listing, const QString& baseDir) {
         noteLines(r.sourceLines, bytes, n);
         text += bytes;
     };
+    auto checkAnsi = [&](const QString& line) {
+        const QString lost = unwritableCharacters(line);
+        if (!lost.isEmpty())
+            r.warnings.push_back({n, QStringLiteral("Windows-1252 has no code for %1: written as \"?\"").arg(lost)});
+    };
     auto emitLine = [&](QString line, bool scramblable) {
+        checkAnsi(line);
         if (scramblable && scramble)
             ScrambleText(line, ScrambleDir::Scramble, *scramble, version > 1.2f ? password : QString(), false);
         emitText(toAnsi(line) + kCrLf);
@@ -154,6 +176,7 @@ BuildResult BuildScript(const QString& listing, const QString& baseDir) {
                 else if (v == u"OFF") scramble.reset();
                 else return fail(n, QStringLiteral(".scramble takes A, B or off"));
             } else if (d == u"raw") {
+                checkAnsi(rest);
                 emitText(toAnsi(rest) + kCrLf);
             } else if (d == u"end") {
                 ended = true;

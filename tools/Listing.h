@@ -27,6 +27,13 @@ struct BuildResult {
     int errorLine = 0;       // N
     // The listing line of each line of the text part: entry k-1 for line k.
     std::vector<int> sourceLines;
+    // What was built but not as written: characters that Windows-1252 has
+    // no code for, written as "?". In listing line order.
+    struct Warning {
+        int line = 0;
+        QString text;
+    };
+    std::vector<Warning> warnings;
 };
 
 // baseDir resolves the files of .resource directives.

@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(positional[0]), qPrintable(r.error));
             return 1;
         }
+        // Built all the same, as the checker reports it.
+        for (const BuildResult::Warning& w : r.warnings)
+            std::fprintf(stderr, "%s:%d: warning: %s\n", qPrintable(positional[0]), w.line, qPrintable(w.text));
         return writeFile(output, r.bytes) ? 0 : 1;
     }
     if (verb == u"dump") {

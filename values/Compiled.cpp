@@ -5,6 +5,7 @@
 
 #include "core/Runtime.h"
 #include "platform/Format.h"
+#include "platform/StackRoom.h"
 #include "platform/Text.h"
 #include "values/Evaluator.h"
 #include "values/Limits.h"
@@ -18,9 +19,11 @@ constexpr char16_t kMarker = 0xE000;
 constexpr int kMaxMarkers = 255;
 // Characters moved by replacements before DoSubst gives up (its kMaxWork).
 constexpr qint64 kMaxWork = qint64(1) << 30;
-// Longer expressions take the text path; this also keeps the tree far
-// below the evaluator's nesting limit.
+// Longer expressions take the text path.
 constexpr qsizetype kMaxExpression = 1000;
+// Stack one level of evalNode takes, rounded up (an optimised build needs
+// about 50 bytes).
+constexpr std::size_t kBytesPerNodeLevel = 128;
 
 bool isMarker(QChar c) { return c.unicode() >= kMarker && c.unicode() <= kMarker + kMaxMarkers; }
 
@@ -208,9 +211,22 @@ bool ExprTree::compile(const QString& text) {
     }
     // The root is the first node made.
     std::vector<Node> nodes;
-    level(nodes, text, 0);
+    int depth = 0;
+    level(nodes, text, depth);
     if (!ok_) return false;
     count_ = uint16_t(nodes.size());
+    // Children come after their parent.
+    std::vector<uint16_t> levels(nodes.size(), 1);
+    depth_ = 1;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (n.kind != Node::Binary) continue;
+        for (int16_t c : {n.a, n.b})
+            if (c >= 0) {
+                levels[size_t(c)] = uint16_t(levels[i] + 1);
+                depth_ = std::max(depth_, levels[size_t(c)]);
+            }
+    }
     nodes_ = std::make_unique<Node[]>(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         Node& n = nodes[i];
@@ -221,11 +237,14 @@ bool ExprTree::compile(const QString& text) {
 }
 
 // The same steps as Evaluator::evalLevel and Evaluator::binary, on the text
-// with markers; returns the node index.
-int ExprTree::level(std::vector<Node>& nodes, QStringView text, int depth) {
+// with markers; returns the node index. Deeper than the evaluator goes, the
+// text path gives the answer (its cut), and so it does where the stack is
+// short while the line is compiled.
+int ExprTree::level(std::vector<Node>& nodes, QStringView text, int& depth) {
     const int self = int(nodes.size());
     nodes.emplace_back();
-    if (!ok_ || depth > 1400) {
+    const NestingLevel nesting(depth, kMaxExpressionDepth);
+    if (!ok_ || !nesting.ok()) {
         ok_ = false;
         return self;
     }
@@ -276,23 +295,23 @@ int ExprTree::level(std::vector<Node>& nodes, QStringView text, int depth) {
     Node n;
     n.kind = Node::Binary;
     n.op = char(op.unicode() < 128 ? op.unicode() : 0);
-    n.a = left.isEmpty() ? int16_t(-1) : int16_t(level(nodes, left, depth + 1));
+    n.a = left.isEmpty() ? int16_t(-1) : int16_t(level(nodes, left, depth));
     if (op == u'<' || op == u'>' || op == u'=') {
         const QChar r0 = right.isEmpty() ? QChar() : right[0];
         if (op == u'<' && r0 == u'>') {
             n.op = 'n';
-            n.b = int16_t(level(nodes, right.mid(1), depth + 1));
+            n.b = int16_t(level(nodes, right.mid(1), depth));
         } else if (op == u'<' && r0 == u'=') {
             n.op = 'l';
-            n.b = int16_t(level(nodes, right.mid(1), depth + 1));
+            n.b = int16_t(level(nodes, right.mid(1), depth));
         } else if (op == u'>' && r0 == u'=') {
             n.op = 'g';
-            n.b = int16_t(level(nodes, right.mid(1), depth + 1));
+            n.b = int16_t(level(nodes, right.mid(1), depth));
         } else {
-            n.b = int16_t(level(nodes, right, depth + 1));
+            n.b = int16_t(level(nodes, right, depth));
         }
     } else {
-        n.b = int16_t(level(nodes, right, depth + 1));
+        n.b = int16_t(level(nodes, right, depth));
     }
     if (nodes.size() > 30000) ok_ = false;
     nodes[size_t(self)] = n;
@@ -346,6 +365,9 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
 
 std::optional<double> ExprTree::eval(const double* values) const {
     if (count_ == 0) return std::nullopt;
+    // Short of stack (deep in nested handlers): the text path cuts the
+    // nesting where the evaluator does.
+    if (!HasStackRoom(std::size_t(depth_) * kBytesPerNodeLevel)) return std::nullopt;
     bool fail = false;
     const double v = evalNode(0, values, fail);
     if (fail) return std::nullopt;

@@ -142,11 +142,12 @@ private:
         double value = 0;
     };
     static_assert(sizeof(Node) == 16);
-    int level(std::vector<Node>& nodes, QStringView text, int depth);
+    int level(std::vector<Node>& nodes, QStringView text, int& depth);
     double evalNode(int i, const double* values, bool& fail) const;
 
     std::unique_ptr<Node[]> nodes_;
     uint16_t count_ = 0;
+    uint16_t depth_ = 0;    // levels of evalNode the tree takes
     bool ok_ = true;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/Locale.h"
 #include "platform/Screen.h"
+#include "platform/StackRoom.h"
 #include "platform/Text.h"
 #include "values/Pattern.h"
 #include "values/Val.h"
@@ -45,10 +46,6 @@ int operatorIndex(QChar c) { return EvaluatorOperator(c); }
 
 // Degrees to radians as the scripts have always computed it (not pi/180).
 constexpr double kRadPerDegree = 0.017453292;
-
-// Nesting deeper than this (parentheses or operator chains) fails like any
-// other failing level, instead of exhausting the stack.
-constexpr int kMaxDepth = 1500;
 
 // A plain loop: the texts are short, and the library's search costs more
 // in setting up than in searching.
@@ -134,12 +131,12 @@ private:
     int depth_ = 0;
 };
 
+// Nesting deeper than the limit, or than the stack has room for, fails like
+// any other failing level.
 double Evaluator::eval(QStringView text) {
-    if (depth_ >= kMaxDepth) return 0;
-    ++depth_;
-    const double v = evalLevel(text);
-    --depth_;
-    return v;
+    const NestingLevel level(depth_, kMaxExpressionDepth);
+    if (!level.ok()) return 0;
+    return evalLevel(text);
 }
 
 double Evaluator::evalLevel(QStringView text) {

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "platform/StackRoom.h"
+
 namespace brenko {
 
 struct Runtime;
@@ -20,6 +22,13 @@ struct Runtime;
 // other failure gives 0 (operators) or leaves the argument (functions). The
 // caller's pending error is left as it was.
 double Rechne(Runtime& rt, const QString& text);
+
+// How deep Rechne nests (parentheses and operator chains, each level one
+// call of the evaluator's eval, evalLevel and resolveGroups or binary:
+// about 430 bytes of stack in an optimised build). The part below the limit,
+// or below what the stack has room for, is 0 like any other failing level.
+// Compiled expressions stop at the same depth.
+inline constexpr int kMaxExpressionDepth = int(kReaderStackBudget / 448);
 
 // The operators of Rechne, weakest first: the index is the precedence.
 // Compiled expressions (values/Compiled.h) split by the same table.

@@ -7,6 +7,7 @@
 
 #include "core/Runtime.h"
 #include "platform/Format.h"
+#include "platform/StackRoom.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -101,6 +102,10 @@ struct Resolved {
 };
 
 void resolve(Runtime& rt, const QString& content, bool noUI, Resolved& out) {
+    // Readers may run script code that substitutes again (object
+    // properties, handlers under a dialog): where the stack has no room for
+    // another round, the placeholder yields nothing, as a failing reader.
+    if (!HasStackRoom()) return;
     const qsizetype sec = content.indexOf(QChar(kSection));
     const QString namePart = sec < 0 ? content : content.left(sec);
     PlaceholderCall c;

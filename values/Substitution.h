@@ -17,7 +17,10 @@
 // as text.
 //
 // Readers may run script code, so a run can nest inside itself; each run has
-// its own scan state. A run stops after kMaxReplacements replacements (or
+// its own scan state, and where the stack has no room left for another
+// nested run (platform/StackRoom.h) a placeholder yields the empty text, as a
+// failing reader does. Nested brackets need no recursion: every "]" closes
+// the nearest "[" before it, in one loop. A run stops after kMaxReplacements replacements (or
 // when rescanning has moved too much text) and keeps the text reached, so a
 // variable that holds its own placeholder cannot hang the runtime. A text
 // that would grow past the ceiling of values/Limits.h throws TextTooLong

@@ -45,6 +45,7 @@ TEST_F(FormatTest, NumberPictures) {
         {5, "\"Nr. \"0", "Nr. 5"}, {1234, "Tel 0-000", "Tel 1-234"}, {1234567, "0-000", "1234-567"},
         {7, "0 St\\\\ck", "7 St\\ck"}, {7, "0 \"Stück\"", "7 Stück"}, {3, "0;\"minus\";\"null\";\"leer\"", "3"},
         {5, "", "5"}, {0.5, "", "0,5"},
+        {47.11, ".0000E+0", ",4711E+2"},   // no integer digit placeholder: no integer digits
     });
 }
 
@@ -74,6 +75,8 @@ TEST_F(FormatTest, DatePictures) {
         {38383, "\"Datum: \"dd.mm.", "Datum: 31.01."}, {38383, "ddddd", "31.01.2005"},
         {38383, "dddddd", "Montag, 31. Januar 2005"}, {38383.5, "ttttt", "12:00:00"}, {38383.5, "c", "31.01.2005 12:00:00"},
         {1e10, "dd.mm.yyyy", "10000000000"},   // no date: written as it is
+        {2.525, "A/P", "P"}, {2.525, "a/p", "p"},   // the marker alone is a date picture
+        {2.525, "yyy", "001"},                    // yy, then y (the day of the year)
     });
 }
 
@@ -110,11 +113,21 @@ TEST_F(FormatTest, TextPictures) {
         // Texts that read as numbers or dates take those pictures.
         {"3,5", "0.00", "3,50"}, {"-1234,5", "#,##0.0", "-1.234,5"}, {"38383", "dd.mm.yyyy", "31.01.2005"},
         {"31.01.2005", "yyyy-mm-dd", "2005-01-31"}, {"31.01.2005 12:00", "Long Time", "12:00:00"},
-        {"abc", "0.00", "abc"}, {"", "0.00", ""}, {"abc", "", "abc"}, {"1.5", "0.00", "1.5"}, {"1.5", "Fixed", "1.5"},
+        // A number text's thousands separators may group any way; "1.5" is
+        // 15, never the date 1 May.
+        {"abc", "0.00", "abc"}, {"", "0.00", ""}, {"abc", "", "abc"}, {"1.5", "0.00", "15,00"}, {"1.5", "Fixed", "15,00"},
+        {"6.90", "###,##0.00", "690,00"},
+        // Placeholders take one character each from the left, the surplus
+        // follows at the end; "<" and ">" together change nothing.
+        {"testing", "\\x@\\x@", "xtxesting"}, {"testing", "\\x&\\x&", "xtxesting"}, {"testing", "@\\x", "txesting"},
+        {"testing", "<&>&", "testing"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatText(q(c.text), q(c.picture)), q(c.expected)) << c.text << " / " << c.picture;
     EXPECT_EQ(FormatNumber(5, q("@@@")), q("  5"));
     EXPECT_EQ(FormatValue(q("abc"), q(">")), q("ABC"));
+    SetCurrentLocale(LocaleForName(QStringLiteral("en_US")));
+    EXPECT_EQ(FormatText(q("6,90"), q("###,##0.00")), q("690.00"));
+    EXPECT_EQ(FormatNumber(47.11, q(".0000E+0")), q(".4711E+2"));
 }
 
 // Random pictures: every value comes out as some text, without a crash.

@@ -51,6 +51,8 @@ TEST_F(BrenkocTest, CheckFindsEachFaultOnItsLine) {
          "1: error: a script line before the title line (\"^\"): the runtime refuses the file (\"Ungültige Skriptdatei!\")"},
         {"verdeckt.lst", ".title T\n.password Geheim\n.format 1.3\n.scramble B\njump Fort\n",
          "5: error: jump to a missing label \"Fort\""},
+        {"zeichen.lst", ".title T\nmsg Pfeil \u2192 Ende\n",
+         "2: warning: Windows-1252 has no code for \"\u2192\" (U+2192): written as \"?\""},
     };
     QStringList files;
     QStringList expected;
@@ -115,6 +117,36 @@ TEST_F(BrenkocTest, CheckSaysWhatItCannotRead) {
     EXPECT_EQ(r.err.split(u'\n', Qt::SkipEmptyParts),
               (QStringList{"garbage.vkt: error: not a script file (binary data)", "fehlt.vkt: error: no such file",
                            ".: error: a directory, not a script", "leer.vkt: error: an empty file, not a script"}));
+}
+
+// Characters the script file cannot hold: build writes "?" and says so on
+// standard error, check finds the same.
+TEST_F(BrenkocTest, BuildWarnsOfCharactersTheScriptFileCannotHold) {
+    struct Case {
+        const char* listing;
+        QStringList warnings;   // without "FILE:"
+        QByteArray bytes;       // what the script file holds
+    } cases[] = {
+        {".title Gr\u00FC\u00DFe \u20AC ?\nset A=\u00B6\n", {}, "^Gr\xFC\xDF" "e \x80 ?\r\n22\tA=\xB6\r\n"},
+        {".title T \xF0\x9F\x98\x80\nset A=\u03C9 \u03C9 \u2192\n.raw 3\t\u03B1\n",
+         {"1: warning: Windows-1252 has no code for \"\xF0\x9F\x98\x80\" (U+1F600): written as \"?\"",
+          "2: warning: Windows-1252 has no code for \"\u03C9\" (U+03C9), \"\u2192\" (U+2192): written as \"?\"",
+          "3: warning: Windows-1252 has no code for \"\u03B1\" (U+03B1): written as \"?\""},
+         "^T ??\r\n22\tA=? ? ?\r\n3\t?\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listing);
+        writeText(QStringLiteral("l.lst"), QString::fromUtf8(c.listing));
+        QStringList expected;
+        for (const QString& w : c.warnings) expected << QStringLiteral("l.lst:") + w;
+        ProcessResult b = brenkoc({"build", "l.lst", "-o", "l.vkt"});
+        EXPECT_EQ(b.status, 0);
+        EXPECT_EQ(b.err.split(u'\n', Qt::SkipEmptyParts), expected);
+        EXPECT_EQ(readBack(QStringLiteral("l.vkt")), c.bytes);
+        ProcessResult k = brenkoc({"check", "l.lst"});
+        EXPECT_EQ(k.status, 0);
+        EXPECT_EQ(k.lines(), expected);
+    }
 }
 
 TEST_F(BrenkocTest, ExtractAndDumpTakeTheScriptOutOfAProgram) {

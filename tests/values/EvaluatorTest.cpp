@@ -1,5 +1,8 @@
 // The expression evaluator, conditions and text comparisons.
+#include <pthread.h>
+
 #include <cmath>
+#include <functional>
 
 #include "platform/Locale.h"
 #include "platform/Screen.h"
@@ -12,6 +15,26 @@ namespace brenko::test {
 namespace {
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Runs f on a thread of its own with a stack of that many bytes, as an
+// evaluation deep in nested handlers finds little room left.
+void onSmallStack(size_t bytes, const std::function<void()>& f) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    auto body = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&f)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+QString nested(int depth, const char* inner) {
+    return QString(depth, u'(') + QString::fromUtf8(inner) + QString(depth, u')');
+}
 
 class EvaluatorTest : public ScriptTest {
 protected:
@@ -152,6 +175,19 @@ TEST_F(EvaluatorTest, BadExpressionsGiveZeroWithoutCrashing) {
     for (int i = 0; i < 500; ++i) shallow += QStringLiteral("+1");
     EXPECT_EQ(Rechne(*rt_, shallow), 501);
     EXPECT_EQ(Rechne(*rt_, QString(300, u'(') + u'7' + QString(300, u')')), 7);
+    // Below the depth limit the innermost part counts; beyond it, it is 0.
+    EXPECT_EQ(Rechne(*rt_, nested(kMaxExpressionDepth - 1, "7") + q("+1")), 8);
+    EXPECT_EQ(Rechne(*rt_, nested(kMaxExpressionDepth, "7") + q("+1")), 1);
+    // With little stack left the cut comes earlier, never a crash.
+    double small[3] = {-1, -1, -1};
+    onSmallStack(256 * 1024, [&] {
+        small[0] = Rechne(*rt_, deep);
+        small[1] = Rechne(*rt_, chain);
+        small[2] = Rechne(*rt_, q("(2+3)*4"));
+    });
+    EXPECT_EQ(small[0], 0);
+    EXPECT_TRUE(std::isfinite(small[1]));
+    EXPECT_EQ(small[2], 20);
     EXPECT_TRUE(reports().isEmpty());
 }
 
@@ -271,6 +307,35 @@ TEST_F(EvaluatorScriptTest, AssignmentComputesAndReportsDivisionByZero) {
     EXPECT_EQ(r.var("W"), q("done"));
     ASSERT_EQ(r.messages().size(), 1);
     EXPECT_EQ(r.messages()[0], q("7/0\r\nDivision durch 0\r\nDivision durch Null"));
+}
+
+// Deep nesting under a 512 KB stack (ulimit -s 512): the runtime computes
+// what it can and runs on to the end of the script.
+TEST_F(EvaluatorScriptTest, DeepNestingEndsNormallyOnASmallStack) {
+    QString chain = QStringLiteral("1");
+    for (int i = 0; i < 20000; ++i) chain += QStringLiteral("+1");
+    const struct {
+        const char* name;
+        QString listing;
+        int status;   // the end reason: 7 ran off its last line, 2 ended by the exit command
+    } cases[] = {
+        {"100,000 nested brackets and a 20,000-term chain",
+         q(".title T\nset X=") + nested(100000, "1") + q("|C\nset Y=") + chain + q("|C\nset Z=(2+3)*4|C\nmsg [Z]\n"), 7},
+        // Each property reads the other through a placeholder: substitution
+        // nests inside itself until the stack has no room left.
+        {"properties reading each other",
+         q(".title T\nset A=[A.B]\nset Z=20\nmsg [Z]\nexit C\nlabel OBJEKT(A)_B_Lesen\nset A.B.WERT=[A.C]\nreturn\n"
+           "label OBJEKT(A)_C_Lesen\nset A.C.WERT=[A.B]x\nreturn\n"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = build(c.listing);
+        ProcessResult r = runProgram(QStringLiteral("/bin/sh"),
+                                     {QStringLiteral("-c"), QStringLiteral("ulimit -s 512 && exec \"$0\" --batch \"$1\""),
+                                      QStringLiteral(BRENKO_BIN), script});
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(q("\"text\":\"20\""))) << r.out.toStdString();
+    }
 }
 
 TEST_F(EvaluatorScriptTest, AbortInTheReportEndsTheProgram) {

@@ -93,6 +93,21 @@ TEST_F(SubstitutionTest, SelfReferenceStopsAndKeepsTheTextReached) {
     set("C", "[C][C][C][C][C][C][C][C][C][C][C][C][C][C][C][C]");
     const QString wide = subst(q("[C]"));
     EXPECT_TRUE(wide.contains(q("[C]")));
+    // Brackets nested 100,000 deep take no recursion: the run stops after
+    // its replacements.
+    EXPECT_EQ(subst(QString(100000, u'[') + q("LEER") + QString(100000, u']')),
+              QString(100000 - kMaxReplacements, u'[') + QString(100000 - kMaxReplacements, u']'));
+    // A reader that substitutes its own placeholder again (as a property
+    // routine that reads itself) ends where the stack has no more room.
+    int rounds = 0;
+    rt->names.addReader(q("TICKS"), [&rounds](Runtime& r, const PlaceholderCall&, QString& v) {
+        ++rounds;
+        QString inner = q("<[TICKS]>");
+        DoSubst(r, inner);
+        v = inner.size() > 8 || inner.contains(u'.') ? q("...") : inner;
+    });
+    EXPECT_EQ(subst(q("[TICKS]")), q("..."));
+    EXPECT_GT(rounds, 100);
 }
 
 TEST_F(SubstitutionTest, SystemNamesHideVariables) {
