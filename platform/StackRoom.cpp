@@ -50,15 +50,6 @@ StackBounds& bounds() {
 
 }  // namespace
 
-std::size_t StackRoomLeft() {
-    const StackBounds& b = bounds();
-    if (!b.known) return SIZE_MAX;
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    return here > b.low ? here - b.low : 0;
-}
-
-std::size_t StackReserve() { return bounds().reserve; }
-
 bool HasStackRoom(std::size_t need) {
     const StackBounds& b = bounds();
     if (!b.known) return true;

@@ -18,17 +18,10 @@ namespace brenko {
 // the room check catches).
 inline constexpr std::size_t kReaderStackBudget = 256 * 1024;
 
-// Bytes between the caller's frame and the end of this thread's stack;
-// SIZE_MAX when the bounds are unknown.
-std::size_t StackRoomLeft();
-
-// The room that must stay free below any reader's level: a quarter of the
-// stack, at least 64 KB and at most 256 KB (twice that in sanitizer
-// builds, whose frames are larger).
-std::size_t StackReserve();
-
-// True while the stack has `need` bytes and the reserve left below the
-// caller.
+// True while this thread's stack has `need` bytes and the reserve left
+// below the caller. The reserve is a quarter of the stack, at least 64 KB
+// and at most 256 KB (twice that in sanitizer builds, whose frames are
+// larger); true when the bounds cannot be found.
 bool HasStackRoom(std::size_t need = 0);
 
 // One level of a recursive reader: counts itself into `depth` for its

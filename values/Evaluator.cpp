@@ -12,6 +12,7 @@
 #include "platform/Screen.h"
 #include "platform/StackRoom.h"
 #include "platform/Text.h"
+#include "values/Limits.h"
 #include "values/Pattern.h"
 #include "values/Val.h"
 

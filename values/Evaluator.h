@@ -11,24 +11,16 @@
 #include <QString>
 #include <QStringView>
 
-#include "platform/StackRoom.h"
-
 namespace brenko {
 
 struct Runtime;
 
-// The value of an expression (0 for an empty or blank text). A division by
+// The value of an expression (0 for an empty or blank text); nesting is
+// bounded by kMaxExpressionDepth (values/Limits.h). A division by
 // zero is reported ("Fehler beim Rechnen") and gives 0 for its level; every
 // other failure gives 0 (operators) or leaves the argument (functions). The
 // caller's pending error is left as it was.
 double Rechne(Runtime& rt, const QString& text);
-
-// How deep Rechne nests (parentheses and operator chains, each level one
-// call of the evaluator's eval, evalLevel and resolveGroups or binary:
-// about 430 bytes of stack in an optimised build). The part below the limit,
-// or below what the stack has room for, is 0 like any other failing level.
-// Compiled expressions stop at the same depth.
-inline constexpr int kMaxExpressionDepth = int(kReaderStackBudget / 448);
 
 // The operators of Rechne, weakest first: the index is the precedence.
 // Compiled expressions (values/Compiled.h) split by the same table.

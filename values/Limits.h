@@ -10,6 +10,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/StackRoom.h"
+
 namespace brenko {
 
 // Script lines in the line table: indices 0..32,000, so that every line
@@ -18,6 +20,14 @@ inline constexpr int kMaxLines = 32001;
 
 // Entries of the subroutine call stack (calls, event handlers, macros).
 inline constexpr int kMaxCallDepth = 601;
+
+// Nesting of an expression (brackets and operator chains): each level one
+// call of the evaluator's eval, evalLevel and resolveGroups or binary, about
+// 430 bytes of stack in an optimised build, so the deepest expression takes
+// kReaderStackBudget (platform/StackRoom.h). Deeper parts, and parts below
+// what the stack has room for, count 0 like any other failing part.
+// Compiled expressions stop at the same depth.
+inline constexpr int kMaxExpressionDepth = int(kReaderStackBudget / 448);
 
 // Queued events waiting for the running handler to return.
 inline constexpr int kMaxPendingEvents = 601;

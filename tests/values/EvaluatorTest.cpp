@@ -9,6 +9,7 @@
 #include "tests/support/Harness.h"
 #include "tests/support/ScopedLocale.h"
 #include "values/Evaluator.h"
+#include "values/Limits.h"
 #include "values/NumberText.h"
 
 namespace brenko::test {
