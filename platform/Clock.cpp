@@ -45,7 +45,7 @@ EventPump& EventPump::instance() {
 
 void EventPump::pump() {
     wanted_ = false;
-    const unsigned pass = ++passes_;
+    const unsigned lines = ticks_;
     const int64_t start = monoNs();
     lastNs_ = start;
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -53,10 +53,10 @@ void EventPump::pump() {
     lastNs_ = now;
     // The next pass waits three times as long as this one took, so that the
     // windows take at most a quarter of a busy script's time. A pass that
-    // ran an event handler's lines (they pass messages on themselves) says
-    // nothing about what the windows cost.
+    // ran script lines (an event handler) says nothing about what the
+    // windows cost.
     constexpr int64_t kLongestPauseNs = 500'000'000;
-    pauseNs_ = pass == passes_ ? std::min((now - start) * 3, kLongestPauseNs) : 0;
+    pauseNs_ = lines == ticks_ ? std::min((now - start) * 3, kLongestPauseNs) : 0;
 }
 
 void EventPump::pumpIfDue() {

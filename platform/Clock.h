@@ -33,7 +33,7 @@ public:
     static EventPump& instance();
     // Cheap; call after every script line.
     void maybePump() {
-        if (wanted_ || (++ticks_ & 63u) == 0) pumpIfDue();
+        if ((++ticks_ & 63u) == 0 || wanted_) pumpIfDue();
     }
     // Process pending messages now.
     void pump();
@@ -44,10 +44,9 @@ public:
 private:
     void pumpIfDue();
     bool wanted_ = false;
-    unsigned ticks_ = 0;
+    unsigned ticks_ = 0;    // script lines run
     int64_t lastNs_ = 0;
     int64_t pauseNs_ = 0;   // after the last pass, by its cost
-    unsigned passes_ = 0;   // a pass inside a pass ran script lines
     int intervalMs_ = 2;
 };
 
