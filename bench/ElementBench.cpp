@@ -55,7 +55,10 @@ void CreatePiledButtons(benchmark::State& state) {
     EventPump& pump = EventPump::instance();
     double seconds = 0;
     for (auto _ : state) {
-        f.view(QStringLiteral("Stapel|G'S'X'0'Y'0'W'200'H'150'"));
+        // Clear of the mouse pointer (top left offscreen, the centre on
+        // Xvfb): Qt looks for the widget under the pointer at every element
+        // shown over it, a walk over all elements that is not measured here.
+        f.view(QStringLiteral("Stapel|G'S'X'10'Y'20'W'120'H'80'"));
         const auto start = std::chrono::steady_clock::now();
         for (const QString& a : args) {
             element(f, a);
