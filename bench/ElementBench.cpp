@@ -2,6 +2,11 @@
 //   Create1000Buttons        1,000 buttons placed by the element command on one
 //                            shown window; goal: at least 2,000 per second
 //                            (bench/element-start.sh sets this beside wish)
+//   CreatePiledButtons/N     N (2,500 to 20,000) buttons made at one place, each
+//                            over all before it, passing window messages on
+//                            between elements as the executor does; goal: the
+//                            time per button (us_per_button) flat, at 20,000
+//                            at most twice that at 2,500
 //   Assign10000ElementTexts  10,000 "Anzeige.Element.Text NAME=..." assignments;
 //                            goal: at least 10,000 per second
 //   Click1000Buttons         1,000 clicks of the scripted user, each running a
@@ -13,6 +18,7 @@
 
 #include "bench/ViewFixture.h"
 #include "core/UserWait.h"
+#include "platform/Clock.h"
 #include "tools/Listing.h"
 #include "ui/Player.h"
 #include "ui/UiState.h"
@@ -40,6 +46,34 @@ void Create1000Buttons(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(Create1000Buttons)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CreatePiledButtons(benchmark::State& state) {
+    const int count = int(state.range(0));
+    ViewFixture f;
+    QStringList args;
+    for (int i = 0; i < count; ++i) args << QStringLiteral("Knopf %1|I'b%1'X'5'Y'5'W'20'H'7'").arg(i);
+    EventPump& pump = EventPump::instance();
+    double seconds = 0;
+    for (auto _ : state) {
+        // Clear of the mouse pointer (top left offscreen, the centre on
+        // Xvfb): Qt looks for the widget under the pointer at every element
+        // shown over it, a walk over all elements that is not measured here.
+        f.view(QStringLiteral("Stapel|G'S'X'10'Y'20'W'120'H'80'"));
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString& a : args) {
+            element(f, a);
+            pump.maybePump();
+        }
+        pump.pump();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        f.view(QStringLiteral("|G'S'U"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["us_per_button"] = seconds * 1e6 / double(state.iterations()) / count;
+}
+BENCHMARK(CreatePiledButtons)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Assign10000ElementTexts(benchmark::State& state) {
     ViewFixture f;

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
 #include <time.h>
 
@@ -44,13 +45,23 @@ EventPump& EventPump::instance() {
 
 void EventPump::pump() {
     wanted_ = false;
-    lastNs_ = monoNs();
+    const unsigned lines = ticks_;
+    const int64_t start = monoNs();
+    lastNs_ = start;
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    const int64_t now = monoNs();
+    lastNs_ = now;
+    // The next pass waits three times as long as this one took, so that the
+    // windows take at most a quarter of a busy script's time. A pass that
+    // ran script lines (an event handler) says nothing about what the
+    // windows cost.
+    constexpr int64_t kLongestPauseNs = 500'000'000;
+    pauseNs_ = lines == ticks_ ? std::min((now - start) * 3, kLongestPauseNs) : 0;
 }
 
 void EventPump::pumpIfDue() {
     // clock_gettime is served by the vDSO: no system call.
-    if (wanted_ || monoNs() - lastNs_ >= int64_t(intervalMs_) * 1000000) pump();
+    if (wanted_ || monoNs() - lastNs_ >= std::max(int64_t(intervalMs_) * 1000000, pauseNs_)) pump();
 }
 
 }  // namespace brenko

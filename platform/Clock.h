@@ -22,7 +22,10 @@ public:
 
 // Lets window messages be processed between script lines without paying for
 // a pass through the event loop on every line: a pass happens when someone
-// asked for one, or when a short interval has passed since the last.
+// asked for one, or when a short interval has passed since the last. A pass
+// that costs more (painting a window of thousands of elements) waits longer
+// for the next, so that painting takes a bounded share of a busy script's
+// time however many elements the windows hold.
 class EventPump {
 public:
     // One per process, not per runtime: it paces the process's one Qt event
@@ -30,7 +33,7 @@ public:
     static EventPump& instance();
     // Cheap; call after every script line.
     void maybePump() {
-        if (wanted_ || (++ticks_ & 63u) == 0) pumpIfDue();
+        if ((++ticks_ & 63u) == 0 || wanted_) pumpIfDue();
     }
     // Process pending messages now.
     void pump();
@@ -41,8 +44,9 @@ public:
 private:
     void pumpIfDue();
     bool wanted_ = false;
-    unsigned ticks_ = 0;
+    unsigned ticks_ = 0;    // script lines run
     int64_t lastNs_ = 0;
+    int64_t pauseNs_ = 0;   // after the last pass, by its cost
     int intervalMs_ = 2;
 };
 

@@ -31,10 +31,17 @@ mkdir -p build-fuzz
 mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
 export QT_QPA_PLATFORM=offscreen
 # Qt keeps caches for the whole process; they are no leaks of ours.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# ASan keeps the stack of every allocation for good, one copy per distinct
+# stack. Qt and the libraries below it keep no frame pointers, so the fast
+# unwinder reads stack contents as frames beyond their first caller, and
+# nearly every stack is new: 0.4 MB more per input, gigabytes an hour. Two
+# frames (malloc or free and its caller) keep that flat; the stack of the
+# fault itself stays whole. For the full allocation stacks of an artifact:
+#   ASAN_OPTIONS=detect_leaks=0:fast_unwind_on_malloc=0 ./build-fuzz/fuzz_NAME ARTIFACT
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:malloc_context_size=2}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 # A part may bring a dictionary of its words (tools/fuzz/NAME.dict).
 dict=()
 if [[ -f "tools/fuzz/$name.dict" ]]; then dict=(-dict="tools/fuzz/$name.dict"); fi
-exec "./build-fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -timeout=60 \
+exec "./build-fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=60 \
     ${dict[@]+"${dict[@]}"} -artifact_prefix="build-fuzz/artifacts/$name/" "build-fuzz/corpus/$name" "tools/fuzz/corpus/$name"

@@ -56,11 +56,18 @@ Element* templateOf(ViewWindow& w, Family f) {
     return e;
 }
 
+// Qt paints elements that lie on top of each other one call deeper each:
+// some 29,000 of them at one place overflow the stack. A window holds at
+// most this many; further members cannot be loaded, as when the window
+// system runs out of handles.
+constexpr int kMostElements = 25000;
+
 // A further member: a copy of member 0's appearance, hidden.
 Element* load(ViewWindow& w, Family f, int index) {
     Element* tmpl = templateOf(w, f);
     if (!tmpl) return nullptr;
     if (index == 0) return tmpl;
+    if (w.elements.extraControls >= kMostElements) return nullptr;
     Element* e = makeWidget(w, f, index);
     AddMember(w, *e, tmpl->units);
     e->widget()->setFont(tmpl->widget()->font());
@@ -115,6 +122,20 @@ struct Request {
         return Family::Button;
     }
 };
+
+// Shown the usual way, a widget is repainted on its own, weighed against
+// each sibling above it, which makes every new element slower the more the
+// window holds. Shown as "not on the screen", it only adds its area to what
+// the window paints next, with everything in it in stacking order; then it
+// is an ordinary widget again.
+void showNew(QWidget& widget) {
+    QList<QWidget*> shown = widget.findChildren<QWidget*>();
+    shown.removeIf([](QWidget* w) { return w->isWindow(); });
+    shown << &widget;
+    for (QWidget* w : shown) w->setAttribute(Qt::WA_DontShowOnScreen);
+    widget.show();
+    for (QWidget* w : shown) w->setAttribute(Qt::WA_DontShowOnScreen, false);
+}
 
 // The sizes between 0 and 3 units become 2.
 double smallSize(double v) { return v > 0 && v < 3 ? 2 : v; }
@@ -328,7 +349,6 @@ int cmdElement(Runtime& rt, const QString& arg) {
     e->units.moveTo(r.x, r.y);
     QWidget* widget = e->widget();
     widget->setGeometry(win.toPx(e->units));
-    widget->setVisible(!r.hidden);
     widget->setEnabled(!r.disabled);
 
     // Colour: the background of buttons and option buttons when not black,
@@ -344,7 +364,14 @@ int cmdElement(Runtime& rt, const QString& arg) {
         widget->setPalette(p);
     }
     widget->setToolTip(r.tip);
-    if (isNew) widget->raise();
+    if (isNew) {
+        // Made while hidden, on top of the others (already, when it is the
+        // last child), shown last.
+        if (widget->parentWidget() && widget->parentWidget()->children().constLast() != widget) widget->raise();
+        if (!r.hidden) showNew(*widget);
+    } else {
+        widget->setVisible(!r.hidden);
+    }
     if (r.plusGiven && alive) SetElementProperties(rt, *e, r.plus);
     return 0;
 }

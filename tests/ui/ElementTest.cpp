@@ -1,11 +1,16 @@
 // Elements end to end: scripts place them with the element command, the
 // scripted user clicks, types and drops, and the dump, the messages and the
 // variables show what a user would see. Offscreen, 1024x768 at 96 dpi.
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <string>
 #include <utility>
 
 #include "tests/ui/PlayTest.h"
+#include "ui/UiState.h"
 
 namespace brenko::test {
 namespace {
@@ -421,6 +426,66 @@ TEST_F(ElementTest, FocusByNameEndsTheCommand) {
                                         "wait E\n"),
                           QStringLiteral("wait 1\n"));
     EXPECT_EQ(r.var(QStringLiteral("A")), u"b/0");
+}
+
+TEST_F(ElementTest, NewElementsReachTheScreenInTheirOrder) {
+    // What the window system shows, not a fresh rendering: elements made
+    // on a shown window, each new one over those before it, inner widgets
+    // of text fields included; a hidden one leaves the background.
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path(QStringLiteral("rot.png"))));
+    ScriptResult r = run(kWindow + QStringLiteral(
+                                       "element |I'r'X'0'Y'0'W'20'H'20'F'$255'\n"
+                                       "element |I'g'X'10'Y'10'W'20'H'20'F'$65280'\n"
+                                       "element %1|BI'p'X'40'Y'0'W'20'H'20'\n"
+                                       "element |TI't'X'45'Y'5'W'20'H'10'\n"
+                                       "element |I'o'X'50'Y'10'W'10'H'5'F'$16711680'\n"
+                                       "element |I'u'X'70'Y'0'W'20'H'20'F'$16711680'U\n"
+                                       "wait E\n")
+                                       .arg(path(QStringLiteral("rot.png"))));
+    ASSERT_LT(r.status, 0);
+    ViewWindow* w = Ui(*r.rt).find(QStringLiteral("W"));
+    ASSERT_NE(w, nullptr);
+    // Showing, then painting: a pass of the event loop each.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage();
+    const QPoint client = w->client->mapTo(w, QPoint());
+    struct Case {
+        int x, y;   // client pixels (3.78 a mm)
+        QColor colour;
+    } cases[] = {
+        {19, 19, QColor(255, 0, 0)},      // the first button alone
+        {57, 57, QColor(0, 255, 0)},      // the second over the first
+        {94, 94, QColor(0, 255, 0)},
+        {155, 8, QColor(255, 0, 0)},      // the picture
+        {180, 28, QColor(255, 255, 255)},   // the text field over the picture
+        {208, 47, QColor(0, 0, 255)},       // a button over the text field
+        {300, 38, QColor(0xC0, 0xC0, 0xC0)},   // the hidden button: background
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(screen.pixelColor(client + QPoint(c.x, c.y)), c.colour);
+    }
+}
+
+TEST_F(ElementTest, AWindowHoldsAtMost25000Elements) {
+    // Beyond that, members cannot be loaded and the command changes
+    // nothing; painting the pile of all that were made must not overflow.
+    // The mouse away from the window: every element shown under it makes Qt
+    // look for the element under the mouse.
+    const QPoint mouse = QCursor::pos();
+    QCursor::setPos(QPoint(1000, 700));
+    ScriptResult r = run(kWindow + QStringLiteral(
+                                       "loop |Z'I'S'1'E'30000'\n"
+                                       "element Knopf [I]|I'b[I]'X'5'Y'5'W'20'H'7'\n"
+                                       "endloop\n"
+                                       "set A=[Anzeige.ButtonNr]/[Anzeige.Element.Text b25001]/[Anzeige.Element.Text b25002]\n"
+                                       "wait E\n"));
+    ASSERT_LT(r.status, 0);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(r.var(QStringLiteral("A")), u"25000/Knopf 25001/");
+    QCursor::setPos(mouse);
 }
 
 }  // namespace

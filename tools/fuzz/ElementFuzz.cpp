@@ -3,7 +3,6 @@
 // window that already holds one element of every family, then as a
 // property list, an animation and a name to read back; the animation is
 // stepped to its end.
-#include <QCoreApplication>
 
 #include "core/Runtime.h"
 #include "startup/Startup.h"
@@ -37,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ViewWindow* w = ui.find(QStringLiteral("Haupt"))) ReadElementName(*rt, *w, QStringLiteral(".TEXT"), text, value);
     ui.closeAll(false);
     rt.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fuzz::EndInput();
     return 0;
 }

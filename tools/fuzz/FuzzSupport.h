@@ -46,4 +46,13 @@ inline std::unique_ptr<Runtime> MakeRuntime() {
     return rt;
 }
 
+// After an input. No event loop runs between inputs, so what Qt keeps for
+// later would pile up from input to input: the objects deleted later, and
+// the window system's expose and activation events of the windows the
+// input showed and closed (half a kilobyte an input).
+inline void EndInput() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace brenko::fuzz

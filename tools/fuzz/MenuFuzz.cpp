@@ -6,7 +6,6 @@
 //   anything else: the menu item command (50) with the line as argument
 // The first line, when it is an answer list ("text:2,cancel"), answers the
 // popup menus, as an unattended run's answers do.
-#include <QCoreApplication>
 
 #include "core/Runtime.h"
 #include "startup/Startup.h"
@@ -46,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& w : ui.windows()) (void)MenusJson(*w);
     ui.closeAll(false);
     rt.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fuzz::EndInput();
     return 0;
 }

@@ -1,6 +1,5 @@
 // libFuzzer target: any text as a play file for the scripted user, acted out
 // on two view windows. Every line must end as an action or a play-error line.
-#include <QCoreApplication>
 
 #include "core/Runtime.h"
 #include "startup/Startup.h"
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 100 && !player->exhausted() && !rt->run.ended; ++i) player->next(*rt);
     ui.closeAll(false);
     rt.reset();
-    // No event loop runs here: windows closed by the actions are deleted now.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Windows closed by the actions are deleted now.
+    fuzz::EndInput();
     return 0;
 }
