@@ -124,21 +124,29 @@ QString fullPath(Runtime& rt, const QString& path) {
 
 // Cannot be opened for writing: read-only (the owner may not write, which
 // holds even for the superuser), refused, or locked by another process.
-// Opened without truncating, creating or waiting.
+// Opened without truncating, creating or waiting. A FIFO or device is
+// never opened (that would wake a waiting reader or start a device); the
+// file commands refuse to write into one, so it counts as locked.
 bool lockedForWriting(const QString& native, const struct stat& st) {
-    if (!(st.st_mode & S_IWUSR)) return true;
+    if (!(st.st_mode & S_IWUSR) || !S_ISREG(st.st_mode)) return true;
     Fd f(::open(QFile::encodeName(native).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (f.fd < 0) return true;
-    if (!S_ISREG(st.st_mode)) return false;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     return ::fcntl(f.fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
+// Checked before opening: opening a device can already act on it.
+bool isPlainFile(const QString& native) {
+    struct stat st;
+    return statOf(native, st) && S_ISREG(st.st_mode);
+}
+
 // Lines of a text file: CR LF or LF end a line, a last line without an end
 // counts. Only plain files are read.
 std::optional<int64_t> lineCount(const QString& native) {
+    if (!isPlainFile(native)) return std::nullopt;
     Fd f(::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -161,6 +169,7 @@ std::optional<int64_t> lineCount(const QString& native) {
 }
 
 std::optional<QString> content(const QString& native) {
+    if (!isPlainFile(native)) return std::nullopt;
     Fd f(::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxContentBytes)

@@ -45,6 +45,8 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 expected="./usr/bin/brenko
 ./usr/bin/brenkoc
 ./usr/share/applications/brenko.desktop
+./usr/share/doc/brenko/changelog.gz
+./usr/share/doc/brenko/copyright
 ./usr/share/icons/hicolor/scalable/apps/brenko.svg
 ./usr/share/icons/hicolor/scalable/mimetypes/application-x-brenko-script.svg
 ./usr/share/man/man1/brenko.1.gz
@@ -60,6 +62,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for dep in libc6 libqt6core6 libqt6widgets6 libsqlite3-0; do
     [[ ", $(field Depends)" == *", $dep "* ]] || fail "Depends lacks $dep: $(field Depends)"
 done
+
+# Debian's own checks: no errors (warnings are shown, not failed).
+if command -v lintian >/dev/null; then
+    status=0
+    lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || status=$?
+    grep -v 'running with root privileges' "$work/lintian.log" || true
+    [ "$status" = 0 ] || fail "lintian reports errors"
+fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/inotify.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,12 +137,17 @@ TEST_F(FileNamesTest, FifosDevicesAndHugeFilesNeverHang) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(size));
     }
+    // Nothing opens the FIFO: an open would wake a reader waiting for a writer.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(drive(QStringLiteral("rohr"))).constData(), IN_OPEN), 0);
     auto rt = makeRuntime();
     check(*rt, {
         {"[DATEI.EXISTIERT C:\\rohr]", "-1"},
         {"[DATEI.ZEILENANZAHL C:\\rohr]", "0"},
         {"[DATEI.INHALT C:\\rohr]", "DATEI.INHALT"},
-        {"[DATEI.GESPERRT C:\\rohr]", "1"},   // nobody reads: it cannot be opened for writing
+        {"[DATEI.GESPERRT C:\\rohr]", "1"},   // not opened to probe: no file to write into
+        {"[DATEI.GESPERRT /dev/null]", "1"},
         {"[DATEI.LÄNGE C:\\gross.bin]", "4294967296"},
         {"[DATEI.INHALT C:\\gross.bin]", "DATEI.INHALT"},
         {"[DATEI.INHALT C:\\mittel.bin]", "DATEI.INHALT"},
@@ -150,6 +156,9 @@ TEST_F(FileNamesTest, FifosDevicesAndHugeFilesNeverHang) {
         {"[DATEI.INHALT /dev/zero]", "DATEI.INHALT"},
         {"[DATEI.INHALT$ /dev/null]", "DATEI.INHALT$"},
     });
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    ::close(watch);
 }
 
 TEST_F(FileNamesTest, FileListingGoesOnAndEnds) {
