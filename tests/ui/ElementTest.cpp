@@ -198,6 +198,7 @@ TEST_F(ElementTest, TypingThroughTheFilters) {
         {"", "keys W.t ab{ENTER}c", "abcalt"},                 // no Enter in a single line; keys insert
         {"M", "keys W.t ab{ENTER}c", "ab\r\ncalt"},
         {"E'5'", "keys W.t 12345", "12alt"},                    // the maximum length
+        {"", "keys W.t 1{ADD}2{MULTIPLY}3{SUBTRACT}4", "1+2*3-4alt"},   // keypad keys type their signs
         {"C", "type W.t neu", "alt"},                           // read-only
         {"", "type W.t neu", "neu"},                            // typing replaces what was there
     };
