@@ -204,7 +204,7 @@ int cmdElement(Runtime& rt, const QString& arg) {
         case 'G': {
             ViewWindow& target = w ? *w : ui.current();
             if (!r.nameGiven) break;
-            Element* e = target.elements.findAny(ElementKey(rt, r.name));
+            Element* e = ui.resolve(target, r.name, ElementUse::Command);
             if (e && target.isVisible()) {
                 e->widget()->setFocus(Qt::OtherFocusReason);
                 return 0;

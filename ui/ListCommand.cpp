@@ -46,14 +46,6 @@ ListLike* make(ViewWindow& w, Family f, int index) {
     return new ListElement(w, index);
 }
 
-// The list lookup: combo boxes first, then list boxes, by the name before "ÿ".
-ListLike* findList(ViewWindow& w, const QString& key) {
-    if (key.isEmpty()) return nullptr;
-    if (Element* e = w.elements.find(Family::Combo, key)) return static_cast<ListLike*>(e);
-    if (Element* e = w.elements.find(Family::List, key)) return static_cast<ListLike*>(e);
-    return nullptr;
-}
-
 ListLike* load(ViewWindow& w, Family f, int index) {
     FamilyMembers& m = w.elements[f];
     if (auto it = m.loaded.find(index); it != m.loaded.end()) return static_cast<ListLike*>(it->second);
@@ -237,8 +229,7 @@ int cmdList(Runtime& rt, const QString& arg) {
     if (r.w > 0 && r.w < 3) r.w = 2;
     if (r.h > 0 && r.h < 3) r.h = 2;
 
-    const QString key = r.nameGiven ? upper(r.name.section(QChar(0xFF), 0, 0)) : QString();
-    ListLike* list = findList(win, key);
+    ListLike* list = static_cast<ListLike*>(r.nameGiven ? ui.resolve(win, r.name, ElementUse::ListCommand) : nullptr);
     if (list && r.remove) {
         RemoveMember(win, *list, true);   // the counters stay as they are
         return 0;

@@ -295,7 +295,7 @@ void Player::act(Runtime& rt, const Action& a) {
             playError(rt, a.line, verb + QStringLiteral(": missing element"));
             return nullptr;
         }
-        Element* e = w->elements.findAny(upper(name));
+        Element* e = ui.resolve(*w, name, ElementUse::ScriptedUser);
         if (!e) {
             playError(rt, a.line, QStringLiteral("no element named ") + name + QStringLiteral(" on ") + w->name);
             return nullptr;
@@ -403,7 +403,7 @@ void Player::act(Runtime& rt, const Action& a) {
         if (!parsed.error.isEmpty()) return playError(rt, a.line, QStringLiteral("keys: ") + parsed.error);
         QPointer<QWidget> target = w->focusWidget() ? w->focusWidget() : w.data();
         if (!name.isEmpty()) {
-            Element* e = w->elements.findAny(upper(name));
+            Element* e = ui.resolve(*w, name, ElementUse::ScriptedUser);
             if (!e) return playError(rt, a.line, QStringLiteral("no element named ") + name + QStringLiteral(" on ") + w->name);
             if (!reachable(e)) return;
             // The keyboard's focus, not a click.

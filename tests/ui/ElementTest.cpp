@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "tests/ui/PlayTest.h"
+#include "ui/Element.h"
+#include "ui/UiState.h"
 
 namespace brenko::test {
 namespace {
@@ -92,6 +94,91 @@ TEST_F(ElementTest, AssignmentReachesEveryFamilyReadingTheFirst) {
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].toObject().value(u"text").toString(), u"neu");
     EXPECT_EQ(all[1].toObject().value(u"text").toString(), u"neu");
+}
+
+// One name on several families: each use of a name finds its elements in
+// its own order. Made is the creation order ("List" and "Combo" share the
+// name through the index, as the list command never makes both).
+TEST_F(ElementTest, EachUseOfANameHasItsOwnFamilyOrder) {
+    static const std::pair<const char*, const char*> kLines[] = {
+        {"Button", "element x|I'x'\n"},   {"Option", "element x|PI'x'\n"}, {"Text", "element x|TI'x'\n"},
+        {"Label", "element x|LI'x'\n"},   {"Image", "element |BI'x'\n"},   {"VScroll", "element 0|1I'x'\n"},
+        {"HScroll", "element 0|2I'x'\n"}, {"List", "list a|I'x'\n"},       {"Combo", "list a|CI'c'\n"},
+    };
+    static const char* const kFamily[] = {"Button", "Option", "Text",    "Label", "Image",
+                                          "VScroll", "HScroll", "List", "Combo"};
+    struct Case {
+        QStringList made;
+        const char* read;
+        const char* readProperty;
+        const char* assign;
+        const char* assignProperty;
+        const char* firstMade;   // the element command, picture sources, the scripted user, the font chooser
+        const char* list;
+    };
+    const Case cases[] = {
+        {{"Combo", "List", "HScroll", "VScroll", "Image", "Label", "Text", "Option", "Button"},
+         "Button", "Button", "Button Option Text Label Combo HScroll VScroll",
+         "Button Option Text Label Image Combo HScroll VScroll", "Combo", "Combo"},
+        {{"List", "Image", "Combo"}, "Combo", "Image", "Combo", "Image Combo", "List", "Combo"},
+        {{"List", "HScroll", "VScroll"}, "VScroll", "VScroll", "List HScroll VScroll", "List HScroll VScroll", "List",
+         "List"},
+        {{"Image", "Label"}, "Label", "Label", "Label", "Label Image", "Image", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made.join(u' ').toStdString());
+        QString listing = kWindow;
+        for (const QString& family : c.made)
+            for (const auto& [name, line] : kLines)
+                if (family == QLatin1String(name)) listing += QString::fromUtf8(line);
+        ScriptResult r = run(listing + QStringLiteral("wait E\n"));
+        ASSERT_EQ(r.status, -1);
+        UiState& ui = Ui(*r.rt);
+        ViewWindow& w = *ui.find(QStringLiteral("W"));
+        if (Element* combo = w.elements.find(Family::Combo, QStringLiteral("C"))) w.elements.setName(*combo, QStringLiteral("x"));
+        auto families = [&](ElementUse use, bool property) {
+            QStringList out;
+            for (Element* e : ui.resolveEach(w, QStringLiteral("x"), use, property)) out << kFamily[int(e->family)];
+            return out.join(u' ').toStdString();
+        };
+        EXPECT_EQ(families(ElementUse::Read, false), c.read);
+        EXPECT_EQ(families(ElementUse::Read, true), c.readProperty);
+        EXPECT_EQ(families(ElementUse::Assign, false), c.assign);
+        EXPECT_EQ(families(ElementUse::Assign, true), c.assignProperty);
+        for (ElementUse use : {ElementUse::Command, ElementUse::PictureSource, ElementUse::ScriptedUser,
+                               ElementUse::FontChooser})
+            EXPECT_EQ(families(use, false), c.firstMade) << int(use);
+        EXPECT_EQ(families(ElementUse::ListCommand, false), c.list);
+    }
+}
+
+TEST_F(ElementTest, ANameIsReadAsEachUseReadsIt) {
+    // Scripts (and the scripted user): blanks around it go, "??" is the last
+    // event's element, flags after "ÿ" go, case does not count. The font
+    // chooser knows no "??"; the list command takes the name as given.
+    ScriptResult r = run(kWindow + QStringLiteral("element x|TI'Feld'M\nlist a|I'Liste'\nwait E\n"));
+    ASSERT_EQ(r.status, -1);
+    UiState& ui = Ui(*r.rt);
+    ViewWindow& w = *ui.find(QStringLiteral("W"));
+    struct Case {
+        const char* name;
+        ElementUse use;
+        bool found;
+    };
+    const Case cases[] = {
+        {" feld ", ElementUse::Read, true},          {"FELD\u00ffM", ElementUse::ScriptedUser, true},
+        {"??", ElementUse::ScriptedUser, true},      {" ?? ", ElementUse::Assign, true},
+        {"??", ElementUse::FontChooser, false},      {" feld", ElementUse::FontChooser, true},
+        {"liste", ElementUse::ListCommand, true},    {" liste", ElementUse::ListCommand, false},
+        {"??", ElementUse::ListCommand, false},      {"", ElementUse::Read, false},
+        {"fel", ElementUse::PictureSource, false},
+    };
+    ui.lastEventElement = QStringLiteral("Feld");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element* e = ui.resolve(w, QString::fromUtf8(c.name), c.use);
+        EXPECT_EQ(e != nullptr, c.found) << int(c.use);
+    }
 }
 
 TEST_F(ElementTest, ClickCascadeAndFallback) {
