@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/Runtime.h"
+#include "platform/Dialogs.h"
 #include "platform/FileWrite.h"
 #include "platform/InputFile.h"
 #include "platform/Text.h"
