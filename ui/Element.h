@@ -112,6 +112,27 @@ private:
     bool before_;
 };
 
+// The options the element and list commands share: the window (7), the
+// name (I; "??" the last event's element) and the place in the window's
+// scale units (X Y W H, Z centred).
+struct Placement {
+    ViewWindow* window = nullptr;   // null: the current window
+    QString name;
+    bool nameGiven = false;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool xGiven = false, yGiven = false, centre = false;
+
+    // Takes an option of the placement's; false for any other letter.
+    bool take(Runtime& rt, QChar letter, const QString& value);
+    // The window, with a negative position counted from its inner area's
+    // far edge and a negative size leaving that much room to it, from X (Y)
+    // or, without one, from sizeOrigin; sizes under 3 become 2.
+    ViewWindow& settle(Runtime& rt, double sizeOrigin);
+    // Moves units to the position given, centred in the inner area for Z,
+    // or keeps their own.
+    void moveUnits(ViewWindow& w, QRectF& units);
+};
+
 // A member just made: registered with its window, hidden, at units, taking
 // the mouse moves and drops its events need.
 void AddMember(ViewWindow& w, Element& e, const QRectF& units);
