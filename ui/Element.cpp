@@ -128,6 +128,15 @@ Element* ElementOf(QObject* o) {
     return nullptr;
 }
 
+bool Placement::read(Runtime& rt, const QString& options, const std::function<bool(QChar, const QString&)>& other) {
+    window = Ui(rt).currentOrNull();
+    for (const auto& [letter, value] : Options(options)) {
+        if (!take(rt, letter, value) && !other(letter, value)) return false;
+        if (rt.run.ended) return false;
+    }
+    return true;
+}
+
 bool Placement::take(Runtime& rt, QChar letter, const QString& value) {
     switch (letter.unicode()) {
     case '7': window = Ui(rt).lookup(value, false); break;

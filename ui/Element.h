@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -122,6 +123,10 @@ struct Placement {
     double x = 0, y = 0, w = 0, h = 0;
     bool xGiven = false, yGiven = false, centre = false;
 
+    // Reads the options from the current window on: the placement's here,
+    // every other one by other. False when the command ends at once: the
+    // program ended, or other said so.
+    bool read(Runtime& rt, const QString& options, const std::function<bool(QChar, const QString&)>& other);
     // Takes an option of the placement's; false for any other letter.
     bool take(Runtime& rt, QChar letter, const QString& value);
     // The window, with a negative position counted from its inner area's

@@ -186,20 +186,16 @@ int cmdElement(Runtime& rt, const QString& arg) {
     const QString options = SplitLineO(text, true);
 
     Request r;
-    r.window = ui.currentOrNull();
-    for (const auto& [letter, value] : Options(options)) {
-        if (r.take(rt, letter, value)) {
-            if (rt.run.ended) return 0;
-            continue;
-        }
+    auto other = [&](QChar letter, const QString& value) {
         switch (letter.unicode()) {
         case 'G': {
+            // The focus to a named element of a visible window ends the command.
             ViewWindow& target = r.window ? *r.window : ui.current();
             if (!r.nameGiven) break;
             Element* e = ui.resolve(target, r.name, ElementUse::Command);
             if (e && target.isVisible()) {
                 e->widget()->setFocus(Qt::OtherFocusReason);
-                return 0;
+                return false;
             }
             break;
         }
@@ -227,8 +223,9 @@ int cmdElement(Runtime& rt, const QString& arg) {
         case '+': r.plus = value, r.plusGiven = true; break;
         default: break;
         }
-        if (rt.run.ended) return 0;
-    }
+        return true;
+    };
+    if (!r.read(rt, options, other)) return 0;
     ViewWindow& win = r.settle(rt, 0);
     QPointer<ViewWindow> guard(&win);
 

@@ -185,12 +185,7 @@ int cmdList(Runtime& rt, const QString& arg) {
     const QString options = SplitLineO(text, true);
 
     Request r;
-    r.window = ui.currentOrNull();
-    for (const auto& [letter, value] : Options(options)) {
-        if (r.take(rt, letter, value)) {
-            if (rt.run.ended) return 0;
-            continue;
-        }
+    auto other = [&](QChar letter, const QString& value) {
         switch (letter.unicode()) {
         case 'C': r.combo = true; break;
         case 'D': r.disabled = true; break;
@@ -212,8 +207,9 @@ int cmdList(Runtime& rt, const QString& arg) {
         case '1': r.remove = true; break;
         default: break;
         }
-        if (rt.run.ended) return 0;
-    }
+        return true;
+    };
+    if (!r.read(rt, options, other)) return 0;
     // A list's negative size without a position reaches one unit further.
     ViewWindow& win = r.settle(rt, -1);
 

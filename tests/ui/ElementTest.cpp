@@ -26,10 +26,12 @@ protected:
 };
 
 TEST_F(ElementTest, GeometryFromMillimetres) {
-    // 1 mm = 3.7795 px; the inner area is 100 x 80 mm (378 x 302 px).
+    // 1 mm = 3.7795 px; the inner area is 100 x 80 mm (378 x 302 px). The
+    // list command places its lists the same way.
     struct Case {
         const char* options;
         int x, y, width, height;
+        const char* command = "element OK|I'b'";
     } cases[] = {
         {"X'10'Y'5'W'20'H'8'", 38, 19, 76, 30},
         {"X'-30'Y'-10'W'20'H'8'", 265, 265, 76, 30},    // from the inner area's right and bottom edges
@@ -39,10 +41,15 @@ TEST_F(ElementTest, GeometryFromMillimetres) {
         {"X'0'Y'0'W'2,5'H'1'", 0, 0, 8, 8},             // sizes below 3 become 2
         {"X'0'Y'0'W'3'H'3'", 0, 0, 11, 11},
         {"X'0'Y'0'W'1e12'H'1e400'", 0, 0, 32767, 30},     // limited; a failed size keeps the template's
+        {"X'-30'Y'-10'W'20'H'8'", 265, 265, 76, 30, "list a|I'b'"},
+        {"X'10'Y'10'W'-10'H'-20'", 38, 38, 302, 189, "list a|I'b'"},
+        {"Y'0'W'-10'H'-20'", 0, 0, 344, 227, "list a|I'b'"},   // a list without X: 91 mm wide (60 mm from Y)
+        {"W'20'H'10'Z", 151, 132, 76, 38, "list a|I'b'"},
+        {"X'0'Y'0'W'2,5'H'1'", 0, 0, 8, 8, "list a|I'b'"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        ScriptResult r = play(kWindow + QStringLiteral("element OK|I'b'%1\nwait E\n").arg(QLatin1String(c.options)),
+        SCOPED_TRACE(std::string(c.command) + c.options);
+        ScriptResult r = play(kWindow + QStringLiteral("%1%2\nwait E\n").arg(QLatin1String(c.command), QLatin1String(c.options)),
                               QStringLiteral("dump\n"));
         const QJsonObject e = element(r, QStringLiteral("b"));
         ASSERT_FALSE(e.isEmpty());

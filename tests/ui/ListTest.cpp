@@ -46,32 +46,6 @@ TEST_F(ListTest, Insertion) {
     }
 }
 
-TEST_F(ListTest, PlacedAsElementsAreButASizeWithoutPositionReachesFurther) {
-    // 1 mm = 3.7795 px; the inner area is 100 x 80 mm (378 x 302 px).
-    struct Case {
-        const char* options;
-        int x, y, width, height;
-    } cases[] = {
-        {"X'10'Y'5'W'20'H'8'", 38, 19, 76, 30},
-        {"X'-30'Y'-10'W'20'H'8'", 265, 265, 76, 30},    // from the inner area's right and bottom edges
-        {"X'10'Y'10'W'-10'H'-20'", 38, 38, 302, 189},   // leaving 10 and 20 mm to the far edges
-        {"Y'0'W'-10'H'-20'", 0, 0, 344, 227},           // without X: 91 mm wide (60 mm from Y)
-        {"W'20'H'10'Z", 151, 132, 76, 38},              // centred on both axes
-        {"X'0'Y'0'W'2,5'H'1'", 0, 0, 8, 8},             // sizes below 3 become 2
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        ScriptResult r = play(kWindow + QStringLiteral("list a|I'l'%1\nwait E\n").arg(QLatin1String(c.options)),
-                              QStringLiteral("dump\n"));
-        const QJsonObject e = element(r, QStringLiteral("l"));
-        ASSERT_FALSE(e.isEmpty());
-        EXPECT_NEAR(e.value(u"x").toInt(), c.x, 1);
-        EXPECT_NEAR(e.value(u"y").toInt(), c.y, 1);
-        EXPECT_NEAR(e.value(u"width").toInt(), c.width, 1);
-        EXPECT_NEAR(e.value(u"height").toInt(), c.height, 1);
-    }
-}
-
 TEST_F(ListTest, NamesValuesAndAssignments) {
     ScriptResult r = run(kWindow + QStringLiteral(
                                        "list eins¶zwei¶drei|\n"               // "1"
