@@ -144,10 +144,13 @@ bool SendKeyText(Runtime& rt, const QString& text, bool wait) {
         ReportError(rt, QStringLiteral("Ungültige Tastenfolge:\r\n") + text, QStringLiteral("Tasten senden"));
         return false;
     }
-    const SendOutcome sent = rt.windowSystem().sendKeys(p.strokes, wait);
-    // Queued keys for our own windows are handled right after this line.
-    if (sent == SendOutcome::OwnWindow && !wait) EventPump::instance().want();
-    return sent != SendOutcome::NotSent;
+    return SendKeys(rt, p.strokes, KeyDelivery{nullptr, wait}) != SendOutcome::NotSent;
+}
+
+SendOutcome SendKeys(Runtime& rt, const std::vector<KeyStroke>& keys, const KeyDelivery& how) {
+    const SendOutcome sent = rt.windowSystem().sendKeys(keys, how);
+    if (sent == SendOutcome::OwnWindow && !how.wait) EventPump::instance().want();
+    return sent;
 }
 
 int cmdSendKeys(Runtime& rt, const QString& arg) {

@@ -27,6 +27,12 @@ inline constexpr int kMaxKeyRepeat = 10000;
 
 KeyParse ParseKeyText(const QString& text);
 
+// Sends keystrokes as how says: KEYS to the active window, the scripted
+// user's hand straight to one widget (without keys of their own for the
+// modifiers). Keys queued for our own windows are handled right after the
+// current line.
+SendOutcome SendKeys(Runtime& rt, const std::vector<KeyStroke>& keys, const KeyDelivery& how);
+
 // Parses and sends; a notation error is reported (error 5) and nothing is
 // sent. False when nothing could be sent.
 bool SendKeyText(Runtime& rt, const QString& text, bool wait);

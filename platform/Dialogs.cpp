@@ -453,10 +453,8 @@ PrinterAnswer BatchDialogs::setUpPrinter(const PrinterRequest& req) {
     return r;
 }
 
-namespace {
-
-// "&Datei" as the user reads it: "Datei"; "&&" stands for one "&".
-QString withoutMarks(const QString& caption) {
+QString CaptionWithoutMarks(const QString& caption) {
+    if (!caption.contains(u'&')) return caption;
     QString out;
     out.reserve(caption.size());
     for (qsizetype i = 0; i < caption.size(); ++i) {
@@ -465,6 +463,8 @@ QString withoutMarks(const QString& caption) {
     }
     return out;
 }
+
+namespace {
 
 bool choosable(const PopupEntry& e) { return e.enabled && !e.separator; }
 
@@ -478,7 +478,7 @@ int popupEntryOf(const PopupRequest& req, const QString& answer) {
     for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (qsizetype i = 0; i < req.items.size(); ++i) {
             const PopupEntry& e = req.items[i];
-            if (choosable(e) && withoutMarks(e.text).compare(answer, cs) == 0) return int(i + 1);
+            if (choosable(e) && CaptionWithoutMarks(e.text).compare(answer, cs) == 0) return int(i + 1);
         }
     }
     return 0;

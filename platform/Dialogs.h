@@ -210,6 +210,10 @@ struct PopupRequest {
 // its "&" marks; 0 for none, a separator or a grey entry.
 int popupEntryOf(const PopupRequest& req, const QString& answer);
 
+// A caption of a menu or popup entry as the user reads it: "&Datei" is
+// "Datei", "&&" stands for one "&".
+QString CaptionWithoutMarks(const QString& caption);
+
 // What each dialog gives when the user confirms it at once, unchanged.
 FileAnswer defaultAnswer(const FileRequest& req);
 DirectoryAnswer defaultAnswer(const DirectoryRequest& req);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+class QObject;
 class QWindow;
 
 namespace brenko {
@@ -26,6 +27,21 @@ struct KeyStroke {
 };
 
 enum class SendOutcome { OwnWindow, System, NotSent };
+
+// How keystrokes are delivered.
+struct KeyDelivery {
+    // The object that gets every key itself (a widget of ours); nullptr: the
+    // active window of ours, which hands each key to its focus widget, or
+    // without one the system's active window.
+    QObject* target = nullptr;
+    // Return only when the keys have been processed; otherwise they are
+    // processed with the next window messages.
+    bool wait = false;
+    // Shift, Control and Alt go down and up as keys of their own around a
+    // key that needs them, as on a keyboard. Without, the key only carries
+    // them as its modifiers and no event of the modifier key is seen.
+    bool modifierKeys = true;
+};
 
 class WindowSystem {
 public:
@@ -49,9 +65,15 @@ public:
     virtual void pushDefaultPointer() {}
     virtual void popDefaultPointer() {}
 
-    // Sends keys to the active window. wait: return only when they have been
-    // processed; otherwise they are processed with the next window messages.
-    virtual SendOutcome sendKeys(const std::vector<KeyStroke>& keys, bool wait) { return SendOutcome::NotSent; }
+    // Sends keys as how says. NotSent also when a target is named and the
+    // keys cannot reach it.
+    virtual SendOutcome sendKeys(const std::vector<KeyStroke>& keys, const KeyDelivery& how) {
+        return SendOutcome::NotSent;
+    }
+    // To the active window.
+    SendOutcome sendKeys(const std::vector<KeyStroke>& keys, bool wait) {
+        return sendKeys(keys, KeyDelivery{nullptr, wait});
+    }
     // The title of the active window (ours or, where the system tells,
     // another program's); empty when unknown.
     virtual QString foregroundTitle() const { return QString(); }

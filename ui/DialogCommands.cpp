@@ -152,8 +152,7 @@ FontTarget fontTarget(Runtime& rt, const QString& text) {
     }
     if (rest.startsWith(u".ELEMENT ")) rest = rest.mid(9);
     else if (windowForm && rest.startsWith(u'.')) rest = rest.mid(1);
-    const QString key = TrimBlanks(rest).section(QChar(0xFF), 0, 0);
-    if (Element* e = key.isEmpty() ? nullptr : w.elements.findAny(key)) {
+    if (Element* e = ui.resolve(w, rest, ElementUse::FontChooser)) {
         t.kind = FontTarget::Element;
         t.window = &w;
         t.element = e->widget();

@@ -128,6 +128,52 @@ Element* ElementOf(QObject* o) {
     return nullptr;
 }
 
+bool Placement::read(Runtime& rt, const QString& options, const std::function<bool(QChar, const QString&)>& other) {
+    window = Ui(rt).currentOrNull();
+    for (const auto& [letter, value] : Options(options)) {
+        if (!take(rt, letter, value) && !other(letter, value)) return false;
+        if (rt.run.ended) return false;
+    }
+    return true;
+}
+
+bool Placement::take(Runtime& rt, QChar letter, const QString& value) {
+    switch (letter.unicode()) {
+    case '7': window = Ui(rt).lookup(value, false); break;
+    case 'I':
+        name = TrimBlanks(value) == u"??" ? Ui(rt).lastEventElement : value;
+        nameGiven = true;
+        break;
+    case 'X': x = ElementNumber(rt, value), xGiven = true; break;
+    case 'Y': y = ElementNumber(rt, value), yGiven = true; break;
+    case 'W': w = ElementNumber(rt, value); break;
+    case 'H': h = ElementNumber(rt, value); break;
+    case 'Z': centre = true; break;
+    default: return false;
+    }
+    return true;
+}
+
+ViewWindow& Placement::settle(Runtime& rt, double sizeOrigin) {
+    ViewWindow& win = window ? *window : Ui(rt).current();
+    const double innerW = win.innerScaleWidth(), innerH = win.innerScaleHeight();
+    if (xGiven && x < 0) x += innerW;
+    if (yGiven && y < 0) y += innerH;
+    if (w < 0) w = innerW + w - (xGiven ? x : sizeOrigin);
+    if (h < 0) h = innerH + h - (yGiven ? y : sizeOrigin);
+    if (w > 0 && w < 3) w = 2;
+    if (h > 0 && h < 3) h = 2;
+    return win;
+}
+
+void Placement::moveUnits(ViewWindow& win, QRectF& units) {
+    if (centre) {
+        if (!xGiven) x = (win.innerScaleWidth() - units.width()) / 2, xGiven = true;
+        if (!yGiven) y = (win.innerScaleHeight() - units.height()) / 2, yGiven = true;
+    }
+    units.moveTo(xGiven ? x : units.x(), yGiven ? y : units.y());
+}
+
 double ElementNumber(Runtime& rt, const QString& expression) {
     const double d = Rechne(rt, expression);
     return std::isfinite(d) ? std::clamp(d, -1e6, 1e6) : 0;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -110,6 +111,31 @@ public:
 private:
     Runtime& rt_;
     bool before_;
+};
+
+// The options the element and list commands share: the window (7), the
+// name (I; "??" the last event's element) and the place in the window's
+// scale units (X Y W H, Z centred).
+struct Placement {
+    ViewWindow* window = nullptr;   // null: the current window
+    QString name;
+    bool nameGiven = false;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool xGiven = false, yGiven = false, centre = false;
+
+    // Reads the options from the current window on: the placement's here,
+    // every other one by other. False when the command ends at once: the
+    // program ended, or other said so.
+    bool read(Runtime& rt, const QString& options, const std::function<bool(QChar, const QString&)>& other);
+    // Takes an option of the placement's; false for any other letter.
+    bool take(Runtime& rt, QChar letter, const QString& value);
+    // The window, with a negative position counted from its inner area's
+    // far edge and a negative size leaving that much room to it, from X (Y)
+    // or, without one, from sizeOrigin; sizes under 3 become 2.
+    ViewWindow& settle(Runtime& rt, double sizeOrigin);
+    // Moves units to the position given, centred in the inner area for Z,
+    // or keeps their own.
+    void moveUnits(ViewWindow& w, QRectF& units);
 };
 
 // A member just made: registered with its window, hidden, at units, taking

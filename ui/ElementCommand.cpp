@@ -85,14 +85,10 @@ Qt::Alignment alignment(int q) {
     }
 }
 
-struct Request {
-    QString name;
-    bool nameGiven = false;
+struct Request : Placement {
     QString kinds;   // the kind letters given
     bool checkBox = false;
-    double x = 0, y = 0, w = 0, h = 0;
-    bool xGiven = false, yGiven = false, wNegative = false, hNegative = false;
-    bool centre = false, hidden = false, disabled = false;
+    bool hidden = false, disabled = false;
     QString colour;
     bool colourGiven = false;
     QString tip;
@@ -136,9 +132,6 @@ void showNew(QWidget& widget) {
     widget.show();
     for (QWidget* w : shown) w->setAttribute(Qt::WA_DontShowOnScreen, false);
 }
-
-// The sizes between 0 and 3 units become 2.
-double smallSize(double v) { return v > 0 && v < 3 ? 2 : v; }
 
 void applyKind(Runtime& rt, ViewWindow& w, Element& e, const Request& r, const QString& text) {
     switch (e.family) {
@@ -213,32 +206,22 @@ int cmdElement(Runtime& rt, const QString& arg) {
     QString text = arg;
     const QString options = SplitLineO(text, true);
 
-    ViewWindow* w = ui.currentOrNull();
     Request r;
-    for (const auto& [letter, value] : Options(options)) {
+    auto other = [&](QChar letter, const QString& value) {
         switch (letter.unicode()) {
-        case '7': w = ui.lookup(value, false); break;
-        case 'I':
-            r.name = TrimBlanks(value) == u"??" ? ui.lastEventElement : value;
-            r.nameGiven = true;
-            break;
         case 'G': {
-            ViewWindow& target = w ? *w : ui.current();
+            // The focus to a named element of a visible window ends the command.
+            ViewWindow& target = r.window ? *r.window : ui.current();
             if (!r.nameGiven) break;
-            Element* e = target.elements.findAny(ElementKey(rt, r.name));
+            Element* e = ui.resolve(target, r.name, ElementUse::Command);
             if (e && target.isVisible()) {
                 e->widget()->setFocus(Qt::OtherFocusReason);
-                return 0;
+                return false;
             }
             break;
         }
         case 'K': r.checkBox = true; break;
         case 'L': case 'T': case 'B': case 'P': case '1': case '2': r.kinds += letter; break;
-        case 'X': r.x = ElementNumber(rt, value), r.xGiven = true; break;
-        case 'Y': r.y = ElementNumber(rt, value), r.yGiven = true; break;
-        case 'W': r.w = ElementNumber(rt, value); break;
-        case 'H': r.h = ElementNumber(rt, value); break;
-        case 'Z': r.centre = true; break;
         case 'U': r.hidden = true; break;
         case 'A': r.disabled = true; break;
         case 'F': r.colour = value, r.colourGiven = true; break;
@@ -261,18 +244,11 @@ int cmdElement(Runtime& rt, const QString& arg) {
         case '+': r.plus = value, r.plusGiven = true; break;
         default: break;
         }
-        if (rt.run.ended) return 0;
-    }
-    ViewWindow& win = w ? *w : ui.current();
+        return true;
+    };
+    if (!r.read(rt, options, other)) return 0;
+    ViewWindow& win = r.settle(rt, 0);
     QPointer<ViewWindow> guard(&win);
-    const double innerW = win.innerScaleWidth(), innerH = win.innerScaleHeight();
-    if (r.xGiven && r.x < 0) r.x += innerW;
-    if (r.yGiven && r.y < 0) r.y += innerH;
-    // A negative size leaves that much room to the inner area's far edge.
-    if (r.w < 0) r.w = innerW + r.w - (r.xGiven ? r.x : 0);
-    if (r.h < 0) r.h = innerH + r.h - (r.yGiven ? r.y : 0);
-    r.w = smallSize(r.w);
-    r.h = smallSize(r.h);
 
     const Family family = r.family();
     FamilyMembers& members = win.elements[family];
@@ -340,13 +316,7 @@ int cmdElement(Runtime& rt, const QString& arg) {
         const QSize hint = static_cast<LabelElement*>(e)->sizeHint();
         e->units.setSize(win.toUnits(QRect(QPoint(), hint)).size());
     }
-    if (r.centre) {
-        if (!r.xGiven) r.x = (innerW - e->units.width()) / 2, r.xGiven = true;
-        if (!r.yGiven) r.y = (innerH - e->units.height()) / 2, r.yGiven = true;
-    }
-    if (!r.xGiven) r.x = e->units.x();
-    if (!r.yGiven) r.y = e->units.y();
-    e->units.moveTo(r.x, r.y);
+    r.moveUnits(win, e->units);
     QWidget* widget = e->widget();
     widget->setGeometry(win.toPx(e->units));
     widget->setEnabled(!r.disabled);

@@ -356,17 +356,6 @@ const ElementRow* row(QStringView name) {
     return nullptr;
 }
 
-// The element named on w, families in the order reading searches them.
-Element* findForReading(ViewWindow& w, const QString& key, bool property) {
-    static constexpr Family kOrder[] = {Family::Button, Family::Option,  Family::Text,  Family::Label, Family::VScroll,
-                                        Family::HScroll, Family::Image,  Family::Combo, Family::List};
-    for (Family f : kOrder) {
-        if (f == Family::Image && !property) continue;
-        if (Element* e = w.elements.find(f, key)) return e;
-    }
-    return nullptr;
-}
-
 QString readValue(Runtime& rt, Element& e, const QString& prop) {
     if (prop.isEmpty()) return e.value();
     return ReadElementProperty(rt, e, prop);
@@ -379,17 +368,9 @@ void assignElement(Runtime& rt, const AssignCall& c, const QString& value) {
     const QString prop = c.name.mid(int(std::size(u".ELEMENT")) - 1);
     if (!prop.isEmpty() && !prop.startsWith(u'.')) return;
     const QString property = prop.mid(1);
-    const QString key = ElementKey(rt, c.arg);
-    // Lists and combo boxes are one step: the list lookup, combo boxes first.
-    static constexpr Family kOrder[] = {Family::Button, Family::Option, Family::Text,    Family::Label,
-                                        Family::Image,  Family::Combo,  Family::HScroll, Family::VScroll};
     std::vector<QPointer<QWidget>> targets;
-    for (Family f : kOrder) {
-        if (f == Family::Image && property.isEmpty()) continue;
-        Element* e = w->elements.find(f, key);
-        if (!e && f == Family::Combo) e = w->elements.find(Family::List, key);
-        if (e) targets.emplace_back(e->widget());
-    }
+    for (Element* e : Ui(rt).resolveEach(*w, c.arg, ElementUse::Assign, !property.isEmpty()))
+        targets.emplace_back(e->widget());
     QPointer<ViewWindow> guard(w);
     for (const QPointer<QWidget>& t : targets) {
         if (!t || !guard) return;
@@ -409,12 +390,6 @@ void assignElement(Runtime& rt, const AssignCall& c, const QString& value) {
 }
 
 }  // namespace
-
-QString ElementKey(Runtime& rt, const QString& name) {
-    const QString trimmed = TrimBlanks(name);
-    if (trimmed == u"??") return upper(Ui(rt).lastEventElement);
-    return upper(trimmed.section(QChar(0xFF), 0, 0));
-}
 
 // Under the element command (its "+" list) the busy flag keeps every event
 // back; through a name, what the setter changes raises its events.
@@ -466,13 +441,14 @@ bool ReadElementName(Runtime& rt, ViewWindow& w, const QString& prop, const QStr
         if (property.isEmpty()) value = Ui(rt).lastEventElement;
         return true;
     }
-    Element* e = findForReading(w, ElementKey(rt, name), !property.isEmpty());
+    UiState& ui = Ui(rt);
+    Element* e = ui.resolve(w, name, ElementUse::Read, !property.isEmpty());
     // The property may follow the element's name after a blank.
     if (!e && property.isEmpty()) {
         const qsizetype blank = name.lastIndexOf(u' ');
         if (blank > 0) {
             property = upper(TrimBlanks(name.mid(blank + 1)));
-            e = findForReading(w, ElementKey(rt, name.left(blank)), true);
+            e = ui.resolve(w, name.left(blank), ElementUse::Read, true);
         }
     }
     if (e) value = readValue(rt, *e, property);

@@ -22,7 +22,5 @@ void SetElementProperties(Runtime& rt, Element& e, const QString& list);
 // ".TEXT"), arg the element name as written. False when it is no element
 // name at all.
 bool ReadElementName(Runtime& rt, ViewWindow& w, const QString& prop, const QString& arg, QString& value);
-// The element name of a script: "??" is the last event element.
-QString ElementKey(Runtime& rt, const QString& name);
 
 }  // namespace brenko

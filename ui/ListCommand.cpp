@@ -22,12 +22,9 @@ namespace {
 constexpr int kBadIndex = 381;   // an entry number out of range
 
 
-struct Request {
-    QString name;
-    bool nameGiven = false, combo = false;
-    double x = 0, y = 0, w = 0, h = 0;
-    bool xGiven = false, yGiven = false;
-    bool centre = false, disabled = false, hidden = false, multi = false;
+struct Request : Placement {
+    bool combo = false;
+    bool disabled = false, hidden = false, multi = false;
     QString tip;
     bool tipGiven = false;
     bool clear = false, sortText = false, sortNumber = false, unique = false;
@@ -44,14 +41,6 @@ struct Request {
 ListLike* make(ViewWindow& w, Family f, int index) {
     if (f == Family::Combo) return new ComboElement(w, index);
     return new ListElement(w, index);
-}
-
-// The list lookup: combo boxes first, then list boxes, by the name before "ÿ".
-ListLike* findList(ViewWindow& w, const QString& key) {
-    if (key.isEmpty()) return nullptr;
-    if (Element* e = w.elements.find(Family::Combo, key)) return static_cast<ListLike*>(e);
-    if (Element* e = w.elements.find(Family::List, key)) return static_cast<ListLike*>(e);
-    return nullptr;
 }
 
 ListLike* load(ViewWindow& w, Family f, int index) {
@@ -195,18 +184,10 @@ int cmdList(Runtime& rt, const QString& arg) {
     QString text = arg;
     const QString options = SplitLineO(text, true);
 
-    ViewWindow* w = ui.currentOrNull();
     Request r;
-    for (const auto& [letter, value] : Options(options)) {
+    auto other = [&](QChar letter, const QString& value) {
         switch (letter.unicode()) {
-        case '7': w = ui.lookup(value, false); break;
-        case 'I': r.name = TrimBlanks(value) == u"??" ? ui.lastEventElement : value, r.nameGiven = true; break;
         case 'C': r.combo = true; break;
-        case 'X': r.x = ElementNumber(rt, value), r.xGiven = true; break;
-        case 'Y': r.y = ElementNumber(rt, value), r.yGiven = true; break;
-        case 'W': r.w = ElementNumber(rt, value); break;
-        case 'H': r.h = ElementNumber(rt, value); break;
-        case 'Z': r.centre = true; break;
         case 'D': r.disabled = true; break;
         case 'U': r.hidden = true; break;
         case '?': r.tip = value, r.tipGiven = true; break;
@@ -226,19 +207,13 @@ int cmdList(Runtime& rt, const QString& arg) {
         case '1': r.remove = true; break;
         default: break;
         }
-        if (rt.run.ended) return 0;
-    }
-    ViewWindow& win = w ? *w : ui.current();
-    const double innerW = win.innerScaleWidth(), innerH = win.innerScaleHeight();
-    if (r.xGiven && r.x < 0) r.x += innerW;
-    if (r.yGiven && r.y < 0) r.y += innerH;
-    if (r.w < 0) r.w = innerW + r.w - (r.xGiven ? r.x : -1);
-    if (r.h < 0) r.h = innerH + r.h - (r.yGiven ? r.y : -1);
-    if (r.w > 0 && r.w < 3) r.w = 2;
-    if (r.h > 0 && r.h < 3) r.h = 2;
+        return true;
+    };
+    if (!r.read(rt, options, other)) return 0;
+    // A list's negative size without a position reaches one unit further.
+    ViewWindow& win = r.settle(rt, -1);
 
-    const QString key = r.nameGiven ? upper(r.name.section(QChar(0xFF), 0, 0)) : QString();
-    ListLike* list = findList(win, key);
+    ListLike* list = static_cast<ListLike*>(r.nameGiven ? ui.resolve(win, r.name, ElementUse::ListCommand) : nullptr);
     if (list && r.remove) {
         RemoveMember(win, *list, true);   // the counters stay as they are
         return 0;
@@ -261,11 +236,7 @@ int cmdList(Runtime& rt, const QString& arg) {
     if (r.tipGiven) widget->setToolTip(r.tip);
     if (r.w != 0) list->units.setWidth(std::max(0.0, r.w));
     if (r.h > 0 && list->family != Family::Combo) list->units.setHeight(r.h);
-    if (r.centre) {
-        if (!r.xGiven) r.x = (innerW - list->units.width()) / 2, r.xGiven = true;
-        if (!r.yGiven) r.y = (innerH - list->units.height()) / 2, r.yGiven = true;
-    }
-    list->units.moveTo(r.xGiven ? r.x : list->units.x(), r.yGiven ? r.y : list->units.y());
+    r.moveUnits(win, list->units);
     QRect px = win.toPx(list->units);
     // A combo box keeps the height of its one line.
     if (list->family == Family::Combo) px.setHeight(std::max(px.height(), widget->sizeHint().height()));

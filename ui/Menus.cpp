@@ -36,17 +36,6 @@ QSize checkMarkSize(const QWidget& w) {
 
 }  // namespace
 
-QString CaptionWithoutMarks(const QString& caption) {
-    if (!caption.contains(u'&')) return caption;
-    QString out;
-    out.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && ++i >= caption.size()) break;
-        out += caption[i];
-    }
-    return out;
-}
-
 QIcon clImageCache::picture(Runtime& rt, const QString& source, QSize size) {
     const QString key = upper(TrimBlanks(source));
     if (auto it = pictures_.constFind(key); it != pictures_.constEnd()) return it.value();

@@ -108,7 +108,5 @@ QString MenusJson(const ViewWindow& w);
 // submenu), and then nothing runs.
 bool ChooseMenuItem(ViewWindow& w, const QString& path, QString& why);
 
-// "&Datei" as the user reads it.
-QString CaptionWithoutMarks(const QString& caption);
 
 }  // namespace brenko

@@ -37,7 +37,7 @@ QImage windowImage(ViewWindow& w) {
 }
 
 QImage elementImage(Runtime& rt, ViewWindow& w, const QString& name) {
-    Element* e = w.elements.findAny(ElementKey(rt, name));
+    Element* e = Ui(rt).resolve(w, name, ElementUse::PictureSource);
     return e ? e->elementPicture() : QImage();
 }
 

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QAbstractButton>
 #include <climits>
 #include <cstring>
@@ -92,32 +91,10 @@ void sendMouse(QWidget* target, QPoint at, Qt::MouseButton button, bool dbl) {
     if (guard) send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
-Qt::KeyboardModifiers qtModifiers(uint8_t bits) {
-    Qt::KeyboardModifiers m;
-    if (bits & kModShift) m |= Qt::ShiftModifier;
-    if (bits & kModControl) m |= Qt::ControlModifier;
-    if (bits & kModAlt) m |= Qt::AltModifier;
-    return m;
-}
-
-void sendKeys(QWidget* target, const std::vector<KeyStroke>& strokes) {
-    QPointer<QWidget> guard(target);
-    for (const KeyStroke& k : strokes) {
-        if (!guard) return;
-        const int vk = k.vk ? k.vk : VirtualKeyFromChar(k.ch);
-        const int key = QtKeyFromVirtualKey(vk);
-        uint8_t mods = k.modifiers;
-        if (!k.ch.isNull() && k.ch.isUpper()) mods |= kModShift;
-        // Shift types a letter in upper case; Control and Alt type nothing.
-        QString text = k.ch.isNull() ? (vk == kVkReturn ? QStringLiteral("\r") : QString()) : QString(k.ch);
-        if ((mods & kModShift) && text.size() == 1 && text[0].isLetter()) text = text.toUpper();
-        if (mods & (kModControl | kModAlt)) text.clear();
-        QKeyEvent press(QEvent::KeyPress, key, qtModifiers(mods), text);
-        QCoreApplication::sendEvent(target, &press);
-        if (!guard) return;
-        QKeyEvent release(QEvent::KeyRelease, key, qtModifiers(mods), text);
-        QCoreApplication::sendEvent(target, &release);
-    }
+// The hand types into the widget itself, now; the keys a script watches
+// are the typed ones, without Shift or Control going down on their own.
+void typeInto(Runtime& rt, QWidget* target, const std::vector<KeyStroke>& strokes) {
+    SendKeys(rt, strokes, KeyDelivery{target, true, false});
 }
 
 void activate(Runtime& rt, QPointer<ViewWindow> w) {
@@ -318,7 +295,7 @@ void Player::act(Runtime& rt, const Action& a) {
             playError(rt, a.line, verb + QStringLiteral(": missing element"));
             return nullptr;
         }
-        Element* e = w->elements.findAny(upper(name));
+        Element* e = ui.resolve(*w, name, ElementUse::ScriptedUser);
         if (!e) {
             playError(rt, a.line, QStringLiteral("no element named ") + name + QStringLiteral(" on ") + w->name);
             return nullptr;
@@ -367,7 +344,7 @@ void Player::act(Runtime& rt, const Action& a) {
         std::vector<KeyStroke> strokes;
         if (text.isEmpty()) strokes.push_back(KeyStroke{kVkBack, QChar(), 0});
         for (QChar c : text) strokes.push_back(KeyStroke{0, c, 0});
-        sendKeys(target, strokes);
+        typeInto(rt, target, strokes);
     } else if (verb == u"drop") {
         QPointer<ViewWindow> w;
         Element* e = element(w);
@@ -426,7 +403,7 @@ void Player::act(Runtime& rt, const Action& a) {
         if (!parsed.error.isEmpty()) return playError(rt, a.line, QStringLiteral("keys: ") + parsed.error);
         QPointer<QWidget> target = w->focusWidget() ? w->focusWidget() : w.data();
         if (!name.isEmpty()) {
-            Element* e = w->elements.findAny(upper(name));
+            Element* e = ui.resolve(*w, name, ElementUse::ScriptedUser);
             if (!e) return playError(rt, a.line, QStringLiteral("no element named ") + name + QStringLiteral(" on ") + w->name);
             if (!reachable(e)) return;
             // The keyboard's focus, not a click.
@@ -435,7 +412,7 @@ void Player::act(Runtime& rt, const Action& a) {
             SettleEvents(rt);
             if (!target) return;
         }
-        sendKeys(target, parsed.strokes);
+        typeInto(rt, target, parsed.strokes);
     } else if (verb == u"menu") {
         QString element;
         QPointer<ViewWindow> w = window(element, false);

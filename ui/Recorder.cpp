@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/Runtime.h"
+#include "platform/Dialogs.h"
 #include "platform/FileWrite.h"
 #include "platform/InputFile.h"
 #include "platform/Text.h"
@@ -355,7 +356,8 @@ QString Recorder::windowName(ViewWindow& w) const {
 
 QString Recorder::elementName(Element& e) const {
     const QString name = e.plainName();
-    return !name.isEmpty() && e.view.elements.findAny(e.key) == &e ? name : QString();
+    // Only a name the scripted user finds this element by again.
+    return !name.isEmpty() && Ui(rt_).resolve(e.view, name, ElementUse::ScriptedUser) == &e ? name : QString();
 }
 
 RecordedAction Recorder::on(ViewWindow& w, RecordedAction::Kind kind) const {

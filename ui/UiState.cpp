@@ -4,7 +4,10 @@
 #include "core/Runtime.h"
 #include "platform/Text.h"
 #include "ui/EventRouter.h"
+#include "values/Arguments.h"
 #include "values/Evaluator.h"
+
+#include <span>
 
 namespace brenko {
 
@@ -27,7 +30,96 @@ bool scriptRunning(const Runtime& rt) { return rt.run.runtimeActive && !rt.run.e
 
 }  // namespace
 
+namespace {
+
+// How a written element name becomes the key the window's index compares.
+enum class NameRule : uint8_t {
+    Script,    // blanks trimmed, "??" the last event's element, then as Given
+    Trimmed,   // blanks trimmed, then as Given
+    Given,     // upper case, before the first "\u00ff"
+};
+
+enum class StepWhen : uint8_t {
+    Always,
+    WithProperty,   // only when a property is read or assigned
+    OrElse,         // only when the step before found nothing
+};
+
+struct FamilyStep {
+    Family family;
+    StepWhen when = StepWhen::Always;
+};
+
+struct UseRow {
+    ElementUse use;
+    NameRule rule;
+    // The families in the order they are searched; empty: every family,
+    // the element made first wins.
+    std::span<const FamilyStep> order;
+};
+
+using F = Family;
+using W = StepWhen;
+
+constexpr FamilyStep kReadOrder[] = {{F::Button}, {F::Option},  {F::Text},  {F::Label},
+                                     {F::VScroll}, {F::HScroll}, {F::Image, W::WithProperty},
+                                     {F::Combo},  {F::List}};
+// Lists and combo boxes are one step, as in the list lookup: combo boxes first.
+constexpr FamilyStep kAssignOrder[] = {{F::Button}, {F::Option}, {F::Text}, {F::Label}, {F::Image, W::WithProperty},
+                                       {F::Combo},  {F::List, W::OrElse}, {F::HScroll}, {F::VScroll}};
+constexpr FamilyStep kListOrder[] = {{F::Combo}, {F::List}};
+
+constexpr UseRow kUses[] = {
+    {ElementUse::Read, NameRule::Script, kReadOrder},
+    {ElementUse::Assign, NameRule::Script, kAssignOrder},
+    {ElementUse::Command, NameRule::Script, {}},
+    {ElementUse::PictureSource, NameRule::Script, {}},
+    {ElementUse::ScriptedUser, NameRule::Script, {}},
+    {ElementUse::FontChooser, NameRule::Trimmed, {}},
+    {ElementUse::ListCommand, NameRule::Given, kListOrder},
+};
+
+const UseRow& rowOf(ElementUse use) {
+    for (const UseRow& r : kUses)
+        if (r.use == use) return r;
+    return kUses[0];
+}
+
+}  // namespace
+
 UiState::~UiState() { closeAll(false); }
+
+std::vector<Element*> UiState::resolveEach(const ViewWindow& w, const QString& name, ElementUse use,
+                                           bool property) const {
+    const UseRow& row = rowOf(use);
+    const QString written = row.rule == NameRule::Given ? name : TrimBlanks(name);
+    const QString key = row.rule == NameRule::Script && written == u"??" ? upper(lastEventElement)
+                                                                         : upper(written.section(QChar(0xFF), 0, 0));
+    std::vector<Element*> found;
+    if (key.isEmpty()) return found;
+    if (row.order.empty()) {
+        if (Element* e = w.elements.findAny(key)) found.push_back(e);
+        return found;
+    }
+    const bool every = use == ElementUse::Assign;
+    bool before = false;   // the step before found its element
+    for (const FamilyStep& step : row.order) {
+        const bool skip = (step.when == StepWhen::WithProperty && !property) || (step.when == StepWhen::OrElse && before);
+        before = false;
+        if (skip) continue;
+        if (Element* e = w.elements.find(step.family, key)) {
+            found.push_back(e);
+            before = true;
+            if (!every) break;
+        }
+    }
+    return found;
+}
+
+Element* UiState::resolve(const ViewWindow& w, const QString& name, ElementUse use, bool property) const {
+    const std::vector<Element*> found = resolveEach(w, name, use, property);
+    return found.empty() ? nullptr : found.front();
+}
 
 ViewWindow* UiState::find(const QString& name) const {
     const QString want = upper(name);

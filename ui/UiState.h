@@ -15,6 +15,18 @@ namespace brenko {
 
 struct Runtime;
 
+// What an element's name is looked up for. Each use has its own order of
+// the families and its own reading of the name, in one table (UiState.cpp).
+enum class ElementUse : uint8_t {
+    Read,            // the name readers: [Anzeige.Element NAME]
+    Assign,          // the assignments: every family's first match takes the value
+    Command,         // the element command's focus option
+    PictureSource,   // an element's picture as a picture source
+    ScriptedUser,    // the scripted user's "W.E"
+    FontChooser,     // the font chooser's element
+    ListCommand,     // the list command's own list or combo box
+};
+
 // How a close was asked for; the end reason is the mode plus one.
 enum class CloseMode { User = 0, Script = 1, Shutdown = 2, TaskManager = 3, Owner = 5 };
 
@@ -44,6 +56,14 @@ public:
     void closeAll(bool later);
 
     const std::vector<std::unique_ptr<ViewWindow>>& windows() const { return windows_; }
+
+    // The element a name stands for on w, for that use; null when none.
+    // property: a property is read or assigned (pictures count then).
+    Element* resolve(const ViewWindow& w, const QString& name, ElementUse use, bool property = false) const;
+    // Every element the name reaches, in the use's order: for assignments
+    // each family's first match, for the other uses the one resolve finds.
+    std::vector<Element*> resolveEach(const ViewWindow& w, const QString& name, ElementUse use,
+                                      bool property = false) const;
 
     // The subclassed windows: every view window from its creation to its
     // close, unless the no-hook switch is set.

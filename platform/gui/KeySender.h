@@ -2,7 +2,7 @@
 //
 // When one of our own windows is active the keys become Qt key events for
 // it; the window hands each to the widget that has the focus when it
-// arrives. Otherwise, where an X display with the XTest extension is
+// arrives. Keys for a named target go to it alone, as Qt key events. Otherwise, where an X display with the XTest extension is
 // present, they are faked system-wide (libX11 and libXtst are loaded at run
 // time, so the runtime needs neither to start). With neither, one warning
 // goes to standard error and nothing is sent.
@@ -16,7 +16,7 @@
 
 namespace brenko {
 
-SendOutcome SendKeyStrokes(const std::vector<KeyStroke>& keys, bool wait);
+SendOutcome SendKeyStrokes(const std::vector<KeyStroke>& keys, const KeyDelivery& how);
 QString ForegroundWindowTitle();
 QStringList OwnWindowTitles();
 

@@ -93,7 +93,10 @@ public:
     void pushDefaultPointer() override { QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
     void popDefaultPointer() override { QGuiApplication::restoreOverrideCursor(); }
 
-    SendOutcome sendKeys(const std::vector<KeyStroke>& keys, bool wait) override { return SendKeyStrokes(keys, wait); }
+    using WindowSystem::sendKeys;
+    SendOutcome sendKeys(const std::vector<KeyStroke>& keys, const KeyDelivery& how) override {
+        return SendKeyStrokes(keys, how);
+    }
     QString foregroundTitle() const override { return ForegroundWindowTitle(); }
     QStringList ownWindowTitles() const override { return OwnWindowTitles(); }
 

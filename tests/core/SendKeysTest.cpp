@@ -1,5 +1,7 @@
 // Command 20: the key notation, and keystrokes into a window of our own.
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QWindow>
 
@@ -109,6 +111,63 @@ TEST_F(SendKeysTest, BadNotationIsReportedAndNothingIsSent) {
     EXPECT_EQ(r.messages(), (QStringList{"Ungültige Tastenfolge:\r\nab{FOO}\r\nUnbekannte Taste {FOO}", "weiter"}));
     EXPECT_TRUE(r.dialogs[0].contains(u"\"title\":\"Tasten senden\""));
     EXPECT_EQ(edit_->text(), QString());
+}
+
+// Notes every key event that reaches it: press or release, key, modifiers
+// (as Qt tells them: a modifier key's own press does not carry it yet, its
+// release still does), text.
+class KeyLog : public QLineEdit {
+public:
+    QStringList events;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            events << QStringLiteral("%1 %2 %3 %4")
+                          .arg(QChar(e->type() == QEvent::KeyPress ? u'v' : u'^'))
+                          .arg(k->key(), 0, 16)
+                          .arg(ModifierBits(k->modifiers().toInt()) | (k->modifiers() & Qt::KeypadModifier ? 8 : 0))
+                          .arg(QString(k->text()).replace(u'\b', QStringLiteral("\\b")));
+        }
+        return QLineEdit::event(e);
+    }
+};
+
+TEST_F(SendKeysTest, DeliveryOptions) {
+    // The active window with modifier keys of their own (as KEYS sends), or
+    // straight to one widget with the modifiers only carried (as the scripted
+    // user types). Upper case brings Shift; keypad keys type their signs.
+    struct Case {
+        const char* keys;
+        bool toTarget, modifierKeys;
+        QStringList events;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"+a", false, true, {"v 1000020 0 ", "v 41 1 A", "^ 41 1 A", "^ 1000020 1 "}, "A"},
+        {"+a", true, false, {"v 41 1 A", "^ 41 1 A"}, "A"},
+        {"^b", true, true, {"v 1000021 0 ", "v 42 2 ", "^ 42 2 ", "^ 1000021 2 "}, ""},
+        {"C", true, false, {"v 43 1 C", "^ 43 1 C"}, "C"},
+        {"{ADD}{MULTIPLY}", true, false, {"v 2b 8 +", "^ 2b 8 +", "v 2a 8 *", "^ 2a 8 *"}, "+*"},
+        {"{SUBTRACT}{DIVIDE}", false, true, {"v 2d 8 -", "^ 2d 8 -", "v 2f 8 /", "^ 2f 8 /"}, "-/"},
+        {"x{BS}", true, false, {"v 58 0 x", "^ 58 0 x", "v 1000003 0 \\b", "^ 1000003 0 \\b"}, ""},
+    };
+    auto r = start(QStringLiteral(".title T\nwait E\n"));
+    ASSERT_EQ(r.status, -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + (c.toTarget ? " to the widget" : " to the active window"));
+        KeyLog log;
+        log.show();
+        log.activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return QGuiApplication::focusWindow() == log.windowHandle(); }));
+        const KeyParse p = ParseKeyText(QString::fromUtf8(c.keys));
+        ASSERT_TRUE(p.error.isEmpty());
+        QObject* target = c.toTarget ? static_cast<QObject*>(&log) : nullptr;
+        EXPECT_EQ(SendKeys(*r.rt, p.strokes, KeyDelivery{target, true, c.modifierKeys}), SendOutcome::OwnWindow);
+        EXPECT_EQ(log.events, c.events);
+        EXPECT_EQ(log.text(), QString::fromUtf8(c.text));
+    }
 }
 
 using SendKeysProcessTest = ScriptTest;

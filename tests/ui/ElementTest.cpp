@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tests/ui/PlayTest.h"
+#include "ui/Element.h"
 #include "ui/UiState.h"
 
 namespace brenko::test {
@@ -29,10 +30,12 @@ protected:
 };
 
 TEST_F(ElementTest, GeometryFromMillimetres) {
-    // 1 mm = 3.7795 px; the inner area is 100 x 80 mm (378 x 302 px).
+    // 1 mm = 3.7795 px; the inner area is 100 x 80 mm (378 x 302 px). The
+    // list command places its lists the same way.
     struct Case {
         const char* options;
         int x, y, width, height;
+        const char* command = "element OK|I'b'";
     } cases[] = {
         {"X'10'Y'5'W'20'H'8'", 38, 19, 76, 30},
         {"X'-30'Y'-10'W'20'H'8'", 265, 265, 76, 30},    // from the inner area's right and bottom edges
@@ -42,10 +45,15 @@ TEST_F(ElementTest, GeometryFromMillimetres) {
         {"X'0'Y'0'W'2,5'H'1'", 0, 0, 8, 8},             // sizes below 3 become 2
         {"X'0'Y'0'W'3'H'3'", 0, 0, 11, 11},
         {"X'0'Y'0'W'1e12'H'1e400'", 0, 0, 32767, 30},     // limited; a failed size keeps the template's
+        {"X'-30'Y'-10'W'20'H'8'", 265, 265, 76, 30, "list a|I'b'"},
+        {"X'10'Y'10'W'-10'H'-20'", 38, 38, 302, 189, "list a|I'b'"},
+        {"Y'0'W'-10'H'-20'", 0, 0, 344, 227, "list a|I'b'"},   // a list without X: 91 mm wide (60 mm from Y)
+        {"W'20'H'10'Z", 151, 132, 76, 38, "list a|I'b'"},
+        {"X'0'Y'0'W'2,5'H'1'", 0, 0, 8, 8, "list a|I'b'"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        ScriptResult r = play(kWindow + QStringLiteral("element OK|I'b'%1\nwait E\n").arg(QLatin1String(c.options)),
+        SCOPED_TRACE(std::string(c.command) + c.options);
+        ScriptResult r = play(kWindow + QStringLiteral("%1%2\nwait E\n").arg(QLatin1String(c.command), QLatin1String(c.options)),
                               QStringLiteral("dump\n"));
         const QJsonObject e = element(r, QStringLiteral("b"));
         ASSERT_FALSE(e.isEmpty());
@@ -97,6 +105,91 @@ TEST_F(ElementTest, AssignmentReachesEveryFamilyReadingTheFirst) {
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].toObject().value(u"text").toString(), u"neu");
     EXPECT_EQ(all[1].toObject().value(u"text").toString(), u"neu");
+}
+
+// One name on several families: each use of a name finds its elements in
+// its own order. Made is the creation order ("List" and "Combo" share the
+// name through the index, as the list command never makes both).
+TEST_F(ElementTest, EachUseOfANameHasItsOwnFamilyOrder) {
+    static const std::pair<const char*, const char*> kLines[] = {
+        {"Button", "element x|I'x'\n"},   {"Option", "element x|PI'x'\n"}, {"Text", "element x|TI'x'\n"},
+        {"Label", "element x|LI'x'\n"},   {"Image", "element |BI'x'\n"},   {"VScroll", "element 0|1I'x'\n"},
+        {"HScroll", "element 0|2I'x'\n"}, {"List", "list a|I'x'\n"},       {"Combo", "list a|CI'c'\n"},
+    };
+    static const char* const kFamily[] = {"Button", "Option", "Text",    "Label", "Image",
+                                          "VScroll", "HScroll", "List", "Combo"};
+    struct Case {
+        QStringList made;
+        const char* read;
+        const char* readProperty;
+        const char* assign;
+        const char* assignProperty;
+        const char* firstMade;   // the element command, picture sources, the scripted user, the font chooser
+        const char* list;
+    };
+    const Case cases[] = {
+        {{"Combo", "List", "HScroll", "VScroll", "Image", "Label", "Text", "Option", "Button"},
+         "Button", "Button", "Button Option Text Label Combo HScroll VScroll",
+         "Button Option Text Label Image Combo HScroll VScroll", "Combo", "Combo"},
+        {{"List", "Image", "Combo"}, "Combo", "Image", "Combo", "Image Combo", "List", "Combo"},
+        {{"List", "HScroll", "VScroll"}, "VScroll", "VScroll", "List HScroll VScroll", "List HScroll VScroll", "List",
+         "List"},
+        {{"Image", "Label"}, "Label", "Label", "Label", "Label Image", "Image", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made.join(u' ').toStdString());
+        QString listing = kWindow;
+        for (const QString& family : c.made)
+            for (const auto& [name, line] : kLines)
+                if (family == QLatin1String(name)) listing += QString::fromUtf8(line);
+        ScriptResult r = run(listing + QStringLiteral("wait E\n"));
+        ASSERT_EQ(r.status, -1);
+        UiState& ui = Ui(*r.rt);
+        ViewWindow& w = *ui.find(QStringLiteral("W"));
+        if (Element* combo = w.elements.find(Family::Combo, QStringLiteral("C"))) w.elements.setName(*combo, QStringLiteral("x"));
+        auto families = [&](ElementUse use, bool property) {
+            QStringList out;
+            for (Element* e : ui.resolveEach(w, QStringLiteral("x"), use, property)) out << kFamily[int(e->family)];
+            return out.join(u' ').toStdString();
+        };
+        EXPECT_EQ(families(ElementUse::Read, false), c.read);
+        EXPECT_EQ(families(ElementUse::Read, true), c.readProperty);
+        EXPECT_EQ(families(ElementUse::Assign, false), c.assign);
+        EXPECT_EQ(families(ElementUse::Assign, true), c.assignProperty);
+        for (ElementUse use : {ElementUse::Command, ElementUse::PictureSource, ElementUse::ScriptedUser,
+                               ElementUse::FontChooser})
+            EXPECT_EQ(families(use, false), c.firstMade) << int(use);
+        EXPECT_EQ(families(ElementUse::ListCommand, false), c.list);
+    }
+}
+
+TEST_F(ElementTest, ANameIsReadAsEachUseReadsIt) {
+    // Scripts (and the scripted user): blanks around it go, "??" is the last
+    // event's element, flags after "ÿ" go, case does not count. The font
+    // chooser knows no "??"; the list command takes the name as given.
+    ScriptResult r = run(kWindow + QStringLiteral("element x|TI'Feld'M\nlist a|I'Liste'\nwait E\n"));
+    ASSERT_EQ(r.status, -1);
+    UiState& ui = Ui(*r.rt);
+    ViewWindow& w = *ui.find(QStringLiteral("W"));
+    struct Case {
+        const char* name;
+        ElementUse use;
+        bool found;
+    };
+    const Case cases[] = {
+        {" feld ", ElementUse::Read, true},          {"FELD\u00ffM", ElementUse::ScriptedUser, true},
+        {"??", ElementUse::ScriptedUser, true},      {" ?? ", ElementUse::Assign, true},
+        {"??", ElementUse::FontChooser, false},      {" feld", ElementUse::FontChooser, true},
+        {"liste", ElementUse::ListCommand, true},    {" liste", ElementUse::ListCommand, false},
+        {"??", ElementUse::ListCommand, false},      {"", ElementUse::Read, false},
+        {"fel", ElementUse::PictureSource, false},
+    };
+    ui.lastEventElement = QStringLiteral("Feld");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element* e = ui.resolve(w, QString::fromUtf8(c.name), c.use);
+        EXPECT_EQ(e != nullptr, c.found) << int(c.use);
+    }
 }
 
 TEST_F(ElementTest, ClickCascadeAndFallback) {
@@ -203,6 +296,7 @@ TEST_F(ElementTest, TypingThroughTheFilters) {
         {"", "keys W.t ab{ENTER}c", "abcalt"},                 // no Enter in a single line; keys insert
         {"M", "keys W.t ab{ENTER}c", "ab\r\ncalt"},
         {"E'5'", "keys W.t 12345", "12alt"},                    // the maximum length
+        {"", "keys W.t 1{ADD}2{MULTIPLY}3{SUBTRACT}4", "1+2*3-4alt"},   // keypad keys type their signs
         {"C", "type W.t neu", "alt"},                           // read-only
         {"", "type W.t neu", "neu"},                            // typing replaces what was there
     };
