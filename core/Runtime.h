@@ -6,6 +6,8 @@
 //   calls    - the subroutine call stack
 //   vars     - the variable store
 //   services - the doors to the operating system (platform/)
+// It is also the host of the evaluator and compiled expressions
+// (values/EvalHost.h), which see no more of it than that interface.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,7 @@
 #include "core/PrinterChoice.h"
 #include "core/RunState.h"
 #include "core/ScriptHeader.h"
+#include "core/SpecialNames.h"
 #include "core/StatusWindow.h"
 #include "core/UserWait.h"
 #include "platform/Clock.h"
@@ -34,7 +37,7 @@
 #include "platform/Paths.h"
 #include "platform/Screen.h"
 #include "platform/WindowSystem.h"
-#include "values/SpecialNames.h"
+#include "values/EvalHost.h"
 #include "values/VariableStore.h"
 
 namespace brenko {
@@ -100,7 +103,7 @@ struct Resources {
 
 class F_WSSonst;
 
-struct Runtime {
+struct Runtime final : EvalHost {
     Runtime();
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -160,6 +163,17 @@ struct Runtime {
     DialogService& dialogs() { return *services.dialogs; }
     WindowSystem& windowSystem() { return *services.windowSystem; }
     PathLayer& paths() { return services.paths; }
+
+    // EvalHost (core/Runtime.cpp)
+    const VariableStore& variables() const override { return vars; }
+    uint64_t namesGeneration() const override { return names.generation(); }
+    bool isPlainVariable(const QString& content, QString& full) const override;
+    bool plainVariablesNow() const override {
+        return !names.pluginValues && !(names.objectPropertyReader && run.objectProperties);
+    }
+    double pixelsToMillimetres(double pixels) const override;
+    void divisionByZero(QStringView levelText) override;
+    double evaluateShielded(double (*run)(void* context), void* context) override;
 };
 
 }  // namespace brenko

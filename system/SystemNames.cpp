@@ -25,8 +25,8 @@
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
-#include "values/SpecialNames.h"
-#include "values/Substitution.h"
+#include "core/SpecialNames.h"
+#include "core/Substitution.h"
 #include "values/Val.h"
 
 namespace brenko {
