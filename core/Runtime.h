@@ -28,6 +28,7 @@
 #include "core/ScriptHeader.h"
 #include "core/SpecialNames.h"
 #include "core/StatusWindow.h"
+#include "core/Subsystem.h"
 #include "core/UserWait.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -45,6 +46,8 @@ namespace brenko {
 struct RegistryState;   // system/Registry.h
 struct SerialState;     // system/SerialPort.h
 struct SystemNameState; // system/SystemNames.h
+struct MediaState;      // media/Media.h
+class UiState;          // ui/UiState.h
 
 // Clean-up steps of the program end, run in this order. Each subsystem
 // registers what it has to release under its step.
@@ -140,7 +143,7 @@ struct Runtime final : EvalHost {
 
     QString helpFile;                     // HILFEDATEINAME
     // What the system names keep between readings (system/SystemNames.h).
-    std::shared_ptr<SystemNameState> systemNames;
+    SubsystemHandle<SystemNameState> systemNames;
 
     QString noHook;                       // option /M (non-empty = set)
     bool noMessageHook = false;           // "/++" anywhere on the command line
@@ -155,10 +158,10 @@ struct Runtime final : EvalHost {
     std::unique_ptr<ScriptedUser> user;
     // The drawing and printing subsystem's state (media/), filled in by it:
     // the printer's document outlives every window.
-    std::shared_ptr<void> media;
+    SubsystemHandle<MediaState> media;
     // The window subsystem's state (ui/UiState.h), filled in by it. Declared
     // last so that the windows go before the rest of the runtime.
-    std::shared_ptr<void> ui;
+    SubsystemHandle<UiState> ui;
 
     DialogService& dialogs() { return *services.dialogs; }
     WindowSystem& windowSystem() { return *services.windowSystem; }

@@ -201,7 +201,7 @@ void showAbout(Runtime& rt, const AssignCall&, const QString& value) {
 }  // namespace
 
 SystemNameState& SystemNames(Runtime& rt) {
-    if (!rt.systemNames) rt.systemNames = std::make_shared<SystemNameState>();
+    if (!rt.systemNames) rt.systemNames.emplace();
     return *rt.systemNames;
 }
 
