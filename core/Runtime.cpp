@@ -6,6 +6,7 @@
 namespace brenko {
 
 Runtime::Runtime() {
+    bindTables(vars, names.generationCounter());
     registerKernelCommands(commands);
     registerKernelNames(names);
 }

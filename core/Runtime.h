@@ -168,8 +168,6 @@ struct Runtime final : EvalHost {
     PathLayer& paths() { return services.paths; }
 
     // EvalHost (core/Runtime.cpp)
-    const VariableStore& variables() const override { return vars; }
-    uint64_t namesGeneration() const override { return names.generation(); }
     bool isPlainVariable(const QString& content, QString& full) const override;
     bool plainVariablesNow() const override {
         return !names.pluginValues && !(names.objectPropertyReader && run.objectProperties);

@@ -18,10 +18,10 @@ class VariableStore;
 class EvalHost {
 public:
     // The script variables that placeholders read.
-    virtual const VariableStore& variables() const = 0;
+    const VariableStore& variables() const { return *variables_; }
     // Grows whenever the system-name tables change: what a compiled template
     // resolved from them holds while it stays the same.
-    virtual uint64_t namesGeneration() const = 0;
+    uint64_t namesGeneration() const { return *namesGeneration_; }
     // True when the placeholder content (the text between "[" and "]") is
     // read from the script variable FULL and from nothing else, as long as
     // plainVariablesNow() holds; full receives that variable's name.
@@ -41,7 +41,18 @@ public:
     virtual double evaluateShielded(double (*run)(void* context), void* context) = 0;
 
 protected:
+    // The two above are read on every run of a compiled line, so they come
+    // from the host's tables directly, not through a virtual call. The host
+    // binds them in its constructor; they must live as long as it does.
+    void bindTables(const VariableStore& variables, const uint64_t& namesGeneration) {
+        variables_ = &variables;
+        namesGeneration_ = &namesGeneration;
+    }
     ~EvalHost() = default;
+
+private:
+    const VariableStore* variables_ = nullptr;
+    const uint64_t* namesGeneration_ = nullptr;
 };
 
 }  // namespace brenko

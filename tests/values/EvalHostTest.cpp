@@ -19,8 +19,7 @@ QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 // Every placeholder is a plain variable; divisions by zero are written down.
 class BareHost final : public EvalHost {
 public:
-    const VariableStore& variables() const override { return vars; }
-    uint64_t namesGeneration() const override { return generation; }
+    BareHost() { bindTables(vars, generation); }
     bool isPlainVariable(const QString& content, QString& full) const override {
         full = content.toUpper();
         return !content.contains(u'%');
