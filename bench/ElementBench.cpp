@@ -22,7 +22,7 @@
 #include "tools/Listing.h"
 #include "ui/Player.h"
 #include "ui/UiState.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 using namespace brenko;
 

@@ -10,8 +10,8 @@
 
 #include "bench/ViewFixture.h"
 #include "ui/UiState.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 
 using namespace brenko;
 

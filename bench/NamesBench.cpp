@@ -23,8 +23,8 @@
 
 #include "core/Runtime.h"
 #include "startup/Startup.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 
 using namespace brenko;
 

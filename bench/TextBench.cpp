@@ -11,7 +11,7 @@
 
 #include "startup/Startup.h"
 #include "core/Runtime.h"
-#include "values/TextCommand.h"
+#include "core/TextCommand.h"
 
 using namespace brenko;
 

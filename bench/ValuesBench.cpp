@@ -6,8 +6,8 @@
 
 #include "startup/Startup.h"
 #include "core/Runtime.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 
 using namespace brenko;
 

@@ -11,7 +11,7 @@
 
 #include "bench/ViewFixture.h"
 #include "ui/UiState.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 using namespace brenko;
 

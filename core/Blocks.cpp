@@ -3,13 +3,13 @@
 // nesting is counted by command id and disabled lines are ignored.
 #include "core/Events.h"
 #include "core/Flow.h"
-#include "core/Runtime.h"
 #include "core/ProgramEnd.h"
+#include "core/Runtime.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
 
 namespace brenko {
 

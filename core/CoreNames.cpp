@@ -12,6 +12,8 @@
 #include "core/Labels.h"
 #include "core/Runtime.h"
 #include "core/SendKeys.h"
+#include "core/SpecialNames.h"
+#include "core/Variables.h"
 #include "platform/Format.h"
 #include "platform/HostInfo.h"
 #include "platform/LocalBus.h"
@@ -19,9 +21,7 @@
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
-#include "values/SpecialNames.h"
 #include "values/Val.h"
-#include "values/Variables.h"
 
 namespace brenko {
 

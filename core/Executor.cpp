@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "core/Plans.h"
+#include "core/ProgramEnd.h"
 #include "core/Runtime.h"
 #include "core/ServiceForm.h"
+#include "core/Substitution.h"
 #include "platform/Text.h"
-#include "core/ProgramEnd.h"
-#include "values/Substitution.h"
 
 namespace brenko {
 

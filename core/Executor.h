@@ -9,12 +9,14 @@
 #include "core/ErrorReport.h"
 #include "core/LineTable.h"
 #include "core/ProgramEnd.h"
+#include "core/Subsystem.h"
 #include "platform/Paths.h"
 #include "values/Limits.h"
 
 namespace brenko {
 
 struct Runtime;
+struct RegistryLoopCursors;   // system/RegistryLoops.cpp
 
 // One invocation of RunLines. Handlers reach the innermost one through
 // Runtime::frame to end it (a handler's return) or to suspend it (a wait).
@@ -24,7 +26,7 @@ struct Invocation {
     bool suspend = false;   // return at once, without the stop path
     Invocation* outer = nullptr;
     // Enumeration cursors of the loops running in this invocation (registry keys and values).
-    std::shared_ptr<void> enumeration;
+    SubsystemHandle<RegistryLoopCursors> enumeration;
     // The name listing of each file loop, by its loop start line.
     std::map<LineNo, DirListing> fileLoops;
 };

@@ -4,8 +4,8 @@
 
 #include "core/Events.h"
 #include "core/Runtime.h"
+#include "core/Variables.h"
 #include "values/NumberText.h"
-#include "values/Variables.h"
 
 namespace brenko {
 

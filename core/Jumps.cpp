@@ -1,14 +1,14 @@
 // Commands 6 (jump), 44 (call), 45 (return) and the periodic check.
 #include "core/Events.h"
+#include "core/FileLookup.h"
 #include "core/Flow.h"
 #include "core/Labels.h"
 #include "core/Runtime.h"
 #include "core/ServiceForm.h"
+#include "core/Substitution.h"
 #include "platform/Text.h"
-#include "core/FileLookup.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
-#include "values/Substitution.h"
 
 namespace brenko {
 

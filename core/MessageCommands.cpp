@@ -1,13 +1,13 @@
 // Commands 3 (message box), 10 (input) and the row of 20 (send keystrokes,
 // core/SendKeys.cpp): the ways a script talks to the user.
 #include "core/Commands.h"
+#include "core/ProgramEnd.h"
 #include "core/Runtime.h"
 #include "core/SendKeys.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 #include "platform/Text.h"
-#include "core/ProgramEnd.h"
 #include "values/Arguments.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
 
 namespace brenko {
 

@@ -3,7 +3,7 @@
 #include "core/Events.h"
 #include "core/Labels.h"
 #include "core/Runtime.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

@@ -7,12 +7,12 @@
 #include "core/Flow.h"
 #include "core/Labels.h"
 #include "core/Runtime.h"
+#include "core/Substitution.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
 #include "values/Compiled.h"
 #include "values/Limits.h"
 #include "values/NumberText.h"
-#include "values/Substitution.h"
 
 namespace brenko {
 

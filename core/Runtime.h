@@ -6,6 +6,8 @@
 //   calls    - the subroutine call stack
 //   vars     - the variable store
 //   services - the doors to the operating system (platform/)
+// It is also the host of the evaluator and compiled expressions
+// (values/EvalHost.h), which see no more of it than that interface.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,9 @@
 #include "core/PrinterChoice.h"
 #include "core/RunState.h"
 #include "core/ScriptHeader.h"
+#include "core/SpecialNames.h"
 #include "core/StatusWindow.h"
+#include "core/Subsystem.h"
 #include "core/UserWait.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -34,7 +38,7 @@
 #include "platform/Paths.h"
 #include "platform/Screen.h"
 #include "platform/WindowSystem.h"
-#include "values/SpecialNames.h"
+#include "values/EvalHost.h"
 #include "values/VariableStore.h"
 
 namespace brenko {
@@ -42,6 +46,8 @@ namespace brenko {
 struct RegistryState;   // system/Registry.h
 struct SerialState;     // system/SerialPort.h
 struct SystemNameState; // system/SystemNames.h
+struct MediaState;      // media/Media.h
+class UiState;          // ui/UiState.h
 
 // Clean-up steps of the program end, run in this order. Each subsystem
 // registers what it has to release under its step.
@@ -100,7 +106,7 @@ struct Resources {
 
 class F_WSSonst;
 
-struct Runtime {
+struct Runtime final : EvalHost {
     Runtime();
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -137,7 +143,7 @@ struct Runtime {
 
     QString helpFile;                     // HILFEDATEINAME
     // What the system names keep between readings (system/SystemNames.h).
-    std::shared_ptr<SystemNameState> systemNames;
+    SubsystemHandle<SystemNameState> systemNames;
 
     QString noHook;                       // option /M (non-empty = set)
     bool noMessageHook = false;           // "/++" anywhere on the command line
@@ -152,14 +158,23 @@ struct Runtime {
     std::unique_ptr<ScriptedUser> user;
     // The drawing and printing subsystem's state (media/), filled in by it:
     // the printer's document outlives every window.
-    std::shared_ptr<void> media;
+    SubsystemHandle<MediaState> media;
     // The window subsystem's state (ui/UiState.h), filled in by it. Declared
     // last so that the windows go before the rest of the runtime.
-    std::shared_ptr<void> ui;
+    SubsystemHandle<UiState> ui;
 
     DialogService& dialogs() { return *services.dialogs; }
     WindowSystem& windowSystem() { return *services.windowSystem; }
     PathLayer& paths() { return services.paths; }
+
+    // EvalHost (core/Runtime.cpp)
+    bool isPlainVariable(const QString& content, QString& full) const override;
+    bool plainVariablesNow() const override {
+        return !names.pluginValues && !(names.objectPropertyReader && run.objectProperties);
+    }
+    double pixelsToMillimetres(double pixels) const override;
+    void divisionByZero(QStringView levelText) override;
+    double evaluateShielded(double (*run)(void* context), void* context) override;
 };
 
 }  // namespace brenko

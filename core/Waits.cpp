@@ -8,14 +8,14 @@
 #include "core/Events.h"
 #include "core/Runtime.h"
 #include "core/ServiceForm.h"
+#include "core/Substitution.h"
 #include "platform/DateTime.h"
-#include "platform/WindowSystem.h"
 #include "platform/Keys.h"
 #include "platform/Text.h"
+#include "platform/WindowSystem.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/Pattern.h"
-#include "values/Substitution.h"
 
 namespace brenko {
 

@@ -8,8 +8,8 @@ namespace brenko {
 MediaState::~MediaState() = default;
 
 MediaState& Media(Runtime& rt) {
-    if (!rt.media) rt.media = std::make_shared<MediaState>();
-    return *static_cast<MediaState*>(rt.media.get());
+    if (!rt.media) rt.media.emplace();
+    return *rt.media;
 }
 
 void InstallMedia(Runtime& rt) {

@@ -7,7 +7,7 @@
 #include "core/ErrorReport.h"
 #include "core/Runtime.h"
 #include "system/SystemNames.h"
-#include "values/SpecialNames.h"
+#include "core/SpecialNames.h"
 
 namespace brenko {
 

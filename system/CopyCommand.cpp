@@ -31,7 +31,7 @@
 #include "values/Arguments.h"
 #include "values/Pattern.h"
 #include "values/Val.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

@@ -13,7 +13,7 @@
 #include "platform/Joysticks.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
-#include "values/SpecialNames.h"
+#include "core/SpecialNames.h"
 #include "values/Val.h"
 
 namespace brenko {

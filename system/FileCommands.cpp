@@ -25,7 +25,7 @@
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/Val.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

@@ -26,7 +26,7 @@
 #include "system/SystemNames.h"
 #include "values/Limits.h"
 #include "values/NumberText.h"
-#include "values/SpecialNames.h"
+#include "core/SpecialNames.h"
 
 namespace brenko {
 

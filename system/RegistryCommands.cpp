@@ -6,8 +6,8 @@
 #include "system/CommandParts.h"
 #include "system/Registry.h"
 #include "values/Arguments.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

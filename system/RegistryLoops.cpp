@@ -6,18 +6,17 @@
 
 namespace brenko {
 
-namespace {
-struct LoopCursors {
+// The state of the loops of one invocation (core/Executor.h).
+struct RegistryLoopCursors {
     RegistryCursor subkeys;
     RegistryCursor values;
 };
-}  // namespace
 
 QString RegistryLoopItem(Runtime& rt, int mode, const QString& source, bool first) {
     Invocation* inv = rt.frame;
     if (!inv) return QString();
-    if (!inv->enumeration) inv->enumeration = std::make_shared<LoopCursors>();
-    auto& c = *static_cast<LoopCursors*>(inv->enumeration.get());
+    if (!inv->enumeration) inv->enumeration.emplace();
+    RegistryLoopCursors& c = *inv->enumeration;
     if (mode == 4) {
         if (first) c.subkeys = StartRegistryEnumeration(source, true);
         return NextRegistrySubkey(rt, c.subkeys);

@@ -6,7 +6,7 @@
 #include "core/Runtime.h"
 #include "system/Registry.h"
 #include "system/SystemNames.h"
-#include "values/SpecialNames.h"
+#include "core/SpecialNames.h"
 
 namespace brenko {
 

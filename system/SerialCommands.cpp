@@ -10,7 +10,7 @@
 #include "system/SerialPort.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

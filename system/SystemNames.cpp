@@ -25,8 +25,8 @@
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
-#include "values/SpecialNames.h"
-#include "values/Substitution.h"
+#include "core/SpecialNames.h"
+#include "core/Substitution.h"
 #include "values/Val.h"
 
 namespace brenko {
@@ -201,7 +201,7 @@ void showAbout(Runtime& rt, const AssignCall&, const QString& value) {
 }  // namespace
 
 SystemNameState& SystemNames(Runtime& rt) {
-    if (!rt.systemNames) rt.systemNames = std::make_shared<SystemNameState>();
+    if (!rt.systemNames) rt.systemNames.emplace();
     return *rt.systemNames;
 }
 

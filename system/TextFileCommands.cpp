@@ -13,8 +13,8 @@
 #include "system/TextFiles.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

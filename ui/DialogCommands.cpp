@@ -8,6 +8,7 @@
 #include "core/FileLookup.h"
 #include "core/ProgramEnd.h"
 #include "core/Runtime.h"
+#include "core/Substitution.h"
 #include "platform/DirScan.h"
 #include "platform/Text.h"
 #include "ui/StatusWindow.h"
@@ -15,7 +16,7 @@
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

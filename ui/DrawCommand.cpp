@@ -16,7 +16,7 @@
 #include "ui/ViewWindow.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
-#include "values/Substitution.h"
+#include "core/Substitution.h"
 
 namespace brenko {
 

@@ -8,7 +8,7 @@
 #include "ui/Pictures.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
-#include "values/Substitution.h"
+#include "core/Substitution.h"
 
 namespace brenko {
 

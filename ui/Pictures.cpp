@@ -20,7 +20,7 @@
 #include "ui/ViewWindow.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
-#include "values/SpecialNames.h"
+#include "core/SpecialNames.h"
 
 namespace brenko {
 

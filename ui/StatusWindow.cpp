@@ -11,6 +11,7 @@
 #include "core/Events.h"
 #include "core/ProgramEnd.h"
 #include "core/Runtime.h"
+#include "core/Substitution.h"
 #include "core/StatusWindow.h"
 #include "platform/WindowSystem.h"
 #include "ui/UiState.h"
@@ -18,7 +19,7 @@
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
 #include "values/Val.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

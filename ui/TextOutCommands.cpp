@@ -6,13 +6,14 @@
 
 #include "core/PrinterChoice.h"
 #include "core/Runtime.h"
+#include "core/Substitution.h"
 #include "media/Printer.h"
 #include "media/Text.h"
 #include "ui/Element.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 namespace brenko {
 

@@ -250,8 +250,8 @@ Animator& UiState::animator() {
 }
 
 UiState& Ui(Runtime& rt) {
-    if (!rt.ui) rt.ui = std::make_shared<UiState>(rt);
-    return *static_cast<UiState*>(rt.ui.get());
+    if (!rt.ui) rt.ui.emplace(rt);
+    return *rt.ui;
 }
 
 void InstallUi(Runtime& rt) {

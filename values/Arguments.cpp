@@ -1,7 +1,6 @@
 #include "values/Arguments.h"
 
 #include "platform/Text.h"
-#include "values/Substitution.h"
 
 namespace brenko {
 
@@ -40,27 +39,6 @@ bool GetNextOption(const QString& text, qsizetype& pos, QChar& letter, QString& 
         }
     }
     return true;
-}
-
-QString GetSingleOption(Runtime& rt, const QString& text, QChar letter, bool raw, bool* found) {
-    const QChar wanted = upperAnsi(letter);
-    qsizetype pos = 0;
-    QChar l;
-    QString value;
-    while (GetNextOption(text, pos, l, value)) {
-        if (l != wanted) continue;
-        if (found) *found = true;
-        if (!raw) DoSubst(rt, value);
-        return value;
-    }
-    if (found) *found = false;
-    return QString();
-}
-
-bool SingleOptionPresent(Runtime& rt, const QString& text, QChar letter) {
-    bool found = false;
-    GetSingleOption(rt, text, letter, false, &found);
-    return found;
 }
 
 QString OptionLetters(const QString& text) {
@@ -194,6 +172,36 @@ void ReplaceText(QString& text, const QString& search, const QString& replacemen
         from = at + needle.size();
         at = hay.indexOf(needle, from);
     }
+    out += QStringView(text).mid(from);
+    text = std::move(out);
+}
+
+// One pass; the replacements hold no "^", so the order of the three
+// escapes does not matter.
+void ReplaceEscapes(QString& text) {
+    qsizetype at = text.indexOf(u'^');
+    if (at < 0) return;
+    QString out;
+    qsizetype from = 0;
+    while (at >= 0 && at + 1 < text.size()) {
+        QStringView rep;
+        switch (text[at + 1].unicode()) {
+        case u'M': rep = u"\r\n"; break;
+        case u'T': rep = u"\t"; break;
+        case u'E': rep = u"\x1b"; break;
+        default: break;
+        }
+        if (rep.isNull()) {
+            at = text.indexOf(u'^', at + 1);
+            continue;
+        }
+        if (out.isNull()) out.reserve(text.size());
+        out += QStringView(text).mid(from, at - from);
+        out += rep;
+        from = at + 2;
+        at = text.indexOf(u'^', from);
+    }
+    if (from == 0) return;
     out += QStringView(text).mid(from);
     text = std::move(out);
 }

@@ -18,8 +18,6 @@
 
 namespace brenko {
 
-struct Runtime;
-
 // Without leading and trailing blanks.
 QString TrimBlanks(const QString& text);
 
@@ -63,12 +61,6 @@ private:
     QString text_;
 };
 
-// The value of the first option with that letter, substituted unless raw.
-// found, when given, tells whether the letter occurs at all.
-QString GetSingleOption(Runtime& rt, const QString& text, QChar letter, bool raw = false, bool* found = nullptr);
-// Whether the letter occurs; its value is substituted and discarded, so a
-// placeholder with a side effect in it still acts.
-bool SingleOptionPresent(Runtime& rt, const QString& text, QChar letter);
 // The option letters present, upper case, in order ("UL" for U L), values
 // skipped: for commands whose options are plain flags.
 QString OptionLetters(const QString& text);
@@ -113,5 +105,9 @@ NameFlags SplitFlags(const QString& text);
 // Replaces every occurrence; ignoreCase compares by the script's upper-case
 // rules.
 void ReplaceText(QString& text, const QString& search, const QString& replacement, bool ignoreCase);
+
+// The escapes ^M, ^T and ^E of a text, replaced as DoSubst (core/Substitution.h)
+// does first.
+void ReplaceEscapes(QString& text);
 
 }  // namespace brenko

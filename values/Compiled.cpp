@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Runtime.h"
 #include "platform/Format.h"
 #include "platform/StackRoom.h"
 #include "platform/Text.h"
+#include "values/Arguments.h"
+#include "values/EvalHost.h"
 #include "values/Evaluator.h"
 #include "values/Limits.h"
-#include "values/Substitution.h"
 
 namespace brenko {
 
@@ -52,9 +52,9 @@ NameRef NameRef::make(const QString& upperName, const QString& within) {
     return r;
 }
 
-TextTemplate TextTemplate::build(const Runtime& rt, const QString& stored, const QString& within) {
+TextTemplate TextTemplate::build(const EvalHost& host, const QString& stored, const QString& within) {
     TextTemplate t;
-    t.generation = rt.names.generation();
+    t.generation = host.namesGeneration();
     QString text = stored;
     ReplaceEscapes(text);
     // Unchanged by the escapes: share the buffer of the text that holds it.
@@ -88,7 +88,7 @@ TextTemplate TextTemplate::build(const Runtime& rt, const QString& stored, const
         const QString content = text.mid(i + 1, close - i - 1);
         if (content.contains(u'[')) return TextTemplate();
         QString name;
-        if (!IsPlainVariable(rt, content, name)) return TextTemplate();
+        if (!host.isPlainVariable(content, name)) return TextTemplate();
         if (vars.size() >= size_t(kMaxMarkers)) return TextTemplate();
         Var v;
         v.open = uint32_t(base + i);
@@ -121,10 +121,11 @@ QStringView TextTemplate::written(size_t i) const {
 
 QString TextTemplate::upperName(size_t i) const { return upper(written(i).toString()); }
 
-int TextTemplate::resolve(const Runtime& rt, size_t i) {
+int TextTemplate::resolve(const EvalHost& host, size_t i) {
     VarSlot& s = var(i).slot;
-    if (s.current(rt.vars)) return s.row;
-    return s.remember(rt.vars, rt.vars.find(upperName(i)));
+    const VariableStore& vars = host.variables();
+    if (s.current(vars)) return s.row;
+    return s.remember(vars, vars.find(upperName(i)));
 }
 
 void TextTemplate::dropPrefix(qsizetype n) {
@@ -132,13 +133,14 @@ void TextTemplate::dropPrefix(qsizetype n) {
     literal_ -= uint32_t(n);
 }
 
-bool TextTemplate::usable(const Runtime& rt) const {
-    return valid && generation == rt.names.generation() && (count_ == 0 || PlainVariablesNow(rt));
+bool TextTemplate::usable(const EvalHost& host) const {
+    return valid && generation == host.namesGeneration() && (count_ == 0 || host.plainVariablesNow());
 }
 
-bool TextTemplate::expand(Runtime& rt, QString& out, bool* pilcrow, size_t firstVar) {
-    if (!usable(rt)) return false;
+bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t firstVar) {
+    if (!usable(host)) return false;
     if (firstVar > count_) return false;
+    const VariableStore& vars = host.variables();
     bool mark = false;
     // DoSubst checks the ceiling before every replacement, with the
     // placeholders still to come in the text as written.
@@ -153,13 +155,13 @@ bool TextTemplate::expand(Runtime& rt, QString& out, bool* pilcrow, size_t first
     const QString* values[kMaxMarkers];
     static const QString kEmpty;
     for (size_t i = firstVar; i < count_; ++i) {
-        const int row = resolve(rt, i);
+        const int row = resolve(host, i);
         const QString* value = &kEmpty;
         if (row >= 0) {
-            const VarMeta& m = rt.vars.metaAt(row);
+            const VarMeta& m = vars.metaAt(row);
             if (m.brackets) return false;
             mark = mark || m.pilcrow;
-            value = &rt.vars.valueAt(row);
+            value = &vars.valueAt(row);
         }
         if (work > kMaxWork) return false;
         length += value->size() - (written(i).size() + 2);
@@ -374,13 +376,14 @@ std::optional<double> ExprTree::eval(const double* values) const {
     return v;
 }
 
-std::optional<double> EvalCompiled(Runtime& rt, TextTemplate& t, const ExprTree& tree) {
-    if (!tree.valid() || !t.usable(rt)) return std::nullopt;
+std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree) {
+    if (!tree.valid() || !t.usable(host)) return std::nullopt;
+    const VariableStore& vars = host.variables();
     double values[kMaxMarkers];
     for (size_t i = 0; i < t.vars(); ++i) {
-        const int row = t.resolve(rt, i);
+        const int row = t.resolve(host, i);
         if (row < 0) return std::nullopt;
-        const VarMeta& m = rt.vars.metaAt(row);
+        const VarMeta& m = vars.metaAt(row);
         if (!m.integer) return std::nullopt;
         values[i] = m.num;
     }

@@ -22,7 +22,7 @@
 
 namespace brenko {
 
-struct Runtime;
+class EvalHost;
 
 // Where a plan finds a variable: its row in the store, looked up again
 // only when the store was cleared or replaced, or while the name is still
@@ -72,14 +72,14 @@ public:
     // The text after the escapes; placeholders without "[" in their name and
     // literal pieces without "[" or "]" (so that no value can pair with
     // them). within: a text that holds stored, whose buffer is shared then.
-    static TextTemplate build(const Runtime& rt, const QString& stored, const QString& within = QString());
+    static TextTemplate build(const EvalHost& host, const QString& stored, const QString& within = QString());
     // The text DoSubst would give, without the work; false when a value
     // holds "[" or "]" (it would be scanned again), the name tables changed,
     // plugins or object properties may answer, or the text would pass the
     // ceiling. pilcrow: set when the result holds the line-break mark.
     // firstVar 1: only what follows the first placeholder.
-    bool expand(Runtime& rt, QString& out, bool* pilcrow = nullptr, size_t firstVar = 0);
-    bool usable(const Runtime& rt) const;
+    bool expand(EvalHost& host, QString& out, bool* pilcrow = nullptr, size_t firstVar = 0);
+    bool usable(const EvalHost& host) const;
     bool constant() const { return count_ == 0; }
 
     size_t vars() const { return count_; }
@@ -89,7 +89,7 @@ public:
     QStringView written(size_t i) const;
     QString upperName(size_t i) const;
     // The row of placeholder i's variable, or -1.
-    int resolve(const Runtime& rt, size_t i);
+    int resolve(const EvalHost& host, size_t i);
     // The literal length (all pieces).
     qsizetype literalSize() const { return literal_; }
     // What stands before the template's part of its text.
@@ -153,6 +153,6 @@ private:
 
 // Evaluates a template as the calculation (Rechne) of its expanded text:
 // the tree when it applies, else nullopt (take the text path).
-std::optional<double> EvalCompiled(Runtime& rt, TextTemplate& t, const ExprTree& tree);
+std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree);
 
 }  // namespace brenko

@@ -4,14 +4,12 @@
 #include <cmath>
 #include <random>
 
-#include "core/ErrorReport.h"
-#include "core/Runtime.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 #include "platform/Locale.h"
-#include "platform/Screen.h"
 #include "platform/StackRoom.h"
 #include "platform/Text.h"
+#include "values/EvalHost.h"
 #include "values/Limits.h"
 #include "values/Pattern.h"
 #include "values/Val.h"
@@ -117,7 +115,7 @@ bool takesText(Fn fn) { return fn >= Fn::Len && fn <= Fn::Max; }
 
 class Evaluator {
 public:
-    explicit Evaluator(Runtime& rt) : rt_(rt) {}
+    explicit Evaluator(EvalHost& host) : host_(host) {}
     double eval(QStringView text);
 
 private:
@@ -128,7 +126,7 @@ private:
     double numberFunction(Fn fn, double x);
     double divisionByZero(QStringView levelText);
 
-    Runtime& rt_;
+    EvalHost& host_;
     int depth_ = 0;
 };
 
@@ -177,7 +175,7 @@ double Evaluator::evalLevel(QStringView text) {
         if (literal.startsWith(u'(')) literal = literal.mid(1);
         result = literal.startsWith(u'-') ? -ReadNumber(literal.mid(1)) : ReadNumber(literal);
     }
-    if (pixel) result = rt_.services.screen.pxToMm(result);
+    if (pixel) result = host_.pixelsToMillimetres(result);
     // Formatted with 15 decimals and read back; a value that cannot be
     // written is 0.
     if (!std::isfinite(result)) return 0;
@@ -235,10 +233,7 @@ QString Evaluator::resolveGroups(QStringView text) {
 }
 
 double Evaluator::divisionByZero(QStringView levelText) {
-    SetError(rt_, 11);
-    ReportError(rt_, levelText.toString() + QStringLiteral("\r\nDivision durch 0"),
-                QStringLiteral("Fehler beim Rechnen"));
-    rt_.error.clear();
+    host_.divisionByZero(levelText);
     return 0;
 }
 
@@ -443,22 +438,28 @@ QStringView stripQuotes(QStringView s) {
 
 }  // namespace
 
-double Rechne(Runtime& rt, const QString& text) {
-    // The evaluator's own errors are reported and cleared inside; the
-    // caller's pending error survives.
-    const ErrorRecord callers = rt.error;
-    const double v = Evaluator(rt).eval(text);
-    rt.error = callers;
-    return v;
+double Rechne(EvalHost& host, const QString& text) {
+    // The evaluator's own errors are reported inside; the caller's pending
+    // error survives.
+    struct Call {
+        EvalHost& host;
+        const QString& text;
+    } call{host, text};
+    return host.evaluateShielded(
+        [](void* context) {
+            auto& c = *static_cast<Call*>(context);
+            return Evaluator(c.host).eval(c.text);
+        },
+        &call);
 }
 
-double EvalCondition(Runtime& rt, const QString& text, double def) {
+double EvalCondition(EvalHost& host, const QString& text, double def) {
     if (IsBlankText(text)) return def;
-    if (text.startsWith(u'"')) return CompareTexts(rt, text.mid(1));
-    return Rechne(rt, text);
+    if (text.startsWith(u'"')) return CompareTexts(host, text.mid(1));
+    return Rechne(host, text);
 }
 
-double CompareTexts(Runtime& rt, const QString& text) {
+double CompareTexts(EvalHost&, const QString& text) {
     qsizetype at = -1, len = 1;
     QChar op;
     if (const qsizetype eq = text.indexOf(u'='); eq >= 0) {

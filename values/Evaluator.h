@@ -13,14 +13,14 @@
 
 namespace brenko {
 
-struct Runtime;
+class EvalHost;
 
 // The value of an expression (0 for an empty or blank text); nesting is
 // bounded by kMaxExpressionDepth (values/Limits.h). A division by
-// zero is reported ("Fehler beim Rechnen") and gives 0 for its level; every
-// other failure gives 0 (operators) or leaves the argument (functions). The
-// caller's pending error is left as it was.
-double Rechne(Runtime& rt, const QString& text);
+// zero goes to the host's report (EvalHost::divisionByZero) and gives 0 for
+// its level; every other failure gives 0 (operators) or leaves the argument
+// (functions). The caller's pending error is left as it was.
+double Rechne(EvalHost& host, const QString& text);
 
 // The operators of Rechne, weakest first: the index is the precedence.
 // Compiled expressions (values/Compiled.h) split by the same table.
@@ -29,11 +29,11 @@ inline constexpr char16_t kEvaluatorOperators[] = u"_&:<>=+-*\u00B0\\/^!";
 int EvaluatorOperator(QChar c);
 // def for an empty (blank) text; a text comparison for a text that begins
 // with '"' (CompareTexts of the rest); otherwise Rechne. Non-zero is true.
-double EvalCondition(Runtime& rt, const QString& text, double def);
+double EvalCondition(EvalHost& host, const QString& text, double def);
 // -1 when the text comparison holds, else 0: "=", "<", ">", "<=", ">=",
 // "<>" and "#" (pattern match), both sides trimmed, upper-cased and
 // stripped of one pair of double quotes.
-double CompareTexts(Runtime& rt, const QString& text);
+double CompareTexts(EvalHost& host, const QString& text);
 // The number a literal text denotes (0 when none): "'" marks thousands, of
 // "." and "," the one that comes first groups thousands and the other is
 // the decimal point, blanks are skipped, "&H" and "&O" are read.

@@ -11,10 +11,10 @@
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
+#include "values/EvalHost.h"
 #include "values/Evaluator.h"
 #include "values/Limits.h"
 #include "values/NumberText.h"
-#include "values/SpecialNames.h"
 
 namespace brenko {
 
@@ -131,7 +131,7 @@ namespace {
 // ---- the functions ----
 
 // A whole number from an expression; nullopt outside the 32-bit range.
-std::optional<int32_t> wholeOf(Runtime& rt, const QString& expr) { return RoundWhole(Rechne(rt, expr)); }
+std::optional<int32_t> wholeOf(EvalHost& host, const QString& expr) { return RoundWhole(Rechne(host, expr)); }
 
 // LINKS, RECHTS, MITTE and ZEICHENKETTE: the item before the first "," and
 // the rest unchanged; without "," the item is empty (0) and all is text.
@@ -145,38 +145,38 @@ Split splitItem(const QString& argOrig) {
     return s;
 }
 
-QString links(Runtime& rt, const QString& argOrig) {
+QString links(EvalHost& host, const QString& argOrig) {
     const Split s = splitItem(argOrig);
-    const auto n = wholeOf(rt, s.item);
+    const auto n = wholeOf(host, s.item);
     if (!n || *n < 0) return QString();
     return s.text.left(*n);
 }
 
-QString rechts(Runtime& rt, const QString& argOrig) {
+QString rechts(EvalHost& host, const QString& argOrig) {
     const Split s = splitItem(argOrig);
-    const auto n = wholeOf(rt, s.item);
+    const auto n = wholeOf(host, s.item);
     if (!n || *n < 0) return QString();
     return s.text.right(*n);
 }
 
-QString mitte(Runtime& rt, const QString& argOrig) {
+QString mitte(EvalHost& host, const QString& argOrig) {
     Split first = splitItem(argOrig);
     const Split second = splitItem(first.text);
-    const auto start = wholeOf(rt, first.item);
-    const auto length = wholeOf(rt, second.item);
+    const auto start = wholeOf(host, first.item);
+    const auto length = wholeOf(host, second.item);
     if (!start || !length || *start < 1 || *length < 0) return QString();
     return second.text.mid(*start - 1, *length);
 }
 
-QString zeichenkette(Runtime& rt, const QString& argOrig) {
+QString zeichenkette(EvalHost& host, const QString& argOrig) {
     const Split s = splitItem(argOrig);
-    const auto n = wholeOf(rt, s.item);
+    const auto n = wholeOf(host, s.item);
     return n ? RepeatText(s.text, *n) : QString();
 }
 
-QString ascii(Runtime& rt, const QString& arg) {
+QString ascii(EvalHost& host, const QString& arg) {
     // Outside the 32-bit range the code is 0, like BIN.
-    const int32_t n = wholeOf(rt, arg).value_or(0);
+    const int32_t n = wholeOf(host, arg).value_or(0);
     return QString(ansiChar(int(uint32_t(n) & 0xFFu)));
 }
 
@@ -206,22 +206,22 @@ QString addiereDatum(const QString& argOrig) {
 
 }  // namespace
 
-std::optional<QString> CallTextFunction(Runtime& rt, const QString& name, const QString& arg,
+std::optional<QString> CallTextFunction(EvalHost& host, const QString& name, const QString& arg,
                                         const QString& argOrig) {
     if (name == u"GROSS") return upper(arg);
     if (name == u"KLEIN") return lower(arg);
     if (name == u"LEN") return NumberToText(double(argOrig.size()));
-    if (name == u"LINKS") return links(rt, argOrig);
-    if (name == u"RECHTS") return rechts(rt, argOrig);
-    if (name == u"MITTE") return mitte(rt, argOrig);
-    if (name == u"ZEICHENKETTE") return zeichenkette(rt, argOrig);
-    if (name == u"ASCII") return ascii(rt, arg);
+    if (name == u"LINKS") return links(host, argOrig);
+    if (name == u"RECHTS") return rechts(host, argOrig);
+    if (name == u"MITTE") return mitte(host, argOrig);
+    if (name == u"ZEICHENKETTE") return zeichenkette(host, argOrig);
+    if (name == u"ASCII") return ascii(host, arg);
     if (name == u"ASCII-UNICODE") return AnsiFromUtf16Units(argOrig);
     if (name == u"UNICODE-ASCII") return Utf16UnitsFromAnsi(argOrig);
     if (name == u"CRC") return NumberToText(double(Crc32OfText(argOrig)));
     if (name == u"BASE64") return EncodeBase64(argOrig);
     if (name == u"AUSBASE64") return DecodeBase64(argOrig).value_or(QString());
-    if (name == u"RECHNE") return NumberToText(EvalCondition(rt, argOrig, 0));
+    if (name == u"RECHNE") return NumberToText(EvalCondition(host, argOrig, 0));
     if (name == u"ADDIEREDATUM") return addiereDatum(argOrig);
     // HEX, OCT and BIN with their widths: "HEX" and every name from "HEX1"
     // to "HEX8" in character-code order (so "HEX10" too, width 0).
@@ -231,24 +231,11 @@ std::optional<QString> CallTextFunction(Runtime& rt, const QString& name, const 
         const bool ranged = QString::compare(name, p + u'1') >= 0 && QString::compare(name, p + u'8') <= 0;
         if (!bare && !ranged) continue;
         const int width = WidthOfName(name);
-        const auto value = wholeOf(rt, arg);
+        const auto value = wholeOf(host, arg);
         if (base == 2) return BinaryText(value.value_or(0), width);
         return RadixText(value, base, width);
     }
     return std::nullopt;
-}
-
-void registerTextFunctions(NameTables& names) {
-    static const char16_t* const kKeys[] = {
-        u"GROSS", u"KLEIN", u"CRC", u"BASE64", u"AUSBASE64", u"LEN", u"HEX", u"HEX1..HEX8", u"OCT",
-        u"OCT1..OCT8", u"BIN", u"BIN1..BIN8", u"LINKS", u"RECHTS", u"MITTE", u"ASCII", u"ASCII-UNICODE",
-        u"UNICODE-ASCII", u"ZEICHENKETTE", u"RECHNE", u"ADDIEREDATUM",
-    };
-    for (const char16_t* key : kKeys) {
-        names.addReader(QString::fromUtf16(key), [](Runtime& rt, const PlaceholderCall& c, QString& v) {
-            if (auto r = CallTextFunction(rt, c.name, c.arg, c.argOrig)) v = std::move(*r);
-        });
-    }
 }
 
 }  // namespace brenko

@@ -15,16 +15,20 @@
 
 namespace brenko {
 
-struct Runtime;
+class EvalHost;
 
 // The value of the function NAME for the argument in both forms. Returns
 // nullopt when NAME is no text function.
-std::optional<QString> CallTextFunction(Runtime& rt, const QString& name, const QString& arg,
+std::optional<QString> CallTextFunction(EvalHost& host, const QString& name, const QString& arg,
                                         const QString& argOrig);
 
-// Lists the functions with the placeholder registry (values/SpecialNames.h).
-// Safe to call more than once.
-void registerTextFunctions();
+// The keys under which the functions are listed with the system names
+// (core/SpecialNames.h): exact names and ranges.
+inline constexpr const char16_t* kTextFunctionKeys[] = {
+    u"GROSS", u"KLEIN", u"CRC", u"BASE64", u"AUSBASE64", u"LEN", u"HEX", u"HEX1..HEX8", u"OCT",
+    u"OCT1..OCT8", u"BIN", u"BIN1..BIN8", u"LINKS", u"RECHTS", u"MITTE", u"ASCII", u"ASCII-UNICODE",
+    u"UNICODE-ASCII", u"ZEICHENKETTE", u"RECHNE", u"ADDIEREDATUM",
+};
 
 // ---- the pieces, free of any runtime state ----
 

@@ -5,7 +5,7 @@
 // even for a restored table that repeats a name.
 //
 // This class knows nothing of special names or substitution: GetVar, SetVar
-// and the other script-level operations live in values/Variables.h. Callers
+// and the other script-level operations live in core/Variables.h. Callers
 // never keep a row reference or index across anything that may run script
 // code (a special assignment, a substitution): rows move when the table
 // grows and vanish when it is cleared.

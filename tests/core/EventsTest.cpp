@@ -4,7 +4,7 @@
 #include "core/ErrorReport.h"
 #include "core/Events.h"
 #include "core/Labels.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {

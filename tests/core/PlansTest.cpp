@@ -9,8 +9,8 @@
 #include "core/Plans.h"
 #include "values/Compiled.h"
 #include "values/Evaluator.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {

@@ -8,8 +8,8 @@
 #include "platform/Keys.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/Harness.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 
 namespace brenko::test {
 namespace {

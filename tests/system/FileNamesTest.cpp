@@ -16,7 +16,7 @@
 #include "platform/Volumes.h"
 #include "system/Registry.h"
 #include "tests/support/Harness.h"
-#include "values/Substitution.h"
+#include "core/Substitution.h"
 
 namespace brenko::test {
 namespace {

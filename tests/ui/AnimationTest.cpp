@@ -3,7 +3,7 @@
 // are and which end events ran.
 #include "tests/ui/PlayTest.h"
 #include "ui/UiState.h"
-#include "values/Substitution.h"
+#include "core/Substitution.h"
 
 namespace brenko::test {
 namespace {

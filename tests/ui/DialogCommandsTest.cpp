@@ -7,7 +7,7 @@
 
 #include "tests/ui/PlayTest.h"
 #include "ui/DialogCommands.h"
-#include "values/Substitution.h"
+#include "core/Substitution.h"
 
 namespace brenko::test {
 namespace {

@@ -22,7 +22,7 @@
 #include "ui/UiState.h"
 #include "values/Evaluator.h"
 #include "values/NumberText.h"
-#include "values/Substitution.h"
+#include "core/Substitution.h"
 
 namespace brenko::test {
 namespace {

@@ -1,9 +1,10 @@
 // The splitters every command uses to take its argument text apart.
 #include <gtest/gtest.h>
 
+#include "core/Substitution.h"
+#include "core/Variables.h"
 #include "tests/support/Harness.h"
 #include "values/Arguments.h"
-#include "values/Variables.h"
 
 namespace brenko::test {
 namespace {

@@ -12,8 +12,8 @@
 #include "tools/fuzz/FuzzSupport.h"
 #include "values/Compiled.h"
 #include "values/Evaluator.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 
 using namespace brenko;
 

@@ -15,8 +15,8 @@
 #include "tests/support/FakePlatform.h"
 #include "tools/fuzz/FuzzSupport.h"
 #include "values/Limits.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 
 using namespace brenko;
 

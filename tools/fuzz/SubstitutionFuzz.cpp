@@ -4,7 +4,7 @@
 // (TextTooLong), never built.
 #include "tools/fuzz/FuzzSupport.h"
 #include "values/Limits.h"
-#include "values/Substitution.h"
+#include "core/Substitution.h"
 
 using namespace brenko;
 

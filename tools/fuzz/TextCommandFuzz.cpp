@@ -4,7 +4,7 @@
 #include "core/Executor.h"
 #include "tools/fuzz/FuzzSupport.h"
 #include "values/Limits.h"
-#include "values/TextCommand.h"
+#include "core/TextCommand.h"
 
 using namespace brenko;
 

@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "core/Runtime.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 #include "platform/Format.h"
 #include "tests/support/Harness.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
 
 namespace brenko::test {
 namespace {

@@ -1,6 +1,6 @@
 // The variable store and its script-level operations.
 #include "tests/support/Harness.h"
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 namespace brenko::test {
 namespace {

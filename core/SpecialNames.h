@@ -125,6 +125,7 @@ public:
     // Grows with every reader or setter row added: what a line plan
     // resolved from these tables holds while it is unchanged.
     uint64_t generation() const { return generation_; }
+    const uint64_t& generationCounter() const { return generation_; }
 
     ViewSelector viewSelector;
     PluginValues pluginValues;

@@ -4,13 +4,13 @@
 
 #include "core/Commands.h"
 #include "core/Runtime.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/Limits.h"
 #include "values/NumberText.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
 
 namespace brenko {
 

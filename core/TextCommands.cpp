@@ -1,6 +1,6 @@
 // The text tool (command 7) and the text functions of placeholders.
 #include "core/Commands.h"
-#include "values/TextCommand.h"
+#include "core/TextCommand.h"
 
 namespace brenko {
 

@@ -1,19 +1,19 @@
-#include "values/TextCommand.h"
+#include "core/TextCommand.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/Runtime.h"
+#include "core/Substitution.h"
+#include "core/Variables.h"
 #include "platform/Text.h"
-#include "values/Scrambler.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/Limits.h"
 #include "values/NumberText.h"
-#include "values/Substitution.h"
+#include "values/Scrambler.h"
 #include "values/Val.h"
-#include "values/Variables.h"
 
 namespace brenko {
 

@@ -1,7 +1,7 @@
 // The special-assignment table: which stores become actions, in which order,
 // and what the setters are told.
+#include "core/Variables.h"
 #include "tests/support/Harness.h"
-#include "values/Variables.h"
 
 namespace brenko::test {
 namespace {

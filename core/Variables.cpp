@@ -1,12 +1,12 @@
-#include "values/Variables.h"
+#include "core/Variables.h"
 
 #include "core/Runtime.h"
+#include "core/SpecialNames.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
 #include "values/Limits.h"
 #include "values/NumberText.h"
 #include "values/Pattern.h"
-#include "values/SpecialNames.h"
 
 namespace brenko {
 

@@ -10,11 +10,11 @@
 
 #include "core/ErrorReport.h"
 #include "core/Runtime.h"
+#include "core/SpecialNames.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 #include "platform/Locale.h"
 #include "values/NumberText.h"
-#include "values/SpecialNames.h"
 
 namespace brenko {
 

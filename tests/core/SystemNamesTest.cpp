@@ -4,12 +4,12 @@
 #include <QDir>
 #include <cerrno>
 
+#include "core/Substitution.h"
+#include "core/Variables.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/Harness.h"
-#include "values/Substitution.h"
-#include "values/Variables.h"
 
 namespace brenko::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "values/Substitution.h"
+#include "core/Substitution.h"
 
 #include <QProcessEnvironment>
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/Runtime.h"
+#include "core/SpecialNames.h"
 #include "platform/Format.h"
 #include "platform/StackRoom.h"
 #include "platform/Text.h"
@@ -13,7 +14,6 @@
 #include "values/Evaluator.h"
 #include "values/Limits.h"
 #include "values/NumberText.h"
-#include "values/SpecialNames.h"
 
 namespace brenko {
 
@@ -27,36 +27,6 @@ using Stage = NameTables::Stage;
 constexpr qint64 kMaxWork = qint64(1) << 30;
 
 }  // namespace
-
-// One pass; the replacements hold no "^", so the order of the three
-// escapes does not matter.
-void ReplaceEscapes(QString& text) {
-    qsizetype at = text.indexOf(u'^');
-    if (at < 0) return;
-    QString out;
-    qsizetype from = 0;
-    while (at >= 0 && at + 1 < text.size()) {
-        QStringView rep;
-        switch (text[at + 1].unicode()) {
-        case u'M': rep = u"\r\n"; break;
-        case u'T': rep = u"\t"; break;
-        case u'E': rep = u"\x1b"; break;
-        default: break;
-        }
-        if (rep.isNull()) {
-            at = text.indexOf(u'^', at + 1);
-            continue;
-        }
-        if (out.isNull()) out.reserve(text.size());
-        out += QStringView(text).mid(from, at - from);
-        out += rep;
-        from = at + 2;
-        at = text.indexOf(u'^', from);
-    }
-    if (from == 0) return;
-    out += QStringView(text).mid(from);
-    text = std::move(out);
-}
 
 namespace {
 
@@ -211,9 +181,7 @@ bool IsPlainVariable(const Runtime& rt, const QString& content, QString& full) {
     return true;
 }
 
-bool PlainVariablesNow(const Runtime& rt) {
-    return !rt.names.pluginValues && !(rt.names.objectPropertyReader && rt.run.objectProperties);
-}
+bool PlainVariablesNow(const Runtime& rt) { return rt.plainVariablesNow(); }
 
 QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool* rawName) {
     QuietScope quiet(rt.run, noUI);
@@ -273,6 +241,27 @@ void DoSubst(Runtime& rt, QString& text, bool noUI) {
         work += text.size();
         r.restore();
     }
+}
+
+QString GetSingleOption(Runtime& rt, const QString& text, QChar letter, bool raw, bool* found) {
+    const QChar wanted = upperAnsi(letter);
+    qsizetype pos = 0;
+    QChar l;
+    QString value;
+    while (GetNextOption(text, pos, l, value)) {
+        if (l != wanted) continue;
+        if (found) *found = true;
+        if (!raw) DoSubst(rt, value);
+        return value;
+    }
+    if (found) *found = false;
+    return QString();
+}
+
+bool SingleOptionPresent(Runtime& rt, const QString& text, QChar letter) {
+    bool found = false;
+    GetSingleOption(rt, text, letter, false, &found);
+    return found;
 }
 
 }  // namespace brenko

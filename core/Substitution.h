@@ -7,7 +7,7 @@
 // "$", the character before "]" is "$", or the raw switch of command 25 is on.
 // A "]" with no "[" before it ends the run; the rest stays as it is.
 //
-// A name is resolved in this order (values/SpecialNames.h holds the tables
+// A name is resolved in this order (core/SpecialNames.h holds the tables
 // and hooks): the reader groups DATEI. DRUCKER. FEHLER. BILDSCHIRM. SKRIPT.
 // (an unknown name yields itself), window and element values (".NAME",
 // "ANZEIGE.NAME", "ANZEIGE(WINDOW).NAME"), the fixed names and functions,
@@ -28,6 +28,8 @@
 #pragma once
 #include <QString>
 
+#include "values/Arguments.h"
+
 namespace brenko {
 
 struct Runtime;
@@ -43,9 +45,6 @@ void DoSubst(Runtime& rt, QString& text, bool noUI = false);
 // formatted. rawName tells whether the name ends in "$".
 QString ResolvePlaceholder(Runtime& rt, const QString& content, bool noUI, bool* rawName = nullptr);
 
-// The escapes ^M, ^T and ^E of a text, replaced as DoSubst does first.
-void ReplaceEscapes(QString& text);
-
 // For line plans: true when the placeholder content (the text between "["
 // and "]") is read from the script variable FULL and from nothing else, as
 // long as no plugin answers names and the script has no object properties
@@ -56,5 +55,12 @@ bool PlainVariablesNow(const Runtime& rt);
 // The environment variable of that name: an exact (upper-case) name wins,
 // else any spelling of it; empty when there is none.
 QString EnvironmentVariable(const QString& name);
+
+// The value of the first option with that letter, substituted unless raw.
+// found, when given, tells whether the letter occurs at all.
+QString GetSingleOption(Runtime& rt, const QString& text, QChar letter, bool raw = false, bool* found = nullptr);
+// Whether the letter occurs; its value is substituted and discarded, so a
+// placeholder with a side effect in it still acts.
+bool SingleOptionPresent(Runtime& rt, const QString& text, QChar letter);
 
 }  // namespace brenko

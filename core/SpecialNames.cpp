@@ -1,4 +1,4 @@
-#include "values/SpecialNames.h"
+#include "core/SpecialNames.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,6 +6,7 @@
 #include "core/Runtime.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
+#include "values/TextFunctions.h"
 
 namespace brenko {
 
@@ -248,7 +249,15 @@ bool NameTables::assign(Runtime& rt, const QString& fullName, const QString& val
 void registerCoreNames(NameTables& names);        // core/CoreNames.cpp
 void registerObjectProperties(NameTables& names); // core/ObjectProperty.cpp
 void registerClockNames(NameTables& names);       // ClockNames.cpp
-void registerTextFunctions(NameTables& names);
+
+// The text functions of values/TextFunctions.h, one reader for them all.
+void registerTextFunctions(NameTables& names) {
+    for (const char16_t* key : kTextFunctionKeys) {
+        names.addReader(QString::fromUtf16(key), [](Runtime& rt, const PlaceholderCall& c, QString& v) {
+            if (auto r = CallTextFunction(rt, c.name, c.arg, c.argOrig)) v = std::move(*r);
+        });
+    }
+}
 
 void registerKernelNames(NameTables& names) {
     registerCoreNames(names);

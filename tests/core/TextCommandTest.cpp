@@ -1,5 +1,5 @@
 // Command 7, end to end: every case is one "text R=SOURCE|OPTIONS" line.
-#include "values/TextCommand.h"
+#include "core/TextCommand.h"
 
 #include "tests/support/Harness.h"
 
