@@ -15,7 +15,7 @@ namespace brenko {
 
 namespace {
 
-bool isLine(const Runtime& rt, int i, int id) {
+bool isLine(const Runtime& rt, int i, CommandId id) {
     const ScriptLine& l = rt.lines.at(i);
     return l.id == id && !l.disabled();
 }
@@ -42,9 +42,9 @@ int cmdIf(Runtime& rt, const QString& arg) {
             return 0;
         }
         rt.run.current = end;
-        if (rt.lines.at(end).id == 18) return 0;
+        if (rt.lines.at(end).id == CommandId::EndIf) return 0;
         // The else line's own condition, prepared as the executor prepares arguments.
-        condition = prepareArgument(rt, 17, rt.lines.at(end).arg);
+        condition = prepareArgument(rt, +CommandId::Else, rt.lines.at(end).arg);
     }
 }
 
@@ -158,8 +158,8 @@ int cmdLoopEnd(Runtime& rt, const QString& arg) {
     if (!arg.isEmpty() && PlainCondition(rt, arg)) return 0;
     int depth = 0;
     for (int i = rt.run.current - 1; i >= 0; --i) {
-        if (isLine(rt, i, 34)) ++depth;
-        else if (isLine(rt, i, 33)) {
+        if (isLine(rt, i, CommandId::LoopEnd)) ++depth;
+        else if (isLine(rt, i, CommandId::Loop)) {
             if (depth == 0) {
                 rt.run.loopReentry = true;
                 rt.run.current = LineNo(i - 1);
@@ -203,12 +203,12 @@ int cmdExit(Runtime& rt, const QString& arg) {
 }
 
 constexpr CommandRow kRows[] = {
-    {5, cmdExit, ArgPrep::Substitute},     // conditional exit
-    {17, cmdElse, ArgPrep::Substitute},    // else
-    {18, cmdEndIf, ArgPrep::Substitute},   // end of a condition block
-    {29, cmdIf, ArgPrep::Substitute},      // if
-    {33, cmdLoop, ArgPrep::Substitute},    // loop start
-    {34, cmdLoopEnd, ArgPrep::Substitute}, // loop end
+    {CommandId::Exit, cmdExit, ArgPrep::Substitute},     // conditional exit
+    {CommandId::Else, cmdElse, ArgPrep::Substitute},    // else
+    {CommandId::EndIf, cmdEndIf, ArgPrep::Substitute},   // end of a condition block
+    {CommandId::If, cmdIf, ArgPrep::Substitute},      // if
+    {CommandId::Loop, cmdLoop, ArgPrep::Substitute},    // loop start
+    {CommandId::LoopEnd, cmdLoopEnd, ArgPrep::Substitute}, // loop end
 };
 
 }  // namespace
@@ -216,10 +216,10 @@ constexpr CommandRow kRows[] = {
 LineNo SkipToBlockEnd(const Runtime& rt, LineNo line, bool elsesCount) {
     int depth = 1;
     for (int i = line + 1; i < rt.lines.count(); ++i) {
-        if (isLine(rt, i, 29)) ++depth;
-        else if (isLine(rt, i, 18)) {
+        if (isLine(rt, i, CommandId::If)) ++depth;
+        else if (isLine(rt, i, CommandId::EndIf)) {
             if (--depth == 0) return LineNo(i);
-        } else if (elsesCount && depth == 1 && isLine(rt, i, 17)) {
+        } else if (elsesCount && depth == 1 && isLine(rt, i, CommandId::Else)) {
             return LineNo(i);
         }
     }
@@ -229,8 +229,8 @@ LineNo SkipToBlockEnd(const Runtime& rt, LineNo line, bool elsesCount) {
 void SkipToLoopEnd(Runtime& rt) {
     int depth = 0;
     for (int i = rt.run.current + 1; i < rt.lines.count(); ++i) {
-        if (isLine(rt, i, 33)) ++depth;
-        else if (isLine(rt, i, 34) && --depth < 0) {
+        if (isLine(rt, i, CommandId::Loop)) ++depth;
+        else if (isLine(rt, i, CommandId::LoopEnd) && --depth < 0) {
             rt.run.current = LineNo(i);
             break;
         }

@@ -5,6 +5,8 @@
 #include <array>
 #include <span>
 
+#include "core/CommandId.h"
+
 namespace brenko {
 
 struct Runtime;
@@ -21,17 +23,18 @@ enum class ArgPrep : uint8_t {
 using Handler = int (*)(Runtime& rt, const QString& arg);
 
 struct CommandRow {
-    int id;
+    CommandId id;
     Handler handler;
     ArgPrep prep;
 };
 
-inline constexpr int kLastBuiltinId = 56;
+inline constexpr int kLastBuiltinId = +CommandId::LastBuiltin;
 
 class CommandTable {
 public:
     CommandTable();
     void add(std::span<const CommandRow> rows);
+    Handler handler(CommandId id) const { return handler(+id); }
     Handler handler(int id) const { return (id >= 0 && id <= kLastBuiltinId) ? handlers_[size_t(id)] : nullptr; }
     ArgPrep prep(int id) const {
         if (id > kLastBuiltinId) return ArgPrep::SubstituteKeep;

@@ -9,7 +9,7 @@ namespace {
 int cmdLabel(Runtime&, const QString&) { return 0; }
 
 constexpr CommandRow kRows[] = {
-    {19, cmdLabel, ArgPrep::Substitute},  // label: does nothing when run
+    {CommandId::Label, cmdLabel, ArgPrep::Substitute},  // label: does nothing when run
 };
 
 }  // namespace

@@ -113,7 +113,7 @@ int cmdErrorSettings(Runtime& rt, const QString& arg) {
 }
 
 constexpr CommandRow kRows[] = {
-    {25, cmdErrorSettings, ArgPrep::Substitute},   // error and run settings
+    {CommandId::ErrorSettings, cmdErrorSettings, ArgPrep::Substitute},   // error and run settings
 };
 
 }  // namespace

@@ -47,7 +47,7 @@ void ScanLabels(Runtime& rt) {
     rt.run.objectProperties = false;
     for (int i = 0; i < rt.lines.count(); ++i) {
         const ScriptLine& l = rt.lines.at(i);
-        if (l.id != 19 || l.disabled()) continue;
+        if (l.id != CommandId::Label || l.disabled()) continue;
         qsizetype bar = l.arg.indexOf(u'|');
         QString name = bar < 0 ? l.arg : l.arg.left(bar);
         if (name.contains(u'*') || name.contains(u'?')) rt.run.wildcardLabels = true;
@@ -107,7 +107,7 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
         }
         const ScriptLine& line = rt.lines.at(run.current);
         const int id = line.id;
-        if (id != 1 && id != 0 && !line.disabled()) {
+        if (id != CommandId::Nothing && id != CommandId::None && !line.disabled()) {
             // A text over the ceiling fails the whole command; the run goes on
             // as the user answers the report.
             GuardStep(rt, [&] {

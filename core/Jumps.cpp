@@ -122,9 +122,9 @@ int cmdReturn(Runtime& rt, const QString&) {
 }
 
 constexpr CommandRow kRows[] = {
-    {6, cmdJump, ArgPrep::Substitute},     // jump to a label
-    {44, cmdCall, ArgPrep::Substitute},    // call a subroutine
-    {45, cmdReturn, ArgPrep::Substitute},  // return from a subroutine
+    {CommandId::Jump, cmdJump, ArgPrep::Substitute},     // jump to a label
+    {CommandId::Call, cmdCall, ArgPrep::Substitute},    // call a subroutine
+    {CommandId::Return, cmdReturn, ArgPrep::Substitute},  // return from a subroutine
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ const LabelIndex& labelIndex(const Runtime& rt) {
     index.all.clear();
     for (int i = 0; i < rt.lines.count(); ++i) {
         const ScriptLine& l = rt.lines.at(i);
-        if (l.id != 19 || l.disabled()) continue;
+        if (l.id != CommandId::Label || l.disabled()) continue;
         const qsizetype bar = l.arg.indexOf(u'|');
         QString label = upper(bar < 0 ? l.arg : l.arg.left(bar));
         index.last[label] = i;   // later lines overwrite: the last one wins

@@ -143,9 +143,9 @@ int cmdInput(Runtime& rt, const QString& arg) {
 }
 
 constexpr CommandRow kRows[] = {
-    {3, cmdMessage, ArgPrep::Raw},           // message box
-    {10, cmdInput, ArgPrep::Substitute},     // input dialog
-    {20, cmdSendKeys, ArgPrep::Substitute},  // send keystrokes
+    {CommandId::Message, cmdMessage, ArgPrep::Raw},           // message box
+    {CommandId::Input, cmdInput, ArgPrep::Substitute},     // input dialog
+    {CommandId::SendKeys, cmdSendKeys, ArgPrep::Substitute},  // send keystrokes
 };
 
 }  // namespace

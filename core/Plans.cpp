@@ -28,7 +28,7 @@ bool unchangedByPreparation(const QString& text) {
     return !text.contains(u']') && !text.contains(u'^') && !text.contains(QChar(kPilcrow));
 }
 
-bool isLine(const Runtime& rt, int i, int id) {
+bool isLine(const Runtime& rt, int i, CommandId id) {
     const ScriptLine& l = rt.lines.at(i);
     return l.id == id && !l.disabled();
 }
@@ -189,7 +189,7 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
         const std::optional<double> r = EvalCompiled(rt, p.value, p.tree);
         if (!r) return false;
         clearPendingError(rt);
-        traceLine(rt, line, 22, stored);
+        traceLine(rt, line, +CommandId::Assign, stored);
         storeNumber(rt, p.target, p.name, *r);
         return true;
     }
@@ -204,7 +204,7 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
         if (int64_t(rt.vars.valueAt(row).size()) + tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
             return false;
         clearPendingError(rt);
-        traceLine(rt, line, 22, stored);
+        traceLine(rt, line, +CommandId::Assign, stored);
         rt.vars.appendAt(row, tail);
         return true;
     }
@@ -214,7 +214,7 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
     if (pilcrow) value.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
     if (value.size() > kMaxTextChars) return false;
     clearPendingError(rt);
-    traceLine(rt, line, 22, stored);
+    traceLine(rt, line, +CommandId::Assign, stored);
     const int row = p.target.resolve(rt.vars, p.name.view());
     if (row >= 0) rt.vars.setAt(row, value);
     else rt.vars.set(p.name.view().toString(), value);
@@ -265,8 +265,8 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
     // SkipToLoopEnd's scan, done once.
     int depth = 0;
     for (int i = line + 1; i < rt.lines.count(); ++i) {
-        if (isLine(rt, i, 33)) ++depth;
-        else if (isLine(rt, i, 34) && --depth < 0) {
+        if (isLine(rt, i, CommandId::Loop)) ++depth;
+        else if (isLine(rt, i, CommandId::LoopEnd) && --depth < 0) {
             p->exit = LineNo(i);
             p->exitFound = true;
             break;
@@ -292,7 +292,7 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
         if (!plainInteger(value)) return false;
     }
     clearPendingError(rt);
-    traceLine(rt, line, 33, rt.lines.at(line).arg);
+    traceLine(rt, line, +CommandId::Loop, rt.lines.at(line).arg);
     if (!reentry && p.haveStart) storeNumber(rt, p.counter, p.name, p.start);
     if (reentry && counting) rt.vars.setIntegerAt(row, value);
     const bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
@@ -306,8 +306,8 @@ std::shared_ptr<LinePlan> buildLoopEnd(const Runtime& rt, LineNo line, const QSt
     auto p = std::make_shared<MovePlan>();
     int depth = 0;
     for (int i = line - 1; i >= 0; --i) {
-        if (isLine(rt, i, 34)) ++depth;
-        else if (isLine(rt, i, 33)) {
+        if (isLine(rt, i, CommandId::LoopEnd)) ++depth;
+        else if (isLine(rt, i, CommandId::Loop)) {
             if (depth == 0) {
                 p->target = LineNo(i);
                 break;
@@ -320,7 +320,7 @@ std::shared_ptr<LinePlan> buildLoopEnd(const Runtime& rt, LineNo line, const QSt
 
 bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
     clearPendingError(rt);
-    traceLine(rt, line, 34, QString());
+    traceLine(rt, line, +CommandId::LoopEnd, QString());
     if (p.target != kNoLine) {
         rt.run.loopReentry = true;
         rt.run.current = LineNo(p.target - 1);
@@ -336,7 +336,7 @@ std::shared_ptr<LinePlan> buildIf(const Runtime& rt, LineNo line, const QString&
         if (t.piece(i).contains(u'|') || t.piece(i).contains(QChar(kPilcrow))) return nullptr;
     if (!p->condition.build(std::move(t))) return nullptr;
     p->blockEnd = SkipToBlockEnd(rt, line, true);
-    p->elseEmpty = p->blockEnd != line && rt.lines.at(p->blockEnd).id == 17 && rt.lines.at(p->blockEnd).arg.isEmpty();
+    p->elseEmpty = p->blockEnd != line && rt.lines.at(p->blockEnd).id == CommandId::Else && rt.lines.at(p->blockEnd).arg.isEmpty();
     return p;
 }
 
@@ -344,10 +344,10 @@ bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
     if (rt.run.stop) return false;
     const std::optional<bool> holds = p.condition.test(rt);
     if (!holds) return false;
-    const bool toElse = !*holds && p.blockEnd != line && rt.lines.at(p.blockEnd).id != 18;
+    const bool toElse = !*holds && p.blockEnd != line && rt.lines.at(p.blockEnd).id != CommandId::EndIf;
     if (toElse && !p.elseEmpty) return false;
     clearPendingError(rt);
-    if (rt.options.trace) traceLine(rt, line, 29, preparedText(rt, p.condition.text));
+    if (rt.options.trace) traceLine(rt, line, +CommandId::If, preparedText(rt, p.condition.text));
     if (*holds) return true;
     // No else and no end: nothing can follow the block, so the run ends.
     rt.run.current = p.blockEnd == line ? LineNo(rt.lines.count() - 1) : p.blockEnd;
@@ -357,14 +357,14 @@ bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
 std::shared_ptr<LinePlan> buildMove(const Runtime& rt, LineNo line, int id, const QString& arg) {
     if (!unchangedByPreparation(arg)) return nullptr;
     auto p = std::make_shared<MovePlan>();
-    p->target = id == 17 ? SkipToBlockEnd(rt, line, false) : line;
+    p->target = id == CommandId::Else ? SkipToBlockEnd(rt, line, false) : line;
     return p;
 }
 
 bool runMove(Runtime& rt, LineNo line, int id, MovePlan& p) {
     clearPendingError(rt);
     traceLine(rt, line, id, rt.lines.at(line).arg);
-    if (id == 17) rt.run.current = p.target;
+    if (id == CommandId::Else) rt.run.current = p.target;
     return true;
 }
 
@@ -399,12 +399,12 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
         }
         // A missing label and a full call stack are reported by the text path.
         if (p.target == kNoLine) return false;
-        if (id == 44 && rt.calls.full()) return false;
+        if (id == CommandId::Call && rt.calls.full()) return false;
     }
     clearPendingError(rt);
     if (rt.options.trace) traceLine(rt, line, id, preparedText(rt, p.condition.text, true));
     if (!*holds) return true;
-    if (id == 44) {
+    if (id == CommandId::Call) {
         rt.calls.push(rt.run.current);
         int16_t* mode = rt.frame ? rt.frame->mode : nullptr;
         if (mode && *mode <= kModeHandler) *mode = int16_t(*mode - 2);
@@ -456,8 +456,8 @@ std::shared_ptr<LinePlan> buildExit(const Runtime& rt, LineNo line, const QStrin
         // SkipToLoopEnd's scan, done once.
         int depth = 0;
         for (int i = line + 1; i < rt.lines.count(); ++i) {
-            if (isLine(rt, i, 33)) ++depth;
-            else if (isLine(rt, i, 34) && --depth < 0) {
+            if (isLine(rt, i, CommandId::Loop)) ++depth;
+            else if (isLine(rt, i, CommandId::LoopEnd) && --depth < 0) {
                 p->target = LineNo(i);
                 break;
             }
@@ -476,23 +476,23 @@ bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
         return false;
     }
     clearPendingError(rt);
-    if (rt.options.trace) traceLine(rt, line, 5, preparedText(rt, p.text));
+    if (rt.options.trace) traceLine(rt, line, +CommandId::Exit, preparedText(rt, p.text));
     if (holds && p.target != kNoLine) rt.run.current = p.target;
     return true;
 }
 
 std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     const QString& arg = rt.lines.at(line).arg;
-    switch (id) {
-    case 22: return buildAssign(rt, arg);
-    case 33: return buildLoop(rt, line, arg);
-    case 34: return buildLoopEnd(rt, line, arg);
-    case 29: return buildIf(rt, line, arg);
-    case 17:
-    case 18: return buildMove(rt, line, id, arg);
-    case 6:
-    case 44: return buildJump(rt, arg);
-    case 5: return buildExit(rt, line, arg);
+    switch (CommandId(id)) {
+    case CommandId::Assign: return buildAssign(rt, arg);
+    case CommandId::Loop: return buildLoop(rt, line, arg);
+    case CommandId::LoopEnd: return buildLoopEnd(rt, line, arg);
+    case CommandId::If: return buildIf(rt, line, arg);
+    case CommandId::Else:
+    case CommandId::EndIf: return buildMove(rt, line, id, arg);
+    case CommandId::Jump:
+    case CommandId::Call: return buildJump(rt, arg);
+    case CommandId::Exit: return buildExit(rt, line, arg);
     default: return nullptr;
     }
 }
@@ -529,28 +529,28 @@ bool RunPlanned(Runtime& rt, LineNo line, int id) {
     // The plan may run script code no more than the text path would; it
     // holds its own reference while it runs.
     LinePlan* p = slot.get();
-    switch (id) {
-    case 22:
+    switch (CommandId(id)) {
+    case CommandId::Assign:
         if (auto* a = dynamic_cast<AssignPlan*>(p)) return runAssign(rt, line, *a);
         return false;
-    case 33:
+    case CommandId::Loop:
         if (auto* a = dynamic_cast<LoopPlan*>(p)) return runLoop(rt, line, *a);
         return false;
-    case 34:
+    case CommandId::LoopEnd:
         if (auto* a = dynamic_cast<MovePlan*>(p)) return runLoopEnd(rt, line, *a);
         return false;
-    case 29:
+    case CommandId::If:
         if (auto* a = dynamic_cast<IfPlan*>(p)) return runIf(rt, line, *a);
         return false;
-    case 17:
-    case 18:
+    case CommandId::Else:
+    case CommandId::EndIf:
         if (auto* a = dynamic_cast<MovePlan*>(p)) return runMove(rt, line, id, *a);
         return false;
-    case 6:
-    case 44:
+    case CommandId::Jump:
+    case CommandId::Call:
         if (auto* a = dynamic_cast<JumpPlan*>(p)) return runJump(rt, line, id, *a);
         return false;
-    case 5:
+    case CommandId::Exit:
         if (auto* a = dynamic_cast<ExitPlan*>(p)) return runExit(rt, line, *a);
         return false;
     default: return false;

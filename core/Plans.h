@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/CommandId.h"
 #include "core/LineTable.h"
 
 namespace brenko {
@@ -29,8 +30,16 @@ struct LinePlan {
 // RuntimeOptions::eagerPlans). Only the ids below have plans.
 bool RunPlanned(Runtime& rt, LineNo line, int id);
 inline bool HasPlans(int id) {
-    switch (id) {
-    case 5: case 6: case 17: case 18: case 22: case 29: case 33: case 34: case 44: return true;
+    switch (CommandId(id)) {
+    case CommandId::Exit:
+    case CommandId::Jump:
+    case CommandId::Else:
+    case CommandId::EndIf:
+    case CommandId::Assign:
+    case CommandId::If:
+    case CommandId::Loop:
+    case CommandId::LoopEnd:
+    case CommandId::Call: return true;
     default: return false;
     }
 }

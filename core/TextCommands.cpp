@@ -7,7 +7,7 @@ namespace brenko {
 namespace {
 
 constexpr CommandRow kRows[] = {
-    {7, cmdTextOperation, ArgPrep::Raw},   // text tool: substitutes RESULT, SOURCE and option values itself
+    {CommandId::Text, cmdTextOperation, ArgPrep::Raw},   // text tool: substitutes RESULT, SOURCE and option values itself
 };
 
 }  // namespace

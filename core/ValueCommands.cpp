@@ -162,8 +162,8 @@ int cmdVariableTable(Runtime& rt, const QString& arg) {
 }
 
 constexpr CommandRow kRows[] = {
-    {22, cmdAssign, ArgPrep::Raw},               // assign: substitutes name and value itself
-    {55, cmdVariableTable, ArgPrep::Substitute}, // clear, save, restore, swap variables
+    {CommandId::Assign, cmdAssign, ArgPrep::Raw},               // assign: substitutes name and value itself
+    {CommandId::VariableTable, cmdVariableTable, ArgPrep::Substitute}, // clear, save, restore, swap variables
 };
 
 // Notes: command 22 applies its options in a fixed order, not in the order

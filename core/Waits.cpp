@@ -269,7 +269,7 @@ int cmdWait(Runtime& rt, const QString& arg) {
 
 void registerWaitCommands(CommandTable& table) {
     static constexpr CommandRow kRows[] = {
-        {31, cmdWait, ArgPrep::Substitute},   // wait
+        {CommandId::Wait, cmdWait, ArgPrep::Substitute},   // wait
     };
     table.add(kRows);
 }

@@ -279,7 +279,7 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
             if (tab >= 0) sl.arg = text.mid(tab + 1);
             if (version < 1.3f) {
                 if (version == 0.0f) sl.arg.replace(u'~', QChar(kPilcrow));
-                if (version < 1.1f && sl.id == 36) sl.arg += u'R';
+                if (version < 1.1f && sl.id == CommandId::Print) sl.arg += u'R';
             } else if (version >= 2.0f) {
                 // Above 1.3 with a whole-number part above 1: 2.0 and higher,
                 // compared as a number (a whole-number conversion of a huge
@@ -328,7 +328,7 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
     if (last >= int(kMaxLines)) last = kMaxLines - 1;
     int count = first;
     for (int i = last; i >= first; --i) {
-        if (size_t(i) < size_t(kMaxLines) && rt.lines.slot(i).id != 0) {
+        if (size_t(i) < size_t(kMaxLines) && rt.lines.slot(i).id != CommandId::None) {
             count = i + 1;
             break;
         }

@@ -397,7 +397,7 @@ int cmdCopy(Runtime& rt, const QString& arg) {
 
 void registerCopyCommand(CommandTable& table) {
     static constexpr CommandRow kRows[] = {
-        {12, cmdCopy, ArgPrep::Substitute},   // copy and move files
+        {CommandId::Copy, cmdCopy, ArgPrep::Substitute},   // copy and move files
     };
     table.add(kRows);
 }

@@ -348,10 +348,10 @@ int cmdSearch(Runtime& rt, const QString& arg) {
 }
 
 constexpr CommandRow kRows[] = {
-    {11, cmdDirectory, ArgPrep::Substitute},         // create or remove a directory tree
-    {16, cmdFileOperation, ArgPrep::Substitute},     // delete, rename, attributes
-    {23, cmdChooseDirectory, ArgPrep::Substitute},   // the directory dialog
-    {35, cmdSearch, ArgPrep::Substitute},            // find files, or call a label for each
+    {CommandId::Directory, cmdDirectory, ArgPrep::Substitute},         // create or remove a directory tree
+    {CommandId::FileOperation, cmdFileOperation, ArgPrep::Substitute},     // delete, rename, attributes
+    {CommandId::ChooseDirectory, cmdChooseDirectory, ArgPrep::Substitute},   // the directory dialog
+    {CommandId::Search, cmdSearch, ArgPrep::Substitute},            // find files, or call a label for each
 };
 
 // SHELLCOPY = source, target, flags; SHELLDELETE = path, flags. Flags 0

@@ -125,8 +125,8 @@ int cmdIniWrite(Runtime& rt, const QString& arg) {
 
 void registerIniCommands(CommandTable& table) {
     static constexpr CommandRow kRows[] = {
-        {27, cmdIniRead, ArgPrep::Substitute},   // read INI value / list keys / list sections
-        {28, cmdIniWrite, ArgPrep::Raw},         // write INI value / delete key / delete section
+        {CommandId::IniRead, cmdIniRead, ArgPrep::Substitute},   // read INI value / list keys / list sections
+        {CommandId::IniWrite, cmdIniWrite, ArgPrep::Raw},         // write INI value / delete key / delete section
     };
     table.add(kRows);
 }

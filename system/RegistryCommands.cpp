@@ -71,8 +71,8 @@ int cmdRegistryWrite(Runtime& rt, const QString& arg) {
 
 void registerRegistryCommands(CommandTable& table) {
     static constexpr CommandRow kRows[] = {
-        {13, cmdRegistryRead, ArgPrep::Substitute},   // read a registry value
-        {26, cmdRegistryWrite, ArgPrep::Raw},         // write / delete a registry value or key
+        {CommandId::RegistryRead, cmdRegistryRead, ArgPrep::Substitute},   // read a registry value
+        {CommandId::RegistryWrite, cmdRegistryWrite, ArgPrep::Raw},         // write / delete a registry value or key
     };
     table.add(kRows);
 }

@@ -95,7 +95,7 @@ int cmdSerial(Runtime& rt, const QString& arg) {
 
 void registerSerialCommands(CommandTable& table) {
     static constexpr CommandRow kRows[] = {
-        {46, cmdSerial, ArgPrep::SubstituteKeep},   // COM port: send, receive
+        {CommandId::Serial, cmdSerial, ArgPrep::SubstituteKeep},   // COM port: send, receive
     };
     table.add(kRows);
 }

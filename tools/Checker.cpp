@@ -55,9 +55,6 @@ bool numericIdText(const QString& text) {
     return i < text.size() && text[i].unicode() < 128 && text[i].isDigit();
 }
 
-// Ids the runtime has a command for (0 and 1 do nothing by design).
-bool knownId(int id) { return id >= 0 && id <= 56 && id != 9; }
-
 // A jump or call: the label in front of the first "|", the condition behind.
 struct Jump {
     QString label;
@@ -124,10 +121,10 @@ private:
             const QString written = size_t(i) < trace_.idText.size() ? trace_.idText[size_t(i)] : QString::number(l.id);
             if (!numericIdText(written))
                 at(i, true, QStringLiteral("unknown command id \"%1\" (read as 0: the line does nothing)").arg(written));
-            else if (l.id >= 57)
+            else if (IsPluginCommand(l.id))
                 at(i, false, QStringLiteral("command id %1 is a plugin command: it runs only where a plugin provides it")
                                  .arg(l.id));
-            else if (!knownId(l.id))
+            else if (!IsBuiltinCommand(l.id))
                 at(i, true, QStringLiteral("unknown command id %1").arg(l.id));
         }
     }
@@ -135,7 +132,7 @@ private:
     void labels() {
         for (int i = 0; i < rt_.lines.count(); ++i) {
             const ScriptLine& l = rt_.lines.at(i);
-            if (l.disabled() || (l.id != 6 && l.id != 44)) continue;
+            if (l.disabled() || (l.id != CommandId::Jump && l.id != CommandId::Call)) continue;
             const Jump j = splitJump(l.arg);
             if (!plainLabel(j.label)) continue;
             // A periodic check without a label only stops itself.
@@ -143,7 +140,7 @@ private:
             QString label = j.label;
             label.replace(QChar(kPilcrow), QStringLiteral("\r\n"));   // as the executor hands it over
             if (FindLabel(rt_, label) != kNoLine) continue;
-            at(i, true, (l.id == 6 ? QStringLiteral("jump to a missing label \"%1\"")
+            at(i, true, (l.id == CommandId::Jump ? QStringLiteral("jump to a missing label \"%1\"")
                                    : QStringLiteral("call of a missing label \"%1\""))
                             .arg(j.label));
         }
@@ -156,17 +153,17 @@ private:
         for (int i = 0; i < rt_.lines.count(); ++i) {
             const ScriptLine& l = rt_.lines.at(i);
             if (l.disabled()) continue;
-            switch (l.id) {
-            case 29: blocks.push_back(i); break;
-            case 17:
+            switch (CommandId(l.id)) {
+            case CommandId::If: blocks.push_back(i); break;
+            case CommandId::Else:
                 if (blocks.empty()) at(i, true, QStringLiteral("else outside a condition block"));
                 break;
-            case 18:
+            case CommandId::EndIf:
                 if (blocks.empty()) at(i, true, QStringLiteral("end of a condition block that is not open (closed twice?)"));
                 else blocks.pop_back();
                 break;
-            case 33: loops.push_back(i); break;
-            case 34:
+            case CommandId::Loop: loops.push_back(i); break;
+            case CommandId::LoopEnd:
                 if (loops.empty()) at(i, true, QStringLiteral("loop end without a loop start (closed twice?)"));
                 else loops.pop_back();
                 break;
@@ -189,21 +186,21 @@ private:
                 ++i;
                 continue;
             }
-            switch (l.id) {
-            case 45:
+            switch (CommandId(l.id)) {
+            case CommandId::Return:
                 at(i, true, QStringLiteral("return outside any call: the run gets here from the first line "
                                            "(\"'Zurück' ohne Aufruf!\")"));
                 return;
-            case 6:
+            case CommandId::Jump:
                 if (unconditional(splitJump(l.arg))) return;
                 break;
-            case 5:
+            case CommandId::Exit:
                 if (endsProgram(l.arg)) return;
                 break;
-            case 31:
+            case CommandId::Wait:
                 if (!l.arg.isEmpty() && upperAnsi(l.arg[0]) == u'E') return;   // endless wait: only events run
                 break;
-            case 17: {
+            case CommandId::Else: {
                 const LineNo end = SkipToBlockEnd(rt_, LineNo(i), false);
                 if (end > i) i = end;
                 break;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/CommandId.h"
 #include "platform/Text.h"
 #include "startup/Loader.h"
 #include "values/Scrambler.h"
@@ -13,21 +14,21 @@ namespace brenko {
 namespace {
 
 struct Mnemonic {
-    int id;
+    CommandId id;
     const char* name;
 };
 constexpr Mnemonic kMnemonics[] = {
-    {2, "video"},      {3, "msg"},        {4, "run"},        {5, "exit"},     {6, "jump"},
-    {7, "text"},       {8, "write"},      {10, "input"},     {11, "dir"},     {12, "copy"},
-    {13, "regread"},   {14, "sound"},     {15, "draw"},      {16, "delete"},  {17, "else"},
-    {18, "endif"},     {19, "label"},     {20, "keys"},      {21, "shutdown"},{22, "set"},
-    {23, "choosedir"}, {24, "choosefile"},{25, "errors"},    {26, "regwrite"},{27, "iniread"},
-    {28, "iniwrite"},  {29, "if"},        {30, "window"},    {31, "wait"},    {32, "font"},
-    {33, "loop"},      {34, "endloop"},   {35, "find"},      {36, "print"},   {37, "mouse"},
-    {38, "element"},   {39, "view"},      {40, "output"},    {41, "status"},  {42, "group"},
-    {43, "shortcut"},  {44, "call"},      {45, "return"},    {46, "serial"},  {47, "read"},
-    {48, "dde"},       {49, "fontdlg"},   {50, "menu"},      {51, "picture"}, {52, "list"},
-    {53, "extern"},    {54, "popup"},     {55, "vars"},      {56, "tray"},
+    {CommandId::Video, "video"},      {CommandId::Message, "msg"},        {CommandId::Run, "run"},        {CommandId::Exit, "exit"},     {CommandId::Jump, "jump"},
+    {CommandId::Text, "text"},       {CommandId::Write, "write"},      {CommandId::Input, "input"},     {CommandId::Directory, "dir"},     {CommandId::Copy, "copy"},
+    {CommandId::RegistryRead, "regread"},   {CommandId::Sound, "sound"},     {CommandId::Draw, "draw"},      {CommandId::FileOperation, "delete"},  {CommandId::Else, "else"},
+    {CommandId::EndIf, "endif"},     {CommandId::Label, "label"},     {CommandId::SendKeys, "keys"},      {CommandId::Shutdown, "shutdown"},{CommandId::Assign, "set"},
+    {CommandId::ChooseDirectory, "choosedir"}, {CommandId::ChooseFile, "choosefile"},{CommandId::ErrorSettings, "errors"},    {CommandId::RegistryWrite, "regwrite"},{CommandId::IniRead, "iniread"},
+    {CommandId::IniWrite, "iniwrite"},  {CommandId::If, "if"},        {CommandId::ForeignWindow, "window"},    {CommandId::Wait, "wait"},    {CommandId::Font, "font"},
+    {CommandId::Loop, "loop"},      {CommandId::LoopEnd, "endloop"},   {CommandId::Search, "find"},      {CommandId::Print, "print"},   {CommandId::Mouse, "mouse"},
+    {CommandId::Element, "element"},   {CommandId::View, "view"},      {CommandId::Output, "output"},    {CommandId::Status, "status"},  {CommandId::ChooseGroup, "group"},
+    {CommandId::Shortcut, "shortcut"},  {CommandId::Call, "call"},      {CommandId::Return, "return"},    {CommandId::Serial, "serial"},  {CommandId::Read, "read"},
+    {CommandId::Dde, "dde"},       {CommandId::ChooseFont, "fontdlg"},   {CommandId::Menu, "menu"},      {CommandId::Picture, "picture"}, {CommandId::List, "list"},
+    {CommandId::External, "extern"},    {CommandId::Popup, "popup"},     {CommandId::VariableTable, "vars"},      {CommandId::Tray, "tray"},
 };
 
 const QByteArray kCrLf("\r\n");
@@ -92,7 +93,7 @@ QString MnemonicOf(int id) {
 
 int IdOfMnemonic(const QString& word) {
     for (const auto& m : kMnemonics)
-        if (word.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) return m.id;
+        if (word.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) return +m.id;
     return -1;
 }
 

@@ -294,9 +294,9 @@ QStringList ProgramGroups(Runtime& rt) {
 
 void registerDialogCommands(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {24, cmdChooseFile, ArgPrep::Substitute},    // file chooser; option values substituted once more
-        {42, cmdChooseGroup, ArgPrep::Substitute},   // program group chooser
-        {49, cmdChooseFont, ArgPrep::Substitute},    // font chooser
+        {CommandId::ChooseFile, cmdChooseFile, ArgPrep::Substitute},    // file chooser; option values substituted once more
+        {CommandId::ChooseGroup, cmdChooseGroup, ArgPrep::Substitute},   // program group chooser
+        {CommandId::ChooseFont, cmdChooseFont, ArgPrep::Substitute},    // font chooser
     };
     rt.commands.add(kRows);
     rt.names.addReader(QStringLiteral("FARBWAHL"), readColourChoice);

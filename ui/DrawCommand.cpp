@@ -224,7 +224,7 @@ int cmdDraw(Runtime& rt, const QString& arg) {
 
 void registerDrawCommands(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {15, cmdDraw, ArgPrep::Raw},   // each option's value is substituted when it is reached
+        {CommandId::Draw, cmdDraw, ArgPrep::Raw},   // each option's value is substituted when it is reached
     };
     rt.commands.add(kRows);
 }

@@ -350,7 +350,7 @@ int cmdElement(Runtime& rt, const QString& arg) {
 
 void registerElementCommands(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {38, cmdElement, ArgPrep::Substitute},
+        {CommandId::Element, cmdElement, ArgPrep::Substitute},
     };
     rt.commands.add(kRows);
 }

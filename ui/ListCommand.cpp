@@ -299,7 +299,7 @@ int cmdList(Runtime& rt, const QString& arg) {
 
 void registerListCommands(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {52, cmdList, ArgPrep::Substitute},
+        {CommandId::List, cmdList, ArgPrep::Substitute},
     };
     rt.commands.add(kRows);
 }

@@ -357,8 +357,8 @@ int cmdPopup(Runtime& rt, const QString& arg) {
 
 void registerMenus(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {50, cmdMenu, ArgPrep::Substitute},    // menu item
-        {54, cmdPopup, ArgPrep::Substitute},   // popup menu at the mouse pointer
+        {CommandId::Menu, cmdMenu, ArgPrep::Substitute},    // menu item
+        {CommandId::Popup, cmdPopup, ArgPrep::Substitute},   // popup menu at the mouse pointer
     };
     rt.commands.add(kRows);
     rt.names.addReader(QStringLiteral("POPUPMENÜ"), [](Runtime& r, const PlaceholderCall&, QString& v) {

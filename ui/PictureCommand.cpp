@@ -76,7 +76,7 @@ int cmdPrintPicture(Runtime& rt, const QString& arg) {
 
 void registerPictureCommands(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {51, cmdPrintPicture, ArgPrep::Raw},   // the source is substituted whole, each option when it is read
+        {CommandId::Picture, cmdPrintPicture, ArgPrep::Raw},   // the source is substituted whole, each option when it is read
     };
     rt.commands.add(kRows);
 }

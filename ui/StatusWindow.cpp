@@ -370,7 +370,7 @@ QWidget* StatusFormControl(Runtime& rt, const QString& name) {
 
 void registerStatusWindow(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {41, cmdStatus, ArgPrep::Substitute},   // status window
+        {CommandId::Status, cmdStatus, ArgPrep::Substitute},   // status window
     };
     rt.commands.add(kRows);
     rt.statusWindow.present = [](Runtime& r, const StatusView& v) {

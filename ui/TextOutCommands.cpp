@@ -205,8 +205,8 @@ int cmdWriteText(Runtime& rt, const QString& arg) {
 
 void registerTextOutCommands(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {36, cmdPrintText, ArgPrep::Substitute},   // text on the printer page
-        {40, cmdWriteText, ArgPrep::Substitute},   // text in a view window
+        {CommandId::Print, cmdPrintText, ArgPrep::Substitute},   // text on the printer page
+        {CommandId::Output, cmdWriteText, ArgPrep::Substitute},   // text in a view window
     };
     rt.commands.add(kRows);
 }

@@ -354,7 +354,7 @@ void registerTextOutCommands(Runtime& rt);   // ui/TextOutCommands.cpp
 
 void registerUiCommands(Runtime& rt) {
     static constexpr CommandRow kRows[] = {
-        {39, cmdView, ArgPrep::Raw},   // view window: its parts are substituted one by one
+        {CommandId::View, cmdView, ArgPrep::Raw},   // view window: its parts are substituted one by one
     };
     rt.commands.add(kRows);
     registerTextOutCommands(rt);

@@ -86,7 +86,7 @@ TEST_F(AnimationTest, DeletedElementsStopWithoutEvent) {
     Animator& a = Ui(*r.rt).animator();
     a.tick();
     QString del = QStringLiteral("|I'b'6");
-    r.rt->commands.handler(38)(*r.rt, del);
+    r.rt->commands.handler(CommandId::Element)(*r.rt, del);
     EXPECT_LE(animate(r), 500);
     EXPECT_EQ(position(*r.rt, "a"), u"100/10");
     EXPECT_EQ(static_cast<BatchDialogs&>(r.rt->dialogs()).log().size(), 1);

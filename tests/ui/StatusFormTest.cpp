@@ -155,7 +155,7 @@ TEST_F(StatusFormTest, TopmostAndOwner) {
     EXPECT_EQ(ui.currentOrNull(), ui.find(QStringLiteral("N")));   // found, not selected
 
     // Without T it is an ordinary tool window again; S shows it again, with the new owner.
-    r.rt->commands.handler(41)(*r.rt, QStringLiteral("Zwei|SI'N'"));
+    r.rt->commands.handler(CommandId::Status)(*r.rt, QStringLiteral("Zwei|SI'N'"));
     EXPECT_FALSE(f->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->windowHandle()->transientParent(), ui.find(QStringLiteral("N"))->windowHandle());

@@ -431,7 +431,7 @@ TEST_F(ViewTest, WindowIcons) {
         EXPECT_EQ(!w->windowIcon().isNull(), c.custom);
         if (c.custom) EXPECT_EQ(w->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
         // A later command without I gives the runtime's icon back.
-        r.rt->commands.handler(39)(*r.rt, QStringLiteral("|G'F'1"));
+        r.rt->commands.handler(CommandId::View)(*r.rt, QStringLiteral("|G'F'1"));
         EXPECT_TRUE(w->windowIcon().isNull());
     }
 }

@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rt->run.runtimeActive = true;
     UiState& ui = Ui(*rt);
     ui.lookup(QStringLiteral("Haupt"), true)->show();
-    const auto element = rt->commands.handler(38);
+    const auto element = rt->commands.handler(CommandId::Element);
     for (const char* kind : {"", "K", "P", "L", "T", "B", "1", "2", "TRMN"})
         element(*rt, QStringLiteral("x|I'e'%1").arg(QLatin1String(kind)));
     element(*rt, text);
-    rt->commands.handler(52)(*rt, QStringLiteral("a\r\nb|I'l'"));
-    rt->commands.handler(52)(*rt, text);
+    rt->commands.handler(CommandId::List)(*rt, QStringLiteral("a\r\nb|I'l'"));
+    rt->commands.handler(CommandId::List)(*rt, text);
     // The same text as an assignment's property list and as a name.
     if (ViewWindow* w = ui.find(QStringLiteral("Haupt"))) {
         if (Element* e = w->elements.findAny(QStringLiteral("E"))) SetElementProperties(*rt, *e, text);

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rt->services.dialogs = std::make_unique<BatchDialogs>(answers, nullptr);
     UiState& ui = Ui(*rt);
     ui.lookup(QStringLiteral("Haupt"), true)->show();
-    const auto menu = rt->commands.handler(50);
-    const auto popup = rt->commands.handler(54);
+    const auto menu = rt->commands.handler(CommandId::Menu);
+    const auto popup = rt->commands.handler(CommandId::Popup);
     for (const QString& line : lines) {
         if (rt->run.ended) break;
         const QString rest = line.mid(2);
