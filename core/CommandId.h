@@ -1,6 +1,6 @@
 // The command ids of script lines, by name. A script file stores the number;
 // everything else in the code says which command it means. Ids above
-// `LastBuiltin` belong to plugins; 9 was never given out.
+// `LastBuiltin` belong to plugins.
 #pragma once
 
 namespace brenko {
@@ -15,6 +15,7 @@ enum class CommandId : int {
     Jump = 6,              // jump to a label
     Text = 7,              // text tool
     Write = 8,             // write to a file
+    Unassigned = 9,        // never given out; free for commands of our own (tests)
     Input = 10,            // input dialog
     Directory = 11,        // create or delete a directory
     Copy = 12,             // copy files
@@ -70,7 +71,7 @@ constexpr int operator+(CommandId id) { return static_cast<int>(id); }
 constexpr bool operator==(int stored, CommandId id) { return stored == +id; }
 
 constexpr bool IsBuiltinCommand(int stored) {
-    return stored >= 0 && stored <= +CommandId::LastBuiltin && stored != 9;
+    return stored >= 0 && stored <= +CommandId::LastBuiltin && stored != CommandId::Unassigned;
 }
 constexpr bool IsPluginCommand(int stored) { return stored > +CommandId::LastBuiltin; }
 

@@ -8,7 +8,7 @@ CommandTable::CommandTable() { prep_.fill(ArgPrep::Substitute); }
 
 void CommandTable::add(std::span<const CommandRow> rows) {
     for (const CommandRow& r : rows) {
-        if (!IsBuiltinCommand(+r.id)) continue;
+        if (+r.id < 0 || +r.id > kLastBuiltinId) continue;
         handlers_[size_t(+r.id)] = r.handler;
         prep_[size_t(+r.id)] = r.prep;
     }

@@ -143,7 +143,9 @@ void assignKeyCode(Runtime& rt, const AssignCall&, const QString& value) {
         return;
     }
     // The window system sends whole key strokes: the release follows.
-    rt.windowSystem().sendKeys({KeyStroke{RoundToInt32(vk)}}, false);
+    KeyStroke key;
+    key.vk = RoundToInt32(vk);
+    rt.windowSystem().sendKeys({key}, false);
 }
 
 // "window,message,wParam,lParam": our own windows take the message; window

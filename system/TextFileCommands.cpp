@@ -233,8 +233,8 @@ int readFile(Runtime& rt, const QString& arg) {
 
 void registerTextFileCommands(CommandTable& table) {
     static constexpr CommandRow kRows[] = {
-        {8, writeFile, ArgPrep::Raw},           // write, insert, replace, delete lines; append; bytes
-        {47, readFile, ArgPrep::Substitute},    // read a line by number or pattern, or bytes
+        {CommandId::Write, writeFile, ArgPrep::Raw},       // write, insert, replace, delete lines; append; bytes
+        {CommandId::Read, readFile, ArgPrep::Substitute},  // read a line by number or pattern, or bytes
     };
     table.add(kRows);
 }

@@ -36,7 +36,7 @@ protected:
         const QString file = build(listing);
         ScriptResult r;
         r.rt = makeRuntime(answers);
-        const CommandRow row{9, raiseCommand, ArgPrep::Substitute};
+        const CommandRow row{CommandId::Unassigned, raiseCommand, ArgPrep::Substitute};
         r.rt->commands.add(std::span(&row, 1));
         r.status = StartRuntime(*r.rt, StartInfo{file, QString()});
         r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();

@@ -9,6 +9,13 @@
 namespace brenko::test {
 namespace {
 
+ScriptLine lineOf(int id, const QString& arg) {
+    ScriptLine l;
+    l.id = id;
+    l.arg = arg;
+    return l;
+}
+
 class ExecutorTest : public ScriptTest {};
 
 TEST_F(ExecutorTest, RunsOffItsLastLineWithEndReasonSeven) {
@@ -43,7 +50,7 @@ int failAllocation(Runtime&, const QString&) { throw std::bad_alloc(); }
 TEST_F(ExecutorTest, ExhaustedMemoryEndsTheProgramThroughItsEnd) {
     const QString file = build(QStringLiteral(".title T\nset A=1\n9 x\nset A=2\n"));
     auto rt = makeRuntime();
-    const CommandRow row{9, failAllocation, ArgPrep::Substitute};
+    const CommandRow row{CommandId::Unassigned, failAllocation, ArgPrep::Substitute};
     rt->commands.add(std::span(&row, 1));
     bool cleanedUp = false;
     rt->addCleanup(kCleanFinal, [&] { cleanedUp = true; });
@@ -96,7 +103,7 @@ TEST_F(ExecutorTest, LabelSearch) {
     EXPECT_EQ(FindLabel(*rt, QStringLiteral("Anzeige_Element_OK")), 5);   // exact beats the pattern
     EXPECT_EQ(FindLabel(*rt, QStringLiteral("Anzeige_Klick")), 4);
     // Lines appended later (macro libraries) are found too.
-    ASSERT_TRUE(rt->lines.append(ScriptLine{19, QStringLiteral("Doppelt|neu")}));
+    ASSERT_TRUE(rt->lines.append(lineOf(19, QStringLiteral("Doppelt|neu"))));
     EXPECT_EQ(FindLabel(*rt, QStringLiteral("DOPPELT")), 6);
     rt->lines.truncate(6);
     EXPECT_EQ(FindLabel(*rt, QStringLiteral("DOPPELT")), 1);
@@ -105,9 +112,9 @@ TEST_F(ExecutorTest, LabelSearch) {
 TEST(LineTableTest, AppendingNeverPassesTheLimit) {
     LineTable t;
     t.setCount(kMaxLines - 1);
-    EXPECT_TRUE(t.append(ScriptLine{22, QStringLiteral("A=1")}));
+    EXPECT_TRUE(t.append(lineOf(22, QStringLiteral("A=1"))));
     EXPECT_EQ(t.count(), kMaxLines);
-    EXPECT_FALSE(t.append(ScriptLine{22, QStringLiteral("A=2")}));
+    EXPECT_FALSE(t.append(lineOf(22, QStringLiteral("A=2"))));
     EXPECT_EQ(t.count(), kMaxLines);
     EXPECT_GT(t.count(), 0);
 }

@@ -89,7 +89,7 @@ protected:
         const QString file = build(listing, QStringLiteral("m%1.vkt").arg(int(mode)));
         ScriptResult r;
         r.rt = makeRuntime();
-        const CommandRow row{9, raiseCommand, ArgPrep::Substitute};
+        const CommandRow row{CommandId::Unassigned, raiseCommand, ArgPrep::Substitute};
         r.rt->commands.add(std::span(&row, 1));
         r.status = StartRuntime(*r.rt, StartInfo{file, QString()});
         r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
@@ -176,7 +176,7 @@ TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
         QString expanded;
         QString substituted = expr;
         DoSubst(*rt, substituted);
-        if (t.expand(*rt, expanded)) EXPECT_EQ(expanded, substituted) << expr.toStdString();
+        if (t.expand(*rt, expanded)) { EXPECT_EQ(expanded, substituted) << expr.toStdString(); }
         ExprTree tree;
         if (!tree.compile(ExprTree::markedText(t))) continue;
         const std::optional<double> compiled = EvalCompiled(*rt, t, tree);

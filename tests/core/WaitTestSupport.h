@@ -51,7 +51,7 @@ protected:
         ScriptResult r;
         r.rt = makeRuntime(answers);
         if (clock) r.rt->services.clock = std::move(clock);
-        const CommandRow row{9, postCommand, ArgPrep::Substitute};
+        const CommandRow row{CommandId::Unassigned, postCommand, ArgPrep::Substitute};
         r.rt->commands.add(std::span(&row, 1));
         r.status = StartRuntime(*r.rt, StartInfo{file, QString()});
         r.dialogs = dialogLog(r);

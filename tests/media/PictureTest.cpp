@@ -92,7 +92,7 @@ TEST(PictureTest, BrokenAndOversizedFilesLoadNothingOrWhatWasRead) {
         const QByteArray bytes = Encoded(big, format);
         for (qsizetype n : {bytes.size() / 2, qsizetype(60), qsizetype(20)}) {
             const Picture pic = ReadPicture(bytes.left(n));
-            if (!pic.isNull()) EXPECT_EQ(pic.image.size(), QSize(100, 100)) << format << " cut at " << n;
+            if (!pic.isNull()) { EXPECT_EQ(pic.image.size(), QSize(100, 100)) << format << " cut at " << n; }
         }
     }
     for (qsizetype n = 0; n < kGif.size(); ++n) ReadPicture(kGif.left(n));

@@ -22,7 +22,7 @@ QByteArray ProgramWithIcons(const std::vector<std::pair<int, QColor>>& icons) {
     LeBytes res;
     const int n = int(icons.size());
     auto dir = [&](int entries) { res.u32(0).u32(0).u16(0).u16(0).u16(0).u16(entries); };
-    const int root = 0, iconType = 16 + 16, groupType = iconType + 16 + 8 * n;
+    const int iconType = 16 + 16, groupType = iconType + 16 + 8 * n;
     const int iconNames = groupType + 16 + 8, groupName = iconNames + n * (16 + 8);
     const int dataEntries = groupName + 16 + 8, blobs = dataEntries + 16 * (n + 1);
     dir(2);

@@ -68,7 +68,7 @@ TEST(DialogsTest, FileDialog) {
         const FileAnswer a = d.chooseFile(req);
         EXPECT_EQ(a.confirmed, c.confirmed) << c.answers;
         EXPECT_EQ(a.typed.has_value(), c.typed != nullptr) << c.answers;
-        if (c.typed) EXPECT_EQ(a.typed.value_or(QString()), QString::fromUtf8(c.typed)) << c.answers;
+        if (c.typed) { EXPECT_EQ(a.typed.value_or(QString()), QString::fromUtf8(c.typed)) << c.answers; }
         EXPECT_TRUE(a.files.isEmpty());
     }
 

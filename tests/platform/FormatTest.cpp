@@ -221,7 +221,7 @@ TEST_F(FormatTest, DatesAndTimesAreReadInTheLocalesOrder) {
     for (const Case& c : cases) {
         DateReading r;
         EXPECT_EQ(ReadDateTime(q(c.text), r), c.ok) << c.text;
-        if (c.ok) EXPECT_NEAR(r.serial, c.serial, 1e-9) << c.text;
+        if (c.ok) { EXPECT_NEAR(r.serial, c.serial, 1e-9) << c.text; }
     }
     SetCurrentLocale(LocaleForName(QStringLiteral("en_US")));
     DateReading us;

@@ -55,7 +55,7 @@ TEST(InputFileTest, WhatIsReadAndWhatIsRefused) {
         EXPECT_EQ(int(d.error), int(c.error));
         EXPECT_EQ(d.bytes, c.bytes);
         EXPECT_EQ(d.ok(), c.error == InputError::None);
-        if (!d.ok()) EXPECT_NE(d.sysErr, 0);
+        if (!d.ok()) { EXPECT_NE(d.sysErr, 0); }
     }
 }
 

@@ -159,7 +159,7 @@ TEST_F(DialogCommandsTest, FontChooserTargets) {
                                        QString(), QStringLiteral("text:Times;12;B"));
         const auto fonts = lines(r, QStringLiteral("font"));
         ASSERT_EQ(fonts.size(), 1);
-        if (*c.fontDefault) EXPECT_EQ(fonts[0].value(u"default").toString(), QString::fromUtf8(c.fontDefault));
+        if (*c.fontDefault) { EXPECT_EQ(fonts[0].value(u"default").toString(), QString::fromUtf8(c.fontDefault)); }
         EXPECT_EQ(r.var(QStringLiteral("Nachher")), QString::fromUtf8(c.expected));
     }
 }

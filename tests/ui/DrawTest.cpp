@@ -260,7 +260,7 @@ TEST_F(DrawTest, CardsAreSavedAsBitmapsOfTheirSize) {
         QFile::remove(file);
         draw(QStringLiteral("set N=13\nset BILDSPEICHERN %1=%2").arg(QString::fromUtf8(c.source), file));
         EXPECT_EQ(QFile::exists(file), c.loads);
-        if (c.loads) EXPECT_EQ(QImage(file).size(), QSize(71, 96));
+        if (c.loads) { EXPECT_EQ(QImage(file).size(), QSize(71, 96)); }
     }
     // The highlighted card is the face inverted, pixel for pixel.
     draw(QStringLiteral("set BILDSPEICHERN %KARTE14%=%1\nset BILDSPEICHERN %KARTE-14%=%2")

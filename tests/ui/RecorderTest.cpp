@@ -135,7 +135,7 @@ TEST(RecorderFormat, KeyNotationSendsTheSameKey) {
         const KeyStroke& k = parsed.strokes.front();
         if (c.ch) EXPECT_EQ(k.ch, QChar(c.ch));
         else EXPECT_EQ(k.vk, c.vk);
-        if (c.ch && c.vk) EXPECT_EQ(k.vk, c.vk);
+        if (c.ch && c.vk) { EXPECT_EQ(k.vk, c.vk); }
         EXPECT_EQ(int(k.modifiers), c.held);
     }
     // Keys that alone do nothing, and keys without a name, are no action.
@@ -281,7 +281,7 @@ TEST_F(RecorderTest, MenuPathsLeadBackToTheirItems) {
         const QString path = MenuItemPath(*w->menuBar, item.action);
         paths << path;
         QString why;
-        if (item.action->isEnabled()) EXPECT_EQ(w->menuBar->itemAt(path, why), item.action) << why.toStdString();
+        if (item.action->isEnabled()) { EXPECT_EQ(w->menuBar->itemAt(path, why), item.action) << why.toStdString(); }
     }
     EXPECT_EQ(paths, QStringList({"Datei/Neu", "Datei/Zuletzt/Eins", "Datei/Zuletzt/A/B", "Datei/Grau", "Hilfe/Über &mehr"}));
     QAction elsewhere(QStringLiteral("x"));

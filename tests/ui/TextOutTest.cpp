@@ -138,9 +138,9 @@ TEST_F(TextOutTest, PositionsAndAlignmentOnThePage) {
         SCOPED_TRACE(c.options);
         ASSERT_EQ(p[i].words.size(), 1);
         const Word& w = p[i].words[0];
-        if (c.x0 >= 0) EXPECT_NEAR(w.x0, c.x0, 1);
-        if (c.x1 >= 0) EXPECT_NEAR(w.x1, c.x1, 1);
-        if (c.mid >= 0) EXPECT_NEAR(w.midX(), c.mid, 1);
+        if (c.x0 >= 0) { EXPECT_NEAR(w.x0, c.x0, 1); }
+        if (c.x1 >= 0) { EXPECT_NEAR(w.x1, c.x1, 1); }
+        if (c.mid >= 0) { EXPECT_NEAR(w.midX(), c.mid, 1); }
         EXPECT_NEAR(w.y0, c.y0, 1.5);   // the cell's top; glyphs start a little lower
     }
     const Word& z = p.back().words.at(0);

@@ -429,7 +429,7 @@ TEST_F(ViewTest, WindowIcons) {
         ViewWindow* w = Ui(*r.rt).find(QStringLiteral("F"));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(!w->windowIcon().isNull(), c.custom);
-        if (c.custom) EXPECT_EQ(w->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+        if (c.custom) { EXPECT_EQ(w->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red)); }
         // A later command without I gives the runtime's icon back.
         r.rt->commands.handler(CommandId::View)(*r.rt, QStringLiteral("|G'F'1"));
         EXPECT_TRUE(w->windowIcon().isNull());
@@ -918,8 +918,8 @@ TEST_F(ViewTest, PlayErrorsAndGoingOn) {
         {16, "line too long"},
     };
     const auto errors = lines(r, QStringLiteral("play-error"));
-    ASSERT_EQ(errors.size(), std::size(expected));
-    for (size_t i = 0; i < errors.size(); ++i) {
+    ASSERT_EQ(size_t(errors.size()), std::size(expected));
+    for (size_t i = 0; i < size_t(errors.size()); ++i) {
         EXPECT_EQ(errors[qsizetype(i)].value(u"line").toInt(), expected[i].line);
         EXPECT_TRUE(errors[qsizetype(i)].value(u"text").toString().startsWith(QString::fromUtf8(expected[i].text)))
             << errors[qsizetype(i)].value(u"text").toString().toStdString();

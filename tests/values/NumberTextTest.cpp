@@ -65,7 +65,7 @@ TEST_F(NumberTextTest, TextToNumberReadsTheLocalesForm) {
     for (const Case& c : cases) {
         double v = -99;
         EXPECT_EQ(TextToNumber(QString::fromUtf8(c.text), v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.v) << c.text;
+        if (c.ok) { EXPECT_EQ(v, c.v) << c.text; }
     }
 }
 

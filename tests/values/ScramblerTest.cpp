@@ -21,7 +21,7 @@ TEST(ScramblerTest, EveryTextRoundTripsForEachVariantAndKey) {
                 QString t = plain;
                 ScrambleText(t, ScrambleDir::Scramble, variant, key, markerless);
                 EXPECT_NE(t, plain);
-                if (!markerless) EXPECT_EQ(t[0], variant == ScrambleVariant::A ? kMarkerA : kMarkerB);
+                if (!markerless) { EXPECT_EQ(t[0], variant == ScrambleVariant::A ? kMarkerA : kMarkerB); }
                 ScrambleText(t, ScrambleDir::Unscramble, variant, key, markerless);
                 EXPECT_EQ(t, plain);
             }
