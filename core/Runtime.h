@@ -27,7 +27,7 @@
 #include "core/RunState.h"
 #include "core/ScriptHeader.h"
 #include "core/SpecialNames.h"
-#include "core/StatusWindow.h"
+#include "core/StatusView.h"
 #include "core/Subsystem.h"
 #include "core/UserWait.h"
 #include "platform/Clock.h"

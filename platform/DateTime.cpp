@@ -18,8 +18,8 @@ struct Token {
     enum Kind { Number, Word, Sep, Space } kind;
     int value = 0;          // Number; -1 when it has too many digits
     int digits = 0;         // Number
-    QChar sep;              // Sep
-    QString word;           // Word, upper case
+    QChar sep{};            // Sep
+    QString word{};         // Word, upper case
 };
 
 bool tokenize(const QString& text, std::vector<Token>& out) {

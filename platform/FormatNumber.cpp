@@ -67,8 +67,8 @@ namespace {
 
 // A number section taken apart.
 struct Token {
-    enum Kind { Zero, Hash, Point, Comma, Percent, Exp, Literal } kind;
-    QString text;           // Literal
+    enum Kind { Zero, Hash, Point, Comma, Exp, Literal } kind;
+    QString text{};         // Literal
     bool expPlus = false;   // Exp: "E+" writes "+" for positive exponents
     int expZeros = 0;       // Exp: digits the exponent has at least
 };

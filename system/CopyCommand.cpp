@@ -21,7 +21,7 @@
 #include "core/FileLookup.h"
 #include "core/Labels.h"
 #include "core/Runtime.h"
-#include "core/StatusWindow.h"
+#include "core/StatusView.h"
 #include "platform/DateTime.h"
 #include "platform/FileOps.h"
 #include "platform/FileWrite.h"

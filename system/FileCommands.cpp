@@ -16,7 +16,7 @@
 #include "core/FileLookup.h"
 #include "core/ProgramEnd.h"
 #include "core/Runtime.h"
-#include "core/StatusWindow.h"
+#include "core/StatusView.h"
 #include "platform/FileOps.h"
 #include "platform/Text.h"
 #include "system/FileHelpers.h"

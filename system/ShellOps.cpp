@@ -10,7 +10,7 @@
 #include "core/ErrorReport.h"
 #include "core/FileLookup.h"
 #include "core/Runtime.h"
-#include "core/StatusWindow.h"
+#include "core/StatusView.h"
 #include "platform/ErrorText.h"
 #include "platform/FileOps.h"
 #include "system/FileHelpers.h"

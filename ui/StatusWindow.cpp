@@ -12,7 +12,7 @@
 #include "core/ProgramEnd.h"
 #include "core/Runtime.h"
 #include "core/Substitution.h"
-#include "core/StatusWindow.h"
+#include "core/StatusView.h"
 #include "platform/WindowSystem.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"

@@ -1,6 +1,6 @@
 // F_Status: the status window of command 41 and of the file commands'
 // progress. One per runtime, made on first use; what it shows is the
-// StatusView of core/StatusWindow.h, which this window presents. The form
+// StatusView of core/StatusView.h, which this window presents. The form
 // itself adds what only a window has: position, width, the bar's style, the
 // cancel button's state, topmost and owner.
 #pragma once

@@ -8,7 +8,7 @@
 #include "core/Runtime.h"
 #include "core/Substitution.h"
 #include "media/Printer.h"
-#include "media/Text.h"
+#include "media/TextLayout.h"
 #include "ui/Element.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Runtime.h"
-#include "core/StatusWindow.h"
+#include "core/StatusView.h"
 
 namespace brenko {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/StatusWindow.h"
+#include "core/StatusView.h"
 
 #include "core/Runtime.h"
 

@@ -1,4 +1,4 @@
-#include "media/Text.h"
+#include "media/TextLayout.h"
 
 #include <QGuiApplication>
 #include <cmath>
