@@ -1,6 +1,6 @@
 // The desktop as the system names see it: the work area, the colour depth,
-// the mouse pointer and buttons, keys held down anywhere, screen pixels,
-// fonts and the clipboard. The kernel reaches it through this interface; the
+// the mouse pointer and buttons, keys held down anywhere, screen pixels and
+// the whole screen, fonts and the clipboard (text and pictures). The kernel reaches it through this interface; the
 // Qt implementation is in platform/gui/. The base class is a desktop
 // without a window system: nothing is held down, nothing is on the
 // clipboard, and the pointer stays where it was put.
@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+
+class QImage;   // pictures are the window system's (platform/gui/)
 
 namespace brenko {
 
@@ -46,6 +48,13 @@ public:
     virtual bool clipboardHasText() const { return !clipboard_.isEmpty(); }
     // Empties the clipboard and puts the text on it.
     virtual void setClipboardText(const QString& text) { clipboard_ = text; }
+    // The picture on the clipboard; false when it holds none.
+    virtual bool clipboardImage(QImage& out) const { return false; }
+    // Puts the picture on the clipboard in place of what it held.
+    virtual void setClipboardImage(const QImage& image) { clipboard_.clear(); }
+    // The whole screen as the window system shows it; false where nobody
+    // may read it (offscreen, some compositors).
+    virtual bool grabScreen(QImage& out) const { return false; }
 
 private:
     QPoint pointer_;

@@ -1,11 +1,8 @@
 #include "ui/Pictures.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <QPainter>
 #include <QFileInfo>
-#include <QScreen>
 #include <cmath>
 
 #include "core/ErrorReport.h"
@@ -41,19 +38,15 @@ QImage elementImage(Runtime& rt, ViewWindow& w, const QString& name) {
     return e ? e->elementPicture() : QImage();
 }
 
-QImage clipboardImage() {
-    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
-    if (!m || !m->hasImage()) return QImage();
-    return qvariant_cast<QImage>(m->imageData());
+QImage clipboardImage(Runtime& rt) {
+    QImage img;
+    return rt.services.desktop->clipboardImage(img) ? img : QImage();
 }
 
 // The whole screen; where the window system lets nobody read it (offscreen)
 // our own windows on black, where they stand.
 QImage desktopImage(Runtime& rt) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QImage grabbed = screen->grabWindow(0).toImage();
-        if (!grabbed.isNull()) return grabbed;
-    }
+    if (QImage grabbed; rt.services.desktop->grabScreen(grabbed)) return grabbed;
     const ScreenMetrics& s = rt.services.screen;
     QImage img(QSize(s.widthPx, s.heightPx), QImage::Format_RGB32);
     img.fill(Qt::black);
@@ -132,7 +125,7 @@ Picture LoadPicture(Runtime& rt, const QString& source, const QColor& background
     } else if (key == u"%ICON%") {
         picture.image = QApplication::windowIcon().pixmap(32, 32).toImage();
     } else if (key == u"%CLIP%") {
-        picture.image = clipboardImage();
+        picture.image = clipboardImage(rt);
     } else if (key == u"%DESKTOP%") {
         picture.image = desktopImage(rt);
     } else if (key.startsWith(u"%KARTE") && key.endsWith(u'%') && key.size() > 6) {
@@ -160,7 +153,7 @@ void assignSavePicture(Runtime& rt, const AssignCall& c, const QString& value) {
     if (picture.isNull()) return;
     const QString target = TrimBlanks(value);
     if (upper(target) == u"%CLIP%") {
-        QGuiApplication::clipboard()->setImage(picture.image);
+        rt.services.desktop->setClipboardImage(picture.image);
         return;
     }
     const QString native = target.isEmpty() ? QString() : rt.paths().toNative(target);

@@ -122,6 +122,19 @@ public:
         c->clear();
         c->setText(text);
     }
+    bool clipboardImage(QImage& out) const override {
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        if (!m || !m->hasImage()) return false;
+        out = qvariant_cast<QImage>(m->imageData());
+        return !out.isNull();
+    }
+    void setClipboardImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
+    bool grabScreen(QImage& out) const override {
+        QScreen* s = QGuiApplication::primaryScreen();
+        if (!s) return false;
+        out = s->grabWindow(0).toImage();
+        return !out.isNull();
+    }
 
 private:
     PointerWatch pointer_;
