@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <memory>
 
 #include "platform/gui/KeySender.h"
@@ -132,6 +133,26 @@ QString ConfigureOffscreenScreen(const ScreenMetrics& m) {
     f.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(f.fileName()));
     return f.fileName();
+}
+
+namespace {
+QtMessageHandler gQtMessages = nullptr;
+bool gQuiet = false;
+
+void offscreenMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support ")) &&
+        (text.endsWith(QLatin1String("raise()")) || text.endsWith(QLatin1String("grabbing the keyboard")) ||
+         text.endsWith(QLatin1String("grabbing the mouse"))))
+        return;
+    if (gQtMessages) gQtMessages(type, context, text);
+    else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+}  // namespace
+
+void QuietOffscreenPlatform() {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") || gQuiet) return;
+    gQuiet = true;
+    gQtMessages = qInstallMessageHandler(offscreenMessages);
 }
 
 void RemoveOffscreenConfig(const QString& path) {

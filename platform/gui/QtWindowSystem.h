@@ -23,4 +23,10 @@ ScreenMetrics PrimaryScreenMetrics();
 QString ConfigureOffscreenScreen(const ScreenMetrics& m);
 void RemoveOffscreenConfig(const QString& path);
 
+// Once the application object exists: on the offscreen platform, Qt's
+// notes that it cannot raise a window or grab the keyboard or mouse (a combo
+// box's list, a popup menu) are dropped. They say nothing about the script,
+// and would fill the output of every headless run. Other messages pass.
+void QuietOffscreenPlatform();
+
 }  // namespace brenko

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);   // the program ends through EndProgram only
     RemoveOffscreenConfig(offscreenConfig);
+    QuietOffscreenPlatform();
 
     Runtime rt;
     InstallSubsystems(rt);

@@ -977,6 +977,18 @@ TEST_F(ScriptTest, PlayOptionAndEnvironment) {
     EXPECT_EQ(shot.status, 1) << shot.err.toStdString();
     EXPECT_FALSE(QImage(path(QStringLiteral("spiel/bild.png"))).isNull());
     EXPECT_FALSE(QFile::exists(QFileInfo(QStringLiteral(BRENKO_BIN)).absolutePath() + QStringLiteral("/bild.png")));
+
+    // Opening a combo box's list headless leaves the output to the script:
+    // none of the offscreen platform's notes about raising and grabbing.
+    const QString combo = build(QStringLiteral(".title T\n"
+                                               "view Haupt|G'Main'X'10'Y'10'W'80'H'50'E\n"
+                                               "list a¶b¶c|CI'k'X'5'Y'5'W'40'H'30'\n"
+                                               "wait E\n"), QStringLiteral("combo.vkt"));
+    writeFile(QStringLiteral("combo.txt"), "click Main.k\nselect Main.k 2\ndump\n");
+    ProcessResult opened = runProcess({QStringLiteral("--batch"), QStringLiteral("--play"), path(QStringLiteral("combo.txt")), combo});
+    EXPECT_EQ(opened.status, 1) << opened.err.toStdString();   // the play ends while the script waits
+    EXPECT_TRUE(opened.out.contains(u"\"name\":\"k\",\"type\":\"ComboBox\",\"text\":\"b\"")) << opened.out.toStdString();
+    EXPECT_FALSE(opened.err.contains(u"does not support")) << opened.err.toStdString();
 }
 
 }  // namespace
