@@ -21,6 +21,7 @@
 #include "core/Runtime.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
+#include "platform/InputFile.h"
 #include "platform/Text.h"
 #include "platform/Volumes.h"
 #include "system/SystemNames.h"
@@ -137,24 +138,16 @@ bool lockedForWriting(const QString& native, const struct stat& st) {
     return ::fcntl(f.fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-// Checked before opening: opening a device can already act on it.
-bool isPlainFile(const QString& native) {
-    struct stat st;
-    return statOf(native, st) && S_ISREG(st.st_mode);
-}
-
 // Lines of a text file: CR LF or LF end a line, a last line without an end
 // counts. Only plain files are read.
 std::optional<int64_t> lineCount(const QString& native) {
-    if (!isPlainFile(native)) return std::nullopt;
-    Fd f(::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st;
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    InputFile f;
+    if (!f.open(native)) return std::nullopt;
     std::vector<char> buf(size_t(1) << 20);
     int64_t lines = 0;
     char last = '\n';
     for (;;) {
-        const ssize_t n = ::read(f.fd, buf.data(), buf.size());
+        const ssize_t n = ::read(f.fd(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         const char* p = buf.data();
@@ -169,22 +162,13 @@ std::optional<int64_t> lineCount(const QString& native) {
 }
 
 std::optional<QString> content(const QString& native) {
-    if (!isPlainFile(native)) return std::nullopt;
-    Fd f(::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st;
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxContentBytes)
-        return std::nullopt;
-    RequireTextLength(st.st_size);
+    InputFile f;
+    if (!f.open(native) || f.size() > kMaxContentBytes) return std::nullopt;
+    RequireTextLength(f.size());
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(f.fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-    }
-    bytes.truncate(got);
+    if (!f.readAll(bytes, kMaxContentBytes)) return std::nullopt;
+    // A file that grows while it is read gives what it held when opened.
+    bytes.truncate(qsizetype(f.size()));
     return fromAnsi(bytes);
 }
 
