@@ -156,17 +156,10 @@ int cmdLoop(Runtime& rt, const QString& arg) {
 // 34: loop end.
 int cmdLoopEnd(Runtime& rt, const QString& arg) {
     if (!arg.isEmpty() && PlainCondition(rt, arg)) return 0;
-    int depth = 0;
-    for (int i = rt.run.current - 1; i >= 0; --i) {
-        if (isLine(rt, i, CommandId::LoopEnd)) ++depth;
-        else if (isLine(rt, i, CommandId::Loop)) {
-            if (depth == 0) {
-                rt.run.loopReentry = true;
-                rt.run.current = LineNo(i - 1);
-                return 0;
-            }
-            --depth;
-        }
+    const LineNo start = LoopStartBefore(rt, rt.run.current);
+    if (start != kNoLine) {
+        rt.run.loopReentry = true;
+        rt.run.current = LineNo(start - 1);
     }
     return 0;
 }
@@ -226,15 +219,26 @@ LineNo SkipToBlockEnd(const Runtime& rt, LineNo line, bool elsesCount) {
     return line;
 }
 
-void SkipToLoopEnd(Runtime& rt) {
+LineNo LoopEndAfter(const Runtime& rt, LineNo line) {
     int depth = 0;
-    for (int i = rt.run.current + 1; i < rt.lines.count(); ++i) {
+    for (int i = line + 1; i < rt.lines.count(); ++i) {
         if (isLine(rt, i, CommandId::Loop)) ++depth;
-        else if (isLine(rt, i, CommandId::LoopEnd) && --depth < 0) {
-            rt.run.current = LineNo(i);
-            break;
-        }
+        else if (isLine(rt, i, CommandId::LoopEnd) && --depth < 0) return LineNo(i);
     }
+    return kNoLine;
+}
+
+LineNo LoopStartBefore(const Runtime& rt, LineNo line) {
+    int depth = 0;
+    for (int i = line - 1; i >= 0; --i) {
+        if (isLine(rt, i, CommandId::LoopEnd)) ++depth;
+        else if (isLine(rt, i, CommandId::Loop) && --depth < 0) return LineNo(i);
+    }
+    return kNoLine;
+}
+
+void SkipToLoopEnd(Runtime& rt) {
+    if (const LineNo end = LoopEndAfter(rt, rt.run.current); end != kNoLine) rt.run.current = end;
     rt.run.loopReentry = false;
 }
 

@@ -28,11 +28,6 @@ bool unchangedByPreparation(const QString& text) {
     return !text.contains(u']') && !text.contains(u'^') && !text.contains(QChar(kPilcrow));
 }
 
-bool isLine(const Runtime& rt, int i, CommandId id) {
-    const ScriptLine& l = rt.lines.at(i);
-    return l.id == id && !l.disabled();
-}
-
 // What the executor clears before every command; most lines find nothing
 // to clear.
 void clearPendingError(Runtime& rt) {
@@ -125,7 +120,6 @@ struct LoopPlan : LinePlan {
     bool haveStart = false;
     double start = 0, end = 0, step = 0;
     LineNo exit = kNoLine;   // the matching loop end
-    bool exitFound = false;
 };
 
 // 34 without a condition; 17, 18 with a fixed text.
@@ -262,16 +256,7 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
         first = false;
     }
     if (p->name.isEmpty() || p->step != std::trunc(p->step)) return nullptr;
-    // SkipToLoopEnd's scan, done once.
-    int depth = 0;
-    for (int i = line + 1; i < rt.lines.count(); ++i) {
-        if (isLine(rt, i, CommandId::Loop)) ++depth;
-        else if (isLine(rt, i, CommandId::LoopEnd) && --depth < 0) {
-            p->exit = LineNo(i);
-            p->exitFound = true;
-            break;
-        }
-    }
+    p->exit = LoopEndAfter(rt, line);   // SkipToLoopEnd's scan, done once
     return p;
 }
 
@@ -296,7 +281,7 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
     if (!reentry && p.haveStart) storeNumber(rt, p.counter, p.name, p.start);
     if (reentry && counting) rt.vars.setIntegerAt(row, value);
     const bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
-    if (ends && p.exitFound) rt.run.current = p.exit;
+    if (ends && p.exit != kNoLine) rt.run.current = p.exit;
     rt.run.loopReentry = false;
     return true;
 }
@@ -304,17 +289,7 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
 std::shared_ptr<LinePlan> buildLoopEnd(const Runtime& rt, LineNo line, const QString& arg) {
     if (!arg.isEmpty()) return nullptr;
     auto p = std::make_shared<MovePlan>();
-    int depth = 0;
-    for (int i = line - 1; i >= 0; --i) {
-        if (isLine(rt, i, CommandId::LoopEnd)) ++depth;
-        else if (isLine(rt, i, CommandId::Loop)) {
-            if (depth == 0) {
-                p->target = LineNo(i);
-                break;
-            }
-            --depth;
-        }
-    }
+    p->target = LoopStartBefore(rt, line);
     return p;
 }
 
@@ -453,15 +428,7 @@ std::shared_ptr<LinePlan> buildExit(const Runtime& rt, LineNo line, const QStrin
     if (action == u'L') {
         p->target = SkipToBlockEnd(rt, line, false);
     } else {
-        // SkipToLoopEnd's scan, done once.
-        int depth = 0;
-        for (int i = line + 1; i < rt.lines.count(); ++i) {
-            if (isLine(rt, i, CommandId::Loop)) ++depth;
-            else if (isLine(rt, i, CommandId::LoopEnd) && --depth < 0) {
-                p->target = LineNo(i);
-                break;
-            }
-        }
+        p->target = LoopEndAfter(rt, line);   // SkipToLoopEnd's scan, done once
     }
     return p;
 }
