@@ -1,9 +1,10 @@
 // The desktop as the system names see it: the work area, the colour depth,
 // the mouse pointer and buttons, keys held down anywhere, screen pixels and
-// the whole screen, fonts and the clipboard (text and pictures). The kernel reaches it through this interface; the
-// Qt implementation is in platform/gui/. The base class is a desktop
-// without a window system: nothing is held down, nothing is on the
-// clipboard, and the pointer stays where it was put.
+// the whole screen, fonts and the clipboard (text and pictures). The kernel
+// reaches it through this interface; the Qt implementation is in
+// platform/gui/. The base class is a desktop without a window system:
+// nothing is held down, nothing is on the clipboard, and the pointer stays
+// where it was put.
 #pragma once
 #include <QPoint>
 #include <QRect>
