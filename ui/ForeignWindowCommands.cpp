@@ -187,6 +187,13 @@ void registerForeignWindows(Runtime& rt) {
         t.depth = 0;
         t.lastPattern.clear();
     });
+    // The pointer over all our windows goes with the program.
+    rt.addCleanup(kCleanWindows, [&rt] {
+        if (rt.ui && Ui(rt).target && Target(rt).screenPointer) {
+            Target(rt).screenPointer = false;
+            QGuiApplication::restoreOverrideCursor();
+        }
+    });
     registerForeignWindowNames(rt);
 }
 

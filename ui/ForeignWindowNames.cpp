@@ -89,9 +89,10 @@ void assignProperty(Runtime& rt, const QString& property, const QString& spec, c
         if (n > 0) ws.changeStyle(w, bits, 0);
         else ws.changeStyle(w, 0, bits);
     } else if (property == u"MESSAGE") {
-        QString rest = value;
-        const int message = whole(Rechne(rt, TakeItem(rest, QStringLiteral(","))));
-        const int first = whole(Rechne(rt, TakeItem(rest, QStringLiteral(","))));
+        // Missing parts count as 0.
+        const QStringList parts = value.split(u',');
+        const int message = whole(Rechne(rt, parts.value(0)));
+        const int first = whole(Rechne(rt, parts.value(1)));
         if (message == kMessageClose) ws.close(w);
         else if (message == kMessageSysCommand) systemCommand(ws, w, first);
     } else if (property == u"SYSTEMBEFEHL") {

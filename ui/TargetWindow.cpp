@@ -44,7 +44,13 @@ TargetWindow& Target(Runtime& rt) {
 
 ForeignWindows& Windows(Runtime& rt) {
     TargetWindow& t = Target(rt);
-    if (!t.windows) t.windows = MakeForeignWindows([&rt] { return viewWindows(rt); });
+    if (!t.windows) {
+        OwnWindowList own;
+        own.list = [&rt] { return viewWindows(rt); };
+        own.outer = [](QWidget* w) { return static_cast<ViewWindow*>(w)->outerRect(); };
+        own.setOuter = [](QWidget* w, const QRect& r) { static_cast<ViewWindow*>(w)->setOuterRect(r); };
+        t.windows = MakeForeignWindows(std::move(own));
+    }
     if (!t.noticeGiven && !t.windows->seesOtherPrograms()) {
         t.noticeGiven = true;
         if (rt.options.trace) {

@@ -96,8 +96,13 @@ public:
     virtual bool postClick(WindowHandle w, QPoint local, int button, bool twice, int keys) { return false; }
 };
 
-// The runtime's view windows, for the implementation that sees only them.
-using OwnWindowList = std::function<std::vector<QWidget*>()>;
+// The runtime's view windows, for the implementation that sees only them:
+// the list, and their outer rectangles as the runtime measures them.
+struct OwnWindowList {
+    std::function<std::vector<QWidget*>()> list;
+    std::function<QRect(QWidget*)> outer;
+    std::function<void(QWidget*, const QRect&)> setOuter;
+};
 
 // X11 where Qt runs on xcb, otherwise our own windows only. Needs a
 // QGuiApplication (without one: our own windows, of which there are none).

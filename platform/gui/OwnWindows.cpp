@@ -42,7 +42,7 @@ public:
                 if (w == at->window()) return handleOf(w);
         }
         for (QWidget* w : list())
-            if (w->isVisible() && w->frameGeometry().contains(px)) return handleOf(w);
+            if (w->isVisible() && outer(w).contains(px)) return handleOf(w);
         return 0;
     }
     WindowHandle foreground() override {
@@ -54,16 +54,16 @@ public:
     std::optional<QRect> frame(WindowHandle h) override {
         QWidget* w = find(h);
         if (!w) return std::nullopt;
-        return w->frameGeometry();
+        return outer(w);
     }
     void place(WindowHandle h, const QRect& outer, bool move, bool resize) override {
         QWidget* w = find(h);
         if (!w) return;
-        if (move) w->move(outer.topLeft());
-        if (resize) {
-            const QSize frameExtra = w->frameGeometry().size() - w->size();
-            w->resize((outer.size() - frameExtra).expandedTo(QSize(1, 1)));
-        }
+        QRect r = this->outer(w);
+        if (move) r.moveTopLeft(outer.topLeft());
+        if (resize) r.setSize(outer.size());
+        if (own_.setOuter) own_.setOuter(w, r);
+        else w->setGeometry(r);
     }
     void activate(WindowHandle h) override {
         QWidget* w = find(h);
@@ -122,7 +122,8 @@ public:
     int64_t processId(WindowHandle h) override { return find(h) ? int64_t(QCoreApplication::applicationPid()) : 0; }
 
 private:
-    std::vector<QWidget*> list() const { return own_ ? own_() : std::vector<QWidget*>{}; }
+    std::vector<QWidget*> list() const { return own_.list ? own_.list() : std::vector<QWidget*>{}; }
+    QRect outer(QWidget* w) const { return own_.outer ? own_.outer(w) : w->frameGeometry(); }
     static WindowHandle handleOf(QWidget* w) { return WindowHandle(w->winId()); }
     QWidget* find(WindowHandle h) const {
         if (!h) return nullptr;
