@@ -10,6 +10,7 @@
 // click.
 #include <QGuiApplication>
 #include <QStringDecoder>
+#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -111,7 +112,7 @@ using FakeInput = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, uint8_t, uin
 
 class X11Windows : public ForeignWindows {
 public:
-    X11Windows(xcb_connection_t* c, OwnWindowList own) : c_(c), own_(std::move(own)) {
+    X11Windows(xcb_connection_t* c, OwnWindowList own) : c_(c), ownList_(own.list), own_(MakeOwnWindows(std::move(own))) {
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         std::array<xcb_intern_atom_cookie_t, kAtomCount> cookies;
         for (int i = 0; i < kAtomCount; ++i)
@@ -155,6 +156,15 @@ public:
             states[k] = xcb_get_property(c_, 0, xcb_window_t(out[unmapped[k]].handle), atom(kWmState), atom(kWmState), 0, 1);
         for (size_t k = 0; k < unmapped.size(); ++k)
             out[unmapped[k]].visible = iconic(BRENKO_REPLY(get_property, c_, states[k]));
+        // Our own windows by the titles the script gave them (the window
+        // system's may carry the program's name).
+        if (ownList_) {
+            for (QWidget* v : ownList_()) {
+                const WindowHandle id = v->internalWinId();
+                for (WindowNode& n : out)
+                    if (id && n.handle == id) n.title = v->windowTitle().left(300);
+            }
+        }
         return out;
     }
 
@@ -175,6 +185,7 @@ public:
     }
 
     QString title(WindowHandle w) override {
+        if (isOwn(w)) return own_->title(w);
         if (!valid(w)) return QString();
         auto c1 = xcb_get_property(c_, 0, xcb_window_t(w), atom(kNetWmName), atom(kUtf8String), 0, kTitleLongs);
         auto c2 = xcb_get_property(c_, 0, xcb_window_t(w), XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleLongs);
@@ -219,6 +230,7 @@ public:
     }
 
     std::optional<QRect> frame(WindowHandle w) override {
+        if (isOwn(w)) return own_->frame(w);
         if (!valid(w)) return std::nullopt;
         auto tc = xcb_translate_coordinates(c_, xcb_window_t(w), root_, 0, 0);
         auto gc = xcb_get_geometry(c_, xcb_window_t(w));
@@ -229,6 +241,7 @@ public:
     }
 
     void place(WindowHandle w, const QRect& outer, bool move, bool resize) override {
+        if (isOwn(w)) return own_->place(w, outer, move, resize);
         if (!valid(w) || (!move && !resize)) return;
         const QMargins m = extents(w);
         const int width = std::max(1, outer.width() - m.left() - m.right());
@@ -259,6 +272,7 @@ public:
     }
 
     void activate(WindowHandle w) override {
+        if (isOwn(w)) return own_->activate(w);
         if (!valid(w)) return;
         if (haveWindowManager()) {
             toRoot(w, atom(kNetActiveWindow), {2, XCB_CURRENT_TIME, 0, 0, 0});
@@ -271,6 +285,7 @@ public:
     }
 
     void show(WindowHandle w, Show how) override {
+        if (isOwn(w)) return own_->show(w, how);
         if (!valid(w)) return;
         switch (how) {
         case Show::Minimise:
@@ -287,6 +302,7 @@ public:
     }
 
     void close(WindowHandle w) override {
+        if (isOwn(w)) return own_->close(w);
         if (!valid(w)) return;
         if (haveWindowManager()) {
             toRoot(w, atom(kNetCloseWindow), {XCB_CURRENT_TIME, 2, 0, 0, 0});
@@ -303,6 +319,7 @@ public:
     }
 
     void setTitle(WindowHandle w, const QString& title) override {
+        if (isOwn(w)) return own_->setTitle(w, title);
         if (!valid(w)) return;
         const QByteArray utf8 = title.toUtf8();
         const QByteArray latin = title.toLatin1();
@@ -315,6 +332,7 @@ public:
     }
 
     void setOpacity(WindowHandle w, int alpha) override {
+        if (isOwn(w)) return own_->setOpacity(w, alpha);
         if (!valid(w)) return;
         if (alpha >= 255) {
             check(xcb_delete_property_checked(c_, xcb_window_t(w), atom(kNetWmWindowOpacity)));
@@ -326,6 +344,7 @@ public:
     }
 
     uint32_t style(WindowHandle w) override {
+        if (isOwn(w)) return own_->style(w);
         if (!valid(w)) return 0;
         auto ac = xcb_get_window_attributes(c_, xcb_window_t(w));
         auto sc = xcb_get_property(c_, 0, xcb_window_t(w), atom(kNetWmState), XCB_ATOM_ATOM, 0, 64);
@@ -351,6 +370,7 @@ public:
     }
 
     void changeStyle(WindowHandle w, uint32_t add, uint32_t remove) override {
+        if (isOwn(w)) return own_->changeStyle(w, add, remove);
         using namespace WindowStyle;
         if (add & kMinimize) show(w, Show::Minimise);
         else if (add & kMaximize) show(w, Show::Maximise);
@@ -360,6 +380,7 @@ public:
     }
 
     void flash(WindowHandle w, int count) override {
+        if (isOwn(w)) return own_->flash(w, count);
         if (!valid(w) || count == 0) return;
         toRoot(w, atom(kNetWmState), {count > 0 ? 1u : 0u, atom(kStateAttention), 0, 2, 0});
     }
@@ -417,6 +438,14 @@ public:
 
 private:
     xcb_atom_t atom(Atom a) const { return atoms_[size_t(a)]; }
+
+    // The handle is one of our view windows (a native window already).
+    bool isOwn(WindowHandle w) const {
+        if (!ownList_ || !w) return false;
+        for (QWidget* v : ownList_())
+            if (WindowHandle(v->internalWinId()) == w) return true;
+        return false;
+    }
     static bool valid(WindowHandle w) { return w > 0 && w <= 0xFFFFFFFFu; }
 
     // The window manager's clients, topmost first; without one, the root
@@ -523,7 +552,10 @@ private:
     xcb_connection_t* c_;
     xcb_window_t root_ = 0;
     std::array<xcb_atom_t, kAtomCount> atoms_{};
-    OwnWindowList own_;
+    std::function<std::vector<QWidget*>()> ownList_;
+    // Our own windows are acted on through Qt, as everywhere else: their
+    // titles, geometry and close events are the runtime's own.
+    std::unique_ptr<ForeignWindows> own_;
     bool fakeLoaded_ = false;
     FakeInput fake_ = nullptr;
 };
