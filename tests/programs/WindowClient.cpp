@@ -48,7 +48,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 xcb_window_t makeWindow(xcb_connection_t* c, xcb_screen_t* s, const std::string& title, const std::string& netName,
                         int n) {
     const xcb_window_t w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, int16_t(10 + n % 500), int16_t(10 + n % 300), 120, 40, 0,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, int16_t(10 + n % 500), int16_t(10 + n % 300), 8, 8, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, 0, nullptr);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(title.size()),
                         title.data());

@@ -188,7 +188,7 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
 // window manager at all: every search ends, nothing is reported as an X
 // error, the run ends normally.
 TEST_F(X11WindowsTest, VanishingAndManyWindows) {
-    startClient({QStringLiteral("churn"), QStringLiteral("20"), QStringLiteral("Kommt")});
+    QProcess& churn = startClient({QStringLiteral("churn"), QStringLiteral("20"), QStringLiteral("Kommt")});
     const QString churning = build(QStringLiteral(
         ".title T\n"
         "loop |Z'I'S'1'E'30'\n"
@@ -203,6 +203,7 @@ TEST_F(X11WindowsTest, VanishingAndManyWindows) {
     EXPECT_GT(counted[0].toInt(), 30) << counted[0].toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("XCB error"))) << r.err.toStdString();
 
+    stop(churn);
     startClient({QStringLiteral("many"), QStringLiteral("5000"), QStringLiteral("Viele")});
     const QString many = build(QStringLiteral(
         ".title T\n"
