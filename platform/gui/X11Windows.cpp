@@ -129,27 +129,33 @@ public:
         const std::vector<xcb_window_t> list = topLevel();
         const size_t n = list.size();
         std::vector<xcb_get_window_attributes_cookie_t> attrs(n);
-        std::vector<xcb_get_property_cookie_t> net(n), plain(n);
+        std::vector<xcb_get_property_cookie_t> net(n);
         for (size_t i = 0; i < n; ++i) {
             attrs[i] = xcb_get_window_attributes(c_, list[i]);
             net[i] = xcb_get_property(c_, 0, list[i], atom(kNetWmName), atom(kUtf8String), 0, kTitleLongs);
-            plain[i] = xcb_get_property(c_, 0, list[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleLongs);
         }
         std::vector<WindowNode> out;
         out.reserve(n);
-        std::vector<size_t> unmapped;
+        std::vector<size_t> unmapped, unnamed;
         for (size_t i = 0; i < n; ++i) {
             auto a = BRENKO_REPLY(get_window_attributes, c_, attrs[i]);
-            auto t1 = BRENKO_REPLY(get_property, c_, net[i]);
-            auto t2 = BRENKO_REPLY(get_property, c_, plain[i]);
+            auto t = BRENKO_REPLY(get_property, c_, net[i]);
             if (!a) continue;   // gone since the list was read
             WindowNode node;
             node.handle = list[i];
-            node.title = titleOf(t1, t2);
+            node.title = titleOf(t, {});
             node.visible = a->map_state == XCB_MAP_STATE_VIEWABLE;
             if (!node.visible) unmapped.push_back(out.size());
+            if (node.title.isEmpty()) unnamed.push_back(out.size());
             out.push_back(std::move(node));
         }
+        // The old title property where there is no EWMH one.
+        std::vector<xcb_get_property_cookie_t> plain(unnamed.size());
+        for (size_t k = 0; k < unnamed.size(); ++k)
+            plain[k] = xcb_get_property(c_, 0, xcb_window_t(out[unnamed[k]].handle), XCB_ATOM_WM_NAME,
+                                        XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleLongs);
+        for (size_t k = 0; k < unnamed.size(); ++k)
+            out[unnamed[k]].title = titleOf({}, BRENKO_REPLY(get_property, c_, plain[k]));
         // A minimised window is still a shown one: its ICCCM state says so.
         std::vector<xcb_get_property_cookie_t> states(unmapped.size());
         for (size_t k = 0; k < unmapped.size(); ++k)
