@@ -76,7 +76,8 @@ int cmdWindow(Runtime& rt, const QString& arg) {
     if (resize) r.setSize(QSize(std::max(1, width.value_or(now->width())), std::max(1, height.value_or(now->height()))));
     if (move || resize) ws.place(w, r, move, resize);
     if (centre) {
-        const QRect c = ws.frame(w).value_or(r);
+        // What was just asked for: a window manager may not have done it yet.
+        const QRect c = move || resize ? r : ws.frame(w).value_or(r);
         r = QRect(QPoint((m.widthPx - c.width()) / 2, (m.heightPx - c.height()) / 2), c.size());
         ws.place(w, r, true, false);
     }

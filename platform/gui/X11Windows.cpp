@@ -20,14 +20,16 @@
 
 #include "platform/gui/ForeignWindows.h"
 
-#ifdef BRENKO_HAVE_XCB
+#include <QtGui/qtguiglobal.h>
+#if defined(BRENKO_HAVE_XCB) && QT_CONFIG(xcb)
+#define BRENKO_X11_WINDOWS 1
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #endif
 
 namespace brenko {
 
-#ifdef BRENKO_HAVE_XCB
+#ifdef BRENKO_X11_WINDOWS
 
 namespace {
 
@@ -549,8 +551,13 @@ private:
     FakeInput fakeInput() {
         if (!fakeLoaded_) {
             fakeLoaded_ = true;
-            if (void* lib = ::dlopen("libxcb-xtest.so.0", RTLD_NOW | RTLD_LOCAL))
-                fake_ = reinterpret_cast<FakeInput>(::dlsym(lib, "xcb_test_fake_input"));
+            // A request of an extension the server lacks would close the
+            // connection (Qt's): the server is asked first.
+            if (void* lib = ::dlopen("libxcb-xtest.so.0", RTLD_NOW | RTLD_LOCAL)) {
+                auto* id = static_cast<xcb_extension_t*>(::dlsym(lib, "xcb_test_id"));
+                const xcb_query_extension_reply_t* ext = id ? xcb_get_extension_data(c_, id) : nullptr;
+                if (ext && ext->present) fake_ = reinterpret_cast<FakeInput>(::dlsym(lib, "xcb_test_fake_input"));
+            }
         }
         return fake_;
     }
