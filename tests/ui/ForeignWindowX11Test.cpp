@@ -20,15 +20,19 @@ class X11WindowsTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        xvfb_ = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         openbox_ = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || xdotool_.isEmpty() || openbox_.isEmpty())
+        if (xvfb_.isEmpty() || xdotool_.isEmpty() || openbox_.isEmpty())
             GTEST_SKIP() << "Xvfb, xdotool and openbox are needed";
-        // The server picks a free display and tells its number.
-        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    }
+
+    // The server picks a free display and tells its number.
+    void startServer(const QStringList& extra = {}) {
+        server_.start(xvfb_, QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
+                                         QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+                             extra);
         ASSERT_TRUE(server_.waitForStarted(5000));
         QElapsedTimer t;
         t.start();
@@ -117,7 +121,7 @@ protected:
         return out;
     }
 
-    QString xdotool_, openbox_, display_;
+    QString xvfb_, xdotool_, openbox_, display_;
     QProcess server_;
     std::vector<std::unique_ptr<QProcess>> clients_;
 };
@@ -126,6 +130,7 @@ protected:
 // names, placing it, clicking on it and closing it; a title that is not
 // UTF-8 and one of 1 MB; our own window among the others.
 TEST_F(X11WindowsTest, AnotherProgramsWindow) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
     startWindowManager();
     QProcess& probe = startClient({QStringLiteral("qt"), QStringLiteral("Probe Fenster")});
     startClient({QStringLiteral("odd")});
@@ -188,6 +193,7 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
 // window manager at all: every search ends, nothing is reported as an X
 // error, the run ends normally.
 TEST_F(X11WindowsTest, VanishingAndManyWindows) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
     QProcess& churn = startClient({QStringLiteral("churn"), QStringLiteral("20"), QStringLiteral("Kommt")});
     const QString churning = build(QStringLiteral(
         ".title T\n"
@@ -212,6 +218,23 @@ TEST_F(X11WindowsTest, VanishingAndManyWindows) {
     r = runProcess({QStringLiteral("--batch"), many}, x11Env(), 60000);
     EXPECT_EQ(r.status, 7) << r.err.toStdString();
     EXPECT_EQ(messages(r), QStringList{QStringLiteral("1/Viele 4999/0/")}) << r.out.toStdString();
+}
+
+// A server without the XTest extension: a click on another program's
+// window does nothing, and the runtime's connection stays usable.
+TEST_F(X11WindowsTest, ClickWithoutXTest) {
+    ASSERT_NO_FATAL_FAILURE(startServer({QStringLiteral("-extension"), QStringLiteral("XTEST")}));
+    QProcess& probe = startClient({QStringLiteral("qt"), QStringLiteral("Probe Fenster")});
+    const QString script = build(QStringLiteral(
+        ".title T\n"
+        "loop |Z'I'S'1'E'200'\nexit B'[FENSTERDA Probe*]=1'TS\nwait P'0,05'\nendloop\n"
+        "mouse A''S''X'[FENSTER.X Probe*]+20'Y'[FENSTER.Y]+20'T'1'\n"
+        "msg [FENSTERDA Probe*]\n"));
+    ProcessResult r = runProcess({QStringLiteral("--batch"), script}, x11Env());
+    EXPECT_EQ(r.status, 7) << r.err.toStdString();
+    EXPECT_EQ(messages(r), QStringList{QStringLiteral("1")}) << r.out.toStdString() << r.err.toStdString();
+    probe.waitForReadyRead(300);
+    EXPECT_FALSE(probe.readAll().contains("press"));
 }
 
 #endif
