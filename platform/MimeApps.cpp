@@ -146,8 +146,8 @@ QString MimeTypeOfFile(const QString& nativePath) {
     return t.isValid() && !t.isDefault() ? t.name() : QString();
 }
 
-bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile) {
-    QStringList args;
+QStringList ExecArguments(const DesktopApp& app, const QString& urlOrFile) {
+    QStringList args{app.program};
     for (qsizetype i = 1; i < app.exec.size(); ++i) {
         const QString& w = app.exec[i];
         if (w == u"%i" || w == u"%c" || w == u"%k") continue;
@@ -164,7 +164,13 @@ bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile) {
         }
         args << out;
     }
-    return QProcess::startDetached(app.program, args);
+    return args;
+}
+
+bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile) {
+    QStringList args = ExecArguments(app, urlOrFile);
+    const QString program = args.takeFirst();
+    return QProcess::startDetached(program, args);
 }
 
 }  // namespace brenko

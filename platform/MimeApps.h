@@ -24,6 +24,11 @@ std::optional<DesktopApp> DefaultApplication(const QString& mimeType);
 // its name.
 QString MimeTypeOfFile(const QString& nativePath);
 
+// The program and arguments that open the URL or file: the Exec line's
+// words with its field codes filled in (%f %F %u %U the file, %% a "%",
+// %i %c %k dropped), the program as found on PATH first.
+QStringList ExecArguments(const DesktopApp& app, const QString& urlOrFile);
+
 // Starts the application for the URL or file (the Exec line's field codes
 // filled in), detached. False when it could not be started.
 bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile);
