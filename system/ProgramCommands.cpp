@@ -149,11 +149,9 @@ int cmdRun(Runtime& rt, const QString& arg) {
     }
 
     QStringList argv;
-    if (const auto mapped = setting(rt, QStringLiteral("Programs"), fileNameOf(program)); mapped && !mapped->isEmpty()) {
-        const SplitArguments words = SplitWindowsArguments(*mapped);
-        argv = words.words;
-        if (!argv.isEmpty() && !argv.front().startsWith(u'/')) argv.front() = FindOnPath(argv.front());
-        if (argv.isEmpty() || argv.front().isEmpty()) {
+    if (const auto mapped = MappedProgram(rt, program)) {
+        argv = *mapped;
+        if (argv.front().isEmpty()) {
             SetError(rt, 53);
             reportRun(rt, commandLine);
             return 0;
@@ -229,6 +227,15 @@ int cmdShutdown(Runtime& rt, const QString& arg) {
 }
 
 }  // namespace
+
+std::optional<QStringList> MappedProgram(Runtime& rt, const QString& program) {
+    const auto mapped = setting(rt, QStringLiteral("Programs"), fileNameOf(program));
+    if (!mapped || mapped->isEmpty()) return std::nullopt;
+    QStringList words = SplitWindowsArguments(*mapped).words;
+    if (words.isEmpty()) words << QString();
+    if (!words.front().startsWith(u'/')) words.front() = FindOnPath(words.front());
+    return words;
+}
 
 RunOptions ParseRunOptions(const QString& options) {
     RunOptions o;
