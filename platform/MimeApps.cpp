@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include "platform/InputFile.h"
+#include "platform/ProgramStart.h"
 
 namespace brenko {
 
@@ -33,14 +35,19 @@ QStringList applicationDirs() {
     return out;
 }
 
+// The lines of a desktop file or list, read through the bounded reader: a
+// FIFO or device of that name is refused, never waited on.
+QStringList linesOf(const QString& file) {
+    const InputData in = ReadInputFile(QFile::encodeName(file), InputOptions{InputBound::kSmall});
+    return in.ok() ? QString::fromUtf8(in.bytes).split(u'\n') : QStringList();
+}
+
 // The desktop entries a key lists in a section of an ini-like file, in order.
 QStringList entriesIn(const QString& file, const QString& section, const QString& mimeType) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     bool inSection = false;
     const QString header = u'[' + section + u']';
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    for (const QString& raw : linesOf(file)) {
+        const QString line = raw.trimmed();
         if (line.startsWith(u'[')) {
             inSection = line == header;
             continue;
@@ -67,13 +74,11 @@ QString findEntry(const QString& id) {
 }
 
 std::optional<DesktopApp> readEntry(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
     bool inEntry = false;
     QString exec, tryExec;
     bool hidden = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    for (const QString& raw : linesOf(file)) {
+        const QString line = raw.trimmed();
         if (line.startsWith(u'[')) {
             inEntry = line == u"[Desktop Entry]";
             continue;
@@ -168,9 +173,11 @@ QStringList ExecArguments(const DesktopApp& app, const QString& urlOrFile) {
 }
 
 bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile) {
-    QStringList args = ExecArguments(app, urlOrFile);
-    const QString program = args.takeFirst();
-    return QProcess::startDetached(program, args);
+    // As every program we start: no shell, its output off our standard
+    // output, a session of its own, collected when it ends.
+    const StartedProgram p = StartProgram(ExecArguments(app, urlOrFile));
+    if (p.ok()) ReleaseProgram(p.pid);
+    return p.ok();
 }
 
 }  // namespace brenko

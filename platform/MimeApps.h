@@ -30,7 +30,8 @@ QString MimeTypeOfFile(const QString& nativePath);
 QStringList ExecArguments(const DesktopApp& app, const QString& urlOrFile);
 
 // Starts the application for the URL or file (the Exec line's field codes
-// filled in), detached. False when it could not be started.
+// filled in) as platform/ProgramStart.h starts programs, and lets it run on.
+// False when it could not be started.
 bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile);
 
 // The words of an Exec line: blanks separate, double quotes group, and a

@@ -108,10 +108,7 @@ void openDocument(Runtime& rt, const QString& located) {
     if (target.isEmpty()) return;
     const QString type = url ? QStringLiteral("x-scheme-handler/") + scheme
                              : (QFileInfo(target).isDir() ? QStringLiteral("inode/directory") : MimeTypeOfFile(target));
-    if (auto app = DefaultApplication(type)) {
-        const StartedProgram p = StartProgram(ExecArguments(*app, target));
-        if (p.ok()) ReleaseProgram(p.pid);
-    }
+    if (auto app = DefaultApplication(type)) LaunchApplication(*app, target);
 }
 
 // 4: program and parameters|options
