@@ -2,73 +2,19 @@
 // program writes what it was started with, and the shutdown goes to a
 // system control of the test's own.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
-#include <csignal>
 
 #include "platform/InputFile.h"
-#include "platform/ProgramStart.h"
 #include "system/IniFile.h"
 #include "system/ProgramRun.h"
 #include "tests/support/Harness.h"
+#include "tests/support/Probe.h"
 
 namespace brenko::test {
 namespace {
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
-const QString kProbe = QStringLiteral(BRENKO_PROBE_BIN);
-
-// What the probe wrote: its process and session ids, its directory, its
-// standard input and its arguments.
-struct ProbeReport {
-    bool found = false;
-    qint64 pid = 0, sid = 0;
-    QString cwd, stdinKind;
-    QStringList args;
-};
-
-ProbeReport readProbe(const QString& file) {
-    ProbeReport r;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return r;
-    r.found = true;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-        const QString key = line.section(u' ', 0, 0), value = line.section(u' ', 1);
-        if (key == u"pid") r.pid = value.toLongLong();
-        else if (key == u"sid") r.sid = value.toLongLong();
-        else if (key == u"cwd") r.cwd = value;
-        else if (key == u"stdin") r.stdinKind = value;
-        else if (key == u"arg") r.args << value;
-    }
-    return r;
-}
-
-ProbeReport awaitProbe(const QString& file, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(file) && t.elapsed() < ms) QThread::msleep(10);
-    return readProbe(file);
-}
-
-// A process that is gone, not a zombie waiting to be collected.
-bool processGone(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray s = stat.readAll();
-    const qsizetype close = s.lastIndexOf(')');
-    return close < 0 || s.mid(close + 2, 1) == "X";
-}
-
-bool awaitGone(qint64 pid) {
-    for (int i = 0; i < 500; ++i) {
-        if (processGone(pid)) return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
 // The system control of a test: it remembers what it was asked and answers
 // as told.
 class FakeControl final : public SystemControl {
@@ -132,36 +78,7 @@ protected:
     std::vector<std::pair<QByteArray, QByteArray>> savedEnv_;
 };
 
-TEST(RunSplitterTest, WindowsCommandLineRules) {
-    struct Row {
-        const char* line;
-        QStringList words;
-    } rows[] = {
-        {"", {}},
-        {"  a   b\t c ", {q("a"), q("b"), q("c")}},
-        {"\"a b\" c", {q("a b"), q("c")}},
-        {"x\"a b\"y", {q("xa by")}},
-        {"\\\"x\\\"", {q("\"x\"")}},
-        {"\"\"", {q("")}},
-        {"\"a\"\"b\"", {q("a\"b")}},
-        {"C:\\Pfad\\Datei.txt", {q("C:\\Pfad\\Datei.txt")}},
-        {"a\\\\\"b c\"", {q("a\\b c")}},            // 2n backslashes: n, and the quote groups
-        {"a\\\\\\\"b", {q("a\\\"b")}},              // 2n+1: n and a quote character
-        {";ls $(id) `id` | x", {q(";ls"), q("$(id)"), q("`id`"), q("|"), q("x")}},
-        {"ä ß", {q("ä"), q("ß")}},
-    };
-    for (const Row& row : rows) {
-        const SplitArguments s = SplitWindowsArguments(q(row.line));
-        EXPECT_TRUE(s.ok()) << row.line;
-        EXPECT_EQ(s.words, row.words) << row.line;
-    }
-    EXPECT_EQ(SplitWindowsArguments(q("a \"b")).error, SplitError::OpenQuote);
-    EXPECT_EQ(SplitWindowsArguments(q("\"a\"\"")).error, SplitError::OpenQuote);
-    EXPECT_EQ(SplitWindowsArguments(QString(kMaxCommandLine + 1, u'x')).error, SplitError::TooLong);
-    EXPECT_TRUE(SplitWindowsArguments(QString(kMaxCommandLine, u'x')).ok());
-}
-
-TEST(RunSplitterTest, OptionLettersAndShutdownLetters) {
+TEST(RunOptionsTest, OptionLettersAndShutdownLetters) {
     const std::pair<const char*, int> modes[] = {
         {"", 4}, {"A", 3}, {"a", 3}, {"I", 6}, {"AI", 6}, {"F", 1}, {"IF", 2}, {"if", 2}, {"AF", 3}, {"xyz", 4},
     };
