@@ -77,12 +77,16 @@ protected:
 TEST_F(ShortcutFontTest, ShortcutsAreValidDesktopEntries) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(BRENKO_PROBE_BIN), path(QStringLiteral("werkzeug"))));
     QDir().mkpath(prefix() + QStringLiteral("/drive_c/Links"));
+    QDir().mkpath(prefix() + QStringLiteral("/drive_c/WINDOWS"));
+    writeFile(QStringLiteral("prefix/drive_c/WINDOWS/Brenko.INI"), "[Programs]\r\nnotepad.exe=cat -n\r\n");
     auto r = run(q(".title T\n"
                    "shortcut werkzeug|Mein Werkzeug|Werkzeuge|/usr/share/pixmaps/x.png;1+1|"
                    "D'Zeigt 100% an'A'\"a b\" $HOME `id` \\\"q\\\" C:\\x 50%'W'C:\\TEMP'\n"
                    "shortcut /bin/true|zwei.LNK|Werkzeuge\\Tief||\n"
                    "shortcut /bin/true|drei|C:\\Links||\n"
-                   "shortcut werkzeug|ohne Optionen|||\n"));
+                   "shortcut werkzeug|ohne Optionen|||\n"
+                   "shortcut NOTEPAD.EXE|Editor|||A'brief.txt'\n"
+                   "shortcut /bin/true|Bild||\"/opt/a;b/i.png\";3|\n"));
     EXPECT_TRUE(r.dialogs.isEmpty()) << r.dialogs.join(u'\n').toStdString();
 
     clShellLink link;
@@ -93,6 +97,13 @@ TEST_F(ShortcutFontTest, ShortcutsAreValidDesktopEntries) {
     EXPECT_EQ(link.Description, q("Zeigt 100% an"));
     EXPECT_EQ(link.WorkingDirectory, prefix() + QStringLiteral("/drive_c/TEMP"));
     EXPECT_EQ(link.IconLocation, q("/usr/share/pixmaps/x.png"));
+
+    ASSERT_TRUE(link.LoadFromFile(apps_ + QStringLiteral("/Editor.desktop")));
+    // Through [Programs], the program found on PATH, its own arguments first.
+    EXPECT_EQ(link.PathName, QStandardPaths::findExecutable(QStringLiteral("cat")));
+    EXPECT_EQ(link.Arguments, (QStringList{q("-n"), q("brief.txt")}));
+    ASSERT_TRUE(link.LoadFromFile(apps_ + QStringLiteral("/Bild.desktop")));
+    EXPECT_EQ(link.IconLocation, q("/opt/a;b/i.png"));   // a ";" inside quotes does not separate
 
     const QString others[] = {
         apps_ + QStringLiteral("/Werkzeuge/Tief/zwei.desktop"),
