@@ -130,7 +130,8 @@ int cmdRun(Runtime& rt, const QString& arg) {
     QString program = part;
     const QString parameters = SplitLine1(program, u' ');
     StripQuotes(program);
-    const QString located = LocateFile(rt, program);
+    // A URL is no file to look for.
+    const QString located = urlScheme(program).isEmpty() ? LocateFile(rt, program) : program;
     if (o.document) {
         openDocument(rt, located);
         rt.error.clear();

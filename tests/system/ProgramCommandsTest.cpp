@@ -72,7 +72,8 @@ protected:
                   "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + QFile::encodeName(kProbe) +
                       " --doc %f\n");
         writeFile(QStringLiteral("config/mimeapps.list"),
-                  "[Default Applications]\ntext/plain=probe-editor.desktop\ninode/directory=probe-editor.desktop\n");
+                  "[Default Applications]\ntext/plain=probe-editor.desktop\ninode/directory=probe-editor.desktop\n"
+                  "x-scheme-handler/brenkotest=probe-editor.desktop\n");
     }
     QString out_;
     std::vector<std::pair<QByteArray, QByteArray>> savedEnv_;
@@ -211,6 +212,12 @@ TEST_F(ProgramCommandsTest, DocumentsOpenWithTheDefaultApplication) {
     p = awaitProbe(out_);
     ASSERT_TRUE(p.found);
     EXPECT_EQ(p.args, (QStringList{q("--doc"), notes}));
+
+    // D on a URL: the application of its scheme.
+    QFile::remove(out_);
+    r = run(q(".title T\nrun brenkotest://hallo?a=1|D\n"));
+    p = awaitProbe(out_);
+    EXPECT_EQ(p.args, (QStringList{q("--doc"), q("brenkotest://hallo?a=1")}));
 
     // D on a file without an application, or no file at all: nothing reported.
     QFile::remove(out_);
