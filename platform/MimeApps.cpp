@@ -144,6 +144,8 @@ std::optional<DesktopApp> DefaultApplication(const QString& mimeType) {
     return std::nullopt;
 }
 
+QString UserApplicationsFolder() { return applicationDirs().front(); }
+
 QString MimeTypeOfFile(const QString& nativePath) {
     static const QMimeDatabase db;
     const QMimeType t = QFileInfo(nativePath).isFile() ? db.mimeTypeForFile(nativePath)

@@ -20,6 +20,10 @@ struct DesktopApp {
 // Nothing when no installed entry with a program is named.
 std::optional<DesktopApp> DefaultApplication(const QString& mimeType);
 
+// The user's own applications folder ($XDG_DATA_HOME/applications): where
+// shortcuts go, its subfolders the program groups.
+QString UserApplicationsFolder();
+
 // The MIME type of a native path: by its content when it exists, else by
 // its name.
 QString MimeTypeOfFile(const QString& nativePath);

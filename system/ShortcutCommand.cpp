@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "core/FileLookup.h"
 #include "core/Runtime.h"
+#include "platform/MimeApps.h"
 #include "platform/ProgramStart.h"
 #include "system/CommandParts.h"
 #include "system/FileHelpers.h"
@@ -20,8 +20,6 @@ namespace brenko {
 
 namespace {
 
-QString applicationsFolder() { return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation); }
-
 // A folder part: a drive or "\" folder as it is, anything else a group below
 // the applications folder.
 QString nativeFolder(Runtime& rt, const QString& folder) {
@@ -29,7 +27,7 @@ QString nativeFolder(Runtime& rt, const QString& folder) {
     if (given) return rt.paths().toNative(folder);
     QString group = folder;
     group.replace(u'\\', u'/');
-    return QDir::cleanPath(applicationsFolder() + u'/' + group);
+    return QDir::cleanPath(UserApplicationsFolder() + u'/' + group);
 }
 
 // "NAME" and "NAME.lnk" both become "NAME.desktop".
