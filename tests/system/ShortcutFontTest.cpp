@@ -64,10 +64,21 @@ protected:
             else qputenv(name.constData(), value);
         }
     }
-    QProcessEnvironment desktopEnv() const {
+    // The environment of a runtime or fc-list run: our desktop, and a
+    // fontconfig that knows only its font folder and keeps its cache here
+    // (run as root, the system's would write one into /var/cache).
+    QProcessEnvironment desktopEnv() {
         QProcessEnvironment env;
         for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
             env.insert(q(name), qEnvironmentVariable(name));
+        const QString conf = dir_.filePath(QStringLiteral("fonts.conf"));
+        if (!QFile::exists(conf))
+            writeFile(QStringLiteral("fonts.conf"),
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                      "<fontconfig>\n  <dir>" + QFile::encodeName(fonts_) + "</dir>\n  <cachedir>" +
+                          QFile::encodeName(dir_.filePath(QStringLiteral("cache/fontconfig"))) +
+                          "</cachedir>\n</fontconfig>\n");
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
         return env;
     }
     QString apps_, fonts_;
