@@ -8,7 +8,9 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
+#include <algorithm>
+#include <climits>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,17 +155,27 @@ bool ProgramWait::ended() {
 void ReleaseProgram(pid_t pid) {
     if (pid <= 0) return;
     // One small thread per child that runs on: it blocks in waitpid and
-    // collects the child when it ends. The child never waits for us.
-    try {
-        std::thread([pid] {
+    // collects the child when it ends; its stack is the least there is, so
+    // that thousands of running children cost little.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, std::max<size_t>(PTHREAD_STACK_MIN, 64 * 1024));
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int err = pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+            const pid_t child = pid_t(reinterpret_cast<intptr_t>(arg));
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the child stays a zombie until we end, which
-        // is harmless; it still runs on.
-    }
+            return nullptr;
+        },
+        reinterpret_cast<void*>(intptr_t(pid)));
+    pthread_attr_destroy(&attr);
+    // Without a thread to spare the child stays a zombie until we end, which
+    // is harmless; it still runs on.
+    (void)err;
 }
 
 QString FindOnPath(const QString& name) {
