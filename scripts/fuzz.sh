@@ -3,14 +3,15 @@
 # bounded time, building it first in build-fuzz/ with clang.
 #   scripts/fuzz.sh NAME [SECONDS]
 # NAME: loader, substitution, evaluator, textcommand, ini, listing, play,
-# element, pathcheck, expand, menu, metafile, specialnames, compiled.
+# element, pathcheck, expand, menu, metafile, specialnames, compiled,
+# arguments.
 # Seeds come from tools/fuzz/corpus/NAME/; what the run adds stays in
 # build-fuzz/corpus/NAME/, and a crashing input is written to
 # build-fuzz/artifacts/NAME/. Not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-names="loader substitution evaluator textcommand ini listing play element pathcheck expand menu metafile specialnames compiled"
+names="loader substitution evaluator textcommand ini listing play element pathcheck expand menu metafile specialnames compiled arguments"
 name="${1:-}"
 seconds="${2:-60}"
 if [[ " $names " != *" $name "* ]] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
