@@ -17,7 +17,7 @@ searches="${2:-2000}"
 
 . bench/xvfb-lib.sh
 command -v xdotool >/dev/null || { echo "xdotool is missing (apt-get install xdotool)" >&2; exit 1; }
-[ -x build/tests/window-client ] || { echo "build the tests first (build/tests/window-client)" >&2; exit 1; }
+[ -x build/tests/brenko_window_client ] || { echo "build the tests first (build/tests/brenko_window_client)" >&2; exit 1; }
 
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb BRENKO_PREFIX="$work/prefix" LANG=C.UTF-8
 wm=""
@@ -30,7 +30,7 @@ if command -v openbox >/dev/null; then
         sleep 0.05
     done
 fi
-build/tests/window-client many 200 Fenster > "$work/client" 2>/dev/null &
+build/tests/brenko_window_client many 200 Fenster > "$work/client" 2>/dev/null &
 client=$!
 trap 'kill "$client" ${wm:+"$wm"} "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 200); do grep -q ready "$work/client" && break; sleep 0.05; done

@@ -33,10 +33,12 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/FontRegistry.h"
 #include "platform/Joysticks.h"
 #include "platform/Keys.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
+#include "platform/SystemControl.h"
 #include "platform/WindowSystem.h"
 #include "values/EvalHost.h"
 #include "values/VariableStore.h"
@@ -82,6 +84,16 @@ struct Services {
     // joysticks; without a window system, the base desktop.
     std::unique_ptr<Desktop> desktop = std::make_unique<Desktop>();
     std::unique_ptr<Joysticks> joysticks = std::make_unique<Joysticks>();
+    // Fonts installed for the run; without a window system, none.
+    std::unique_ptr<FontRegistry> fonts = std::make_unique<FontRegistry>();
+    // Log off, shut down, suspend; the base refuses (system/ installs the
+    // login manager, tests one of their own).
+    std::unique_ptr<SystemControl> systemControl = std::make_unique<SystemControl>();
+    // Applies a show mode (1 normal, 2 minimised, 3 maximised, each with
+    // focus; 4 normal, 6 minimised, without) to the first top-level window
+    // of a started program (process id); empty where the window system
+    // cannot (then programs show as they like).
+    std::function<void(qint64 pid, int showMode)> showProgramWindow;
 };
 
 struct RuntimeOptions {

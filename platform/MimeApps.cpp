@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include "platform/InputFile.h"
+#include "platform/ProgramStart.h"
 
 namespace brenko {
 
@@ -33,14 +35,19 @@ QStringList applicationDirs() {
     return out;
 }
 
+// The lines of a desktop file or list, read through the bounded reader: a
+// FIFO or device of that name is refused, never waited on.
+QStringList linesOf(const QString& file) {
+    const InputData in = ReadInputFile(QFile::encodeName(file), InputOptions{InputBound::kSmall});
+    return in.ok() ? QString::fromUtf8(in.bytes).split(u'\n') : QStringList();
+}
+
 // The desktop entries a key lists in a section of an ini-like file, in order.
 QStringList entriesIn(const QString& file, const QString& section, const QString& mimeType) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     bool inSection = false;
     const QString header = u'[' + section + u']';
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    for (const QString& raw : linesOf(file)) {
+        const QString line = raw.trimmed();
         if (line.startsWith(u'[')) {
             inSection = line == header;
             continue;
@@ -67,13 +74,11 @@ QString findEntry(const QString& id) {
 }
 
 std::optional<DesktopApp> readEntry(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
     bool inEntry = false;
     QString exec, tryExec;
     bool hidden = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    for (const QString& raw : linesOf(file)) {
+        const QString line = raw.trimmed();
         if (line.startsWith(u'[')) {
             inEntry = line == u"[Desktop Entry]";
             continue;
@@ -139,6 +144,8 @@ std::optional<DesktopApp> DefaultApplication(const QString& mimeType) {
     return std::nullopt;
 }
 
+QString UserApplicationsFolder() { return applicationDirs().front(); }
+
 QString MimeTypeOfFile(const QString& nativePath) {
     static const QMimeDatabase db;
     const QMimeType t = QFileInfo(nativePath).isFile() ? db.mimeTypeForFile(nativePath)
@@ -146,8 +153,8 @@ QString MimeTypeOfFile(const QString& nativePath) {
     return t.isValid() && !t.isDefault() ? t.name() : QString();
 }
 
-bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile) {
-    QStringList args;
+QStringList ExecArguments(const DesktopApp& app, const QString& urlOrFile) {
+    QStringList args{app.program};
     for (qsizetype i = 1; i < app.exec.size(); ++i) {
         const QString& w = app.exec[i];
         if (w == u"%i" || w == u"%c" || w == u"%k") continue;
@@ -164,7 +171,15 @@ bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile) {
         }
         args << out;
     }
-    return QProcess::startDetached(app.program, args);
+    return args;
+}
+
+bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile) {
+    // As every program we start: no shell, its output off our standard
+    // output, a session of its own, collected when it ends.
+    const StartedProgram p = StartProgram(ExecArguments(app, urlOrFile));
+    if (p.ok()) ReleaseProgram(p.pid);
+    return p.ok();
 }
 
 }  // namespace brenko

@@ -20,12 +20,22 @@ struct DesktopApp {
 // Nothing when no installed entry with a program is named.
 std::optional<DesktopApp> DefaultApplication(const QString& mimeType);
 
+// The user's own applications folder ($XDG_DATA_HOME/applications): where
+// shortcuts go, its subfolders the program groups.
+QString UserApplicationsFolder();
+
 // The MIME type of a native path: by its content when it exists, else by
 // its name.
 QString MimeTypeOfFile(const QString& nativePath);
 
+// The program and arguments that open the URL or file: the Exec line's
+// words with its field codes filled in (%f %F %u %U the file, %% a "%",
+// %i %c %k dropped), the program as found on PATH first.
+QStringList ExecArguments(const DesktopApp& app, const QString& urlOrFile);
+
 // Starts the application for the URL or file (the Exec line's field codes
-// filled in), detached. False when it could not be started.
+// filled in) as platform/ProgramStart.h starts programs, and lets it run on.
+// False when it could not be started.
 bool LaunchApplication(const DesktopApp& app, const QString& urlOrFile);
 
 // The words of an Exec line: blanks separate, double quotes group, and a

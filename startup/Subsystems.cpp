@@ -3,6 +3,7 @@
 #include "core/Runtime.h"
 #include "media/Media.h"
 #include "platform/gui/QtDesktop.h"
+#include "platform/gui/QtFontRegistry.h"
 #include "platform/gui/QtWindowSystem.h"
 #include "startup/Startup.h"
 #include "system/System.h"
@@ -24,6 +25,7 @@ void InstallSubsystems(Runtime& rt) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         rt.services.windowSystem = makeQtWindowSystem(rt.services.keys);
         rt.services.desktop = makeQtDesktop();
+        rt.services.fonts = makeQtFontRegistry();
     }
     rt.services.screen = ChosenScreen();
 }

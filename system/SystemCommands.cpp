@@ -14,6 +14,9 @@ void registerSerialCommands(CommandTable& table);     // 46 (SerialCommands.cpp)
 void registerCopyCommand(CommandTable& table);        // 12 (CopyCommand.cpp)
 void registerFileCommands(CommandTable& table);       // 11, 16, 23, 35 (FileCommands.cpp)
 void registerFileNames(NameTables& names);            // SHELLCOPY, SHELLDELETE (FileCommands.cpp)
+void registerProgramCommands(CommandTable& table);    // 4, 21 (ProgramCommands.cpp)
+void registerShortcutCommand(CommandTable& table);    // 43 (ShortcutCommand.cpp)
+void registerFontCommand(CommandTable& table);        // 32 (FontCommand.cpp)
 QString RegistryLoopItem(Runtime& rt, int mode, const QString& source, bool first);   // RegistryLoops.cpp
 
 void InstallSystem(Runtime& rt) {
@@ -24,6 +27,10 @@ void InstallSystem(Runtime& rt) {
     registerCopyCommand(rt.commands);
     registerFileCommands(rt.commands);
     registerFileNames(rt.names);
+    registerProgramCommands(rt.commands);
+    registerShortcutCommand(rt.commands);
+    registerFontCommand(rt.commands);
+    rt.services.systemControl = makeLogindControl();
     rt.registryEnumerator = RegistryLoopItem;
 }
 

@@ -1,13 +1,13 @@
 // A second X client for the tests and benchmarks of other programs'
 // windows. Modes:
-//   window-client qt TITLE          one Qt window with that title and the
+//   brenko_window_client qt TITLE          one Qt window with that title and the
 //                                   class "BrenkoProbe"; each mouse press is
 //                                   a line "press BUTTON MODIFIERS" on stdout
-//   window-client many N PREFIX     N plain windows titled "PREFIX 1" ...
-//   window-client odd               a window whose _NET_WM_NAME is not UTF-8
+//   brenko_window_client many N PREFIX     N plain windows titled "PREFIX 1" ...
+//   brenko_window_client odd               a window whose _NET_WM_NAME is not UTF-8
 //                                   ("Caf\xe9 Probe") and one with a title of
 //                                   1 MB ("Lang" and "x"s)
-//   window-client churn N PREFIX    N windows made and destroyed over and over
+//   brenko_window_client churn N PREFIX    N windows made and destroyed over and over
 // Each prints "ready" once its windows are mapped and runs until killed (the
 // Qt window also ends when it is closed).
 #include <QApplication>
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     if (mode == "many" || mode == "churn") return plain(mode, argc > 2 ? std::atoi(argv[2]) : 1, argc > 3 ? argv[3] : "Fenster");
     if (mode == "odd") return plain(mode, 0, std::string());
     if (mode != "qt") {
-        std::fprintf(stderr, "usage: window-client qt TITLE | many N PREFIX | odd | churn N PREFIX\n");
+        std::fprintf(stderr, "usage: brenko_window_client qt TITLE | many N PREFIX | odd | churn N PREFIX\n");
         return 64;
     }
     QApplication app(argc, argv);

@@ -14,6 +14,20 @@ int main(int argc, char** argv) {
     // not reach the runtimes of another.
     QTemporaryDir runtimeDir;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    // Text extents are measured with the fonts of a plain Debian system
+    // (DejaVu); fonts that other packages bring along (URW, Noto, Droid)
+    // would answer "Arial" with other widths. A rejected directory is not
+    // even scanned, so the globs name directories, and DejaVu's is let back in.
+    if (QFile::exists(QStringLiteral("/etc/fonts/fonts.conf")) && qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")) {
+        QFile conf(runtimeDir.filePath(QStringLiteral("fonts.conf")));
+        if (conf.open(QIODevice::WriteOnly))
+            conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                       "<fontconfig>\n  <include>/etc/fonts/fonts.conf</include>\n  <selectfont>\n"
+                       "    <acceptfont><glob>/usr/share/fonts/truetype/dejavu*</glob></acceptfont>\n"
+                       "    <rejectfont><glob>/usr/share/fonts/?*/?*</glob><glob>/usr/local/share/fonts/?*</glob></rejectfont>\n"
+                       "  </selectfont>\n</fontconfig>\n");
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(conf.fileName()));
+    }
     // The screen every test measures with: 1024x768 at 96 dpi.
     const QString screenConfig = brenko::ConfigureOffscreenScreen(brenko::ScreenMetrics{});
     QApplication app(argc, argv);
