@@ -67,6 +67,12 @@ QString FindTargetWindow(Runtime& rt, const QString& text, bool continuing) {
     TargetWindow& t = Target(rt);
     ForeignWindows& ws = Windows(rt);
     const WindowSpec spec = ParseWindowSpec(text);
+    // A handle or a point names one window: going on from it finds no
+    // other (and a window loop over it ends after one pass).
+    if (continuing && spec.kind != WindowSpec::Kind::Pattern) {
+        t.handle = 0;
+        return QString();
+    }
     switch (spec.kind) {
     case WindowSpec::Kind::Handle: {
         const double n = Rechne(rt, spec.first);

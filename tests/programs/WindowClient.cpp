@@ -1,13 +1,12 @@
 // A second X client for the tests and benchmarks of other programs'
-// windows. Modes:
-//   brenko_window_client qt TITLE          one Qt window with that title and the
-//                                   class "BrenkoProbe"; each mouse press is
-//                                   a line "press BUTTON MODIFIERS" on stdout
-//   brenko_window_client many N PREFIX     N plain windows titled "PREFIX 1" ...
-//   brenko_window_client odd               a window whose _NET_WM_NAME is not UTF-8
-//                                   ("Caf\xe9 Probe") and one with a title of
-//                                   1 MB ("Lang" and "x"s)
-//   brenko_window_client churn N PREFIX    N windows made and destroyed over and over
+// windows. Modes (brenko_window_client MODE ...):
+//   qt TITLE          one Qt window with that title and the class
+//                     "BrenkoProbe"; each mouse press is a line
+//                     "press BUTTON MODIFIERS" on stdout
+//   many N PREFIX     N plain windows titled "PREFIX 1" ...
+//   odd               a window whose _NET_WM_NAME is not UTF-8 ("Caf\xe9
+//                     Probe") and one with a title of 1 MB ("Lang", "x"s)
+//   churn N PREFIX    N windows made and destroyed over and over
 // Each prints "ready" once its windows are mapped and runs until killed (the
 // Qt window also ends when it is closed).
 #include <QApplication>

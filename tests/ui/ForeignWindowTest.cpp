@@ -35,9 +35,11 @@ TEST_F(ViewTest, NamesFindOurOwnWindows) {
                          "[Anzeige(A).X]/[Anzeige(A).Y]\n"
                          "msg [FENSTER.TASKID]/[FENSTER.FLAGS]\n"
                          "loop |Z'W'X'6'P'*Fenster'W'0'\nmsg Schleife [W]\nendloop\n"
+                         // one window by its handle: one pass
+                         "loop |Z'W'X'6'P'#NUMMER=[N]'W'0'\nmsg Nummer [W]\nendloop\n"
                          "exit C\n");
     const QStringList m = r.messages();
-    ASSERT_EQ(m.size(), 7) << m.join(u'\n').toStdString();
+    ASSERT_EQ(m.size(), 8) << m.join(u'\n').toStdString();
     // hidden windows are not matched by a pattern, but by their exact title
     EXPECT_EQ(m[0], QStringLiteral("1/0/-1/0/0//"));
     EXPECT_EQ(m[1], QStringLiteral("Erstes Fenster/1/Zweites Fenster//0/0"));
@@ -53,7 +55,7 @@ TEST_F(ViewTest, NamesFindOurOwnWindows) {
     const qulonglong flags = task[1].toULongLong();
     EXPECT_TRUE(flags & 0x10000000u) << flags;    // visible
     EXPECT_TRUE(flags & 0x00C00000u) << flags;    // with a caption
-    EXPECT_EQ(m.mid(5), (QStringList{"Schleife Erstes Fenster", "Schleife Zweites Fenster"}));
+    EXPECT_EQ(m.mid(5), (QStringList{"Schleife Erstes Fenster", "Schleife Zweites Fenster", "Nummer Zweites Fenster"}));
 }
 
 TEST_F(ViewTest, WindowCommandPlacesOurWindows) {
