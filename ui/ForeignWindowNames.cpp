@@ -93,8 +93,7 @@ void assignProperty(Runtime& rt, const QString& property, const QString& spec, c
         const QStringList parts = value.split(u',');
         const int message = whole(Rechne(rt, parts.value(0)));
         const int first = whole(Rechne(rt, parts.value(1)));
-        if (message == kMessageClose) ws.close(w);
-        else if (message == kMessageSysCommand) systemCommand(ws, w, first);
+        SendWindowMessage(rt, w, message, first);
     } else if (property == u"SYSTEMBEFEHL") {
         systemCommand(ws, w, whole(Rechne(rt, value)));
     } else if (property == u"BLINKEN") {
@@ -123,6 +122,12 @@ void assignProperty(Runtime& rt, const QString& property, const QString& spec, c
 
 }  // namespace
 
+void SendWindowMessage(Runtime& rt, WindowHandle w, int message, int wParam) {
+    ForeignWindows& ws = Windows(rt);
+    if (message == kMessageClose) ws.close(w);
+    else if (message == kMessageSysCommand) systemCommand(ws, w, wParam);
+}
+
 void registerForeignWindowNames(Runtime& rt) {
     NameTables& names = rt.names;
     names.addReader(QStringLiteral("FENSTER."), [](R& r, const C& c, QString& v) {
@@ -137,6 +142,13 @@ void registerForeignWindowNames(Runtime& rt) {
     names.addSetter(QStringLiteral("FENSTER."), [](R& r, const AssignCall& c, const QString& v) {
         assignProperty(r, c.name.mid(8), c.arg, v);
     });
+    // WINMESSAGE to a window of its own; window 0 stays the kernel's.
+    rt.windowMessage = [](R& r, double window, int32_t message, int32_t wParam, int32_t) -> int64_t {
+        if (!(window > 0 && window <= 4294967295.0)) return 0;
+        const WindowHandle w = WindowHandle(window);
+        if (Windows(r).exists(w)) SendWindowMessage(r, w, message, wParam);
+        return 0;
+    };
     // A click as the mouse command clicks without keys.
     names.addSetter(QStringLiteral("BILDSCHIRM.MAUSKNOPF"), [](R& r, const AssignCall&, const QString& v) {
         ClickAtPointer(r, whole(Rechne(r, v)), 0);

@@ -29,6 +29,10 @@ ForeignWindows& Windows(Runtime& rt);
 // the target window (0 when nothing is found) and returns its title.
 QString FindTargetWindow(Runtime& rt, const QString& text, bool continuing);
 
+// A Windows message to a window: the close message and the system
+// commands close, minimise, maximise and restore act; others do nothing.
+void SendWindowMessage(Runtime& rt, WindowHandle w, int message, int wParam);
+
 // A click of the mouse command at the pointer: 1 left, 2 right, 3 middle,
 // 4 left double click; keys 1 Shift, 2 Control. Our own windows get Qt
 // events, as the scripted user's; others get the system's input (or, with

@@ -119,6 +119,9 @@ TEST_F(ViewTest, WindowStatesAndTransparency) {
         {"set FENSTER.FLAGS Zweites*=536870912", true, false, 1},     // the minimised bit
         {"set FENSTER.SYSTEMBEFEHL Zweites*=61488", false, true, 1},  // maximise
         {"set FENSTER.MESSAGE Zweites*=274,61472", true, false, 1},   // the system command as a message
+        {"set WINMESSAGE=[FENSTER.NUMMER Zweites*],274,61488,0", false, true, 1},
+        {"set FENSTER.MESSAGE Zweites*=274", false, false, 1},        // missing parts are 0
+        {"set FENSTER.MESSAGE Zweites*=12,61472", false, false, 1},   // other messages do nothing
         {"window T'Zweites*'P'100'", false, false, 0},
         {"window T'Zweites*'P'50'", false, false, 128 / 255.0},
         {"window T'Zweites*'P'100'\nset FENSTER.TRANSPARENZ=0", false, false, 1},
