@@ -237,6 +237,33 @@ TEST_F(X11WindowsTest, ClickWithoutXTest) {
     EXPECT_FALSE(probe.readAll().contains("press"));
 }
 
+// The offscreen platform on the same display sees only the runtime's own
+// windows: the other program's counts as not found and is left alone.
+TEST_F(X11WindowsTest, OffscreenSeesOnlyItsOwnWindows) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    QProcess& probe = startClient({QStringLiteral("qt"), QStringLiteral("Probe Fenster")});
+    ASSERT_TRUE(waitFor([&] {
+        return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^Probe Fenster$")})
+                    .trimmed()
+                    .isEmpty();
+    }));
+    const QString script = build(QStringLiteral(
+        ".title T\n"
+        "view Eigenes|G'E'X'100'Y'100'W'50'H'30'\n"
+        "msg [FENSTERDA Probe*]/[FENSTERDA BrenkoProbe]/[FENSTERDA Eigenes]\n"
+        "window T'Probe*'C\n"
+        "exit C\n"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ProcessResult r = runProcess({QStringLiteral("--batch"), QStringLiteral("--trace"), script}, env);
+    EXPECT_EQ(messages(r), QStringList{QStringLiteral("0/0/1")}) << r.out.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("other programs' windows are unavailable")), 1) << r.err.toStdString();
+    EXPECT_FALSE(probe.waitForFinished(500));
+    EXPECT_EQ(probe.state(), QProcess::Running);
+}
+
 #endif
 
 }  // namespace
