@@ -103,9 +103,13 @@ QString FindTargetWindow(Runtime& rt, const QString& text, bool continuing) {
     return hit.title;
 }
 
+// Over our own windows the hand moves as the scripted user's does: a Qt
+// event, which the desktop's pointer follows, and no warp of the system's
+// pointer (that would raise the move a second time). Elsewhere the system's
+// pointer moves.
 void MovePointerTo(Runtime& rt, QPoint px) {
-    rt.services.desktop->setPointer(px);
     if (QWidget* w = ownWidgetAt(rt, px)) SendMouseMove(w, w->mapFromGlobal(px));
+    else rt.services.desktop->setPointer(px);
 }
 
 void ClickAtPointer(Runtime& rt, int kind, int keys) {

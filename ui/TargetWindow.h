@@ -39,7 +39,7 @@ void SendWindowMessage(Runtime& rt, WindowHandle w, int message, int wParam);
 // keys, button messages of their own). Nothing under the pointer: a beep.
 void ClickAtPointer(Runtime& rt, int kind, int keys);
 // Puts the pointer at a screen pixel; over our own windows it raises what
-// a pointer moving there raises.
+// the scripted user's hand moving there raises.
 void MovePointerTo(Runtime& rt, QPoint px);
 
 }  // namespace brenko
