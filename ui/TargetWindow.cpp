@@ -133,8 +133,10 @@ void ClickAtPointer(Runtime& rt, int kind, int keys) {
     if (keys) {
         const QRect frame = ws.frame(under).value_or(QRect());
         ws.postClick(under, px - frame.topLeft(), button, kind == 4, keys);
-    } else {
-        ws.clickAtPointer(button, kind == 4);
+    } else if (!ws.clickAtPointer(button, kind == 4) && !Target(rt).clickWarned) {
+        Target(rt).clickWarned = true;
+        std::fprintf(stderr, "brenko: a click on another program's window was not sent: the display takes no "
+                             "synthesised input (XTest, libxcb-xtest.so.0)\n");
     }
 }
 

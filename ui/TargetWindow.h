@@ -18,6 +18,7 @@ struct TargetWindow {
     std::unique_ptr<ForeignWindows> windows;   // made on first use
     bool noticeGiven = false;  // the trace said that others' windows are unseen
     bool screenPointer = false;   // the mouse command's pointer is over all our windows
+    bool clickWarned = false;     // standard error said that clicks cannot be sent
 };
 
 TargetWindow& Target(Runtime& rt);

@@ -233,6 +233,7 @@ TEST_F(X11WindowsTest, ClickWithoutXTest) {
     ProcessResult r = runProcess({QStringLiteral("--batch"), script}, x11Env());
     EXPECT_EQ(r.status, 7) << r.err.toStdString();
     EXPECT_EQ(messages(r), QStringList{QStringLiteral("1")}) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("click on another program's window was not sent")), 1) << r.err.toStdString();
     probe.waitForReadyRead(300);
     EXPECT_FALSE(probe.readAll().contains("press"));
 }
