@@ -4,7 +4,11 @@
 // raising the events a user's hand raises, and the trace's notice.
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 #include "tests/ui/PlayTest.h"
 #include "ui/UiState.h"
@@ -259,6 +263,35 @@ TEST_F(ViewTest, MouseCommandShapesAndSelection) {
         const QCursor* over = QGuiApplication::overrideCursor();
         EXPECT_EQ(over ? int(over->shape()) : -1, c.screen);
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+// A pointer from a picture file; a file that is no picture, a folder or a
+// FIFO (never waited on) leave the standard shape.
+TEST_F(ViewTest, MouseCommandPointerFromAFile) {
+    QImage arrow(16, 16, QImage::Format_ARGB32);
+    arrow.fill(Qt::red);
+    ASSERT_TRUE(arrow.save(path(QStringLiteral("pfeil.png"))));
+    writeFile(QStringLiteral("kaputt.cur"), "kein Bild");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    struct Case {
+        const char* file;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {"pfeil.png", Qt::BitmapCursor},
+        {"kaputt.cur", Qt::CrossCursor},
+        {"fifo", Qt::CrossCursor},
+        {"", Qt::CrossCursor},
+        {"fehlt.cur", Qt::CrossCursor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = path(QString::fromUtf8(c.file));
+        ScriptResult r = run(kTarget + QStringLiteral("mouse C''Z'%1'Q\nwait E\n").arg(file));
+        ASSERT_EQ(r.status, -1);
+        ViewWindow* w = Ui(*r.rt).find(QStringLiteral("W"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->cursor().shape(), c.shape);
     }
 }
 
