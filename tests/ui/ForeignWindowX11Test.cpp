@@ -143,6 +143,8 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
     // Waits (bounded) until the window manager has done what was asked.
     const QString until = QStringLiteral(
         "loop |Z'I'S'1'E'200'\nexit B'%1'TS\nwait P'0,05'\nendloop\n");
+    const QString numeric = QStringLiteral(
+        "loop |Z'I'S'1'E'200'\nexit B'%1'S\nwait P'0,05'\nendloop\n");
     const QString script = build(
         QStringLiteral(".title T\n"
                        "view Eigenes|G'E'X'100'Y'100'W'50'H'30'\n") +
@@ -161,11 +163,18 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
         "msg [ALLE]\n"
         "set FENSTER.TITEL Probe*=Neuer Titel\n" +
         until.arg(QStringLiteral("[FENSTERDA Neuer Titel]=1")) +
+        // minimised and restored: the style word's minimised bit
+        "window T'Neuer Titel'I\n" +
+        numeric.arg(QStringLiteral("([FENSTER.FLAGS Neuer Titel] \\ 536870912) ° 2 = 1")) +
+        "msg [FENSTER.SICHTBAR]/[FENSTERDA]/[RECHNE ([FENSTER.FLAGS] \\ 536870912) ° 2]\n"
+        "window T'Neuer Titel'R\n" +
+        numeric.arg(QStringLiteral("([FENSTER.FLAGS Neuer Titel] \\ 536870912) ° 2 = 0")) +
+        "msg [RECHNE ([FENSTER.FLAGS] \\ 536870912) ° 2]\n"
         "window T'Neuer Titel'C\n"
         "exit C\n");
     ProcessResult r = runProcess({QStringLiteral("--batch"), script}, x11Env());
     const QStringList m = messages(r);
-    ASSERT_EQ(m.size(), 6) << r.out.toStdString() << r.err.toStdString();
+    ASSERT_EQ(m.size(), 8) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(m[0], QStringLiteral("1/Probe Fenster/%1/1/1").arg(probe.processId()));
     const QStringList flags = m[1].split(u'/');
     EXPECT_EQ(flags[0].toULongLong() & 0x10C00000u, 0x10C00000u) << m[1].toStdString();   // visible, captioned
@@ -178,6 +187,9 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
     QStringList lengths = m[5].split(u'/', Qt::SkipEmptyParts);
     lengths.sort();
     EXPECT_EQ(lengths, (QStringList{"10", "13", "300", "7"})) << m[5].toStdString();
+    // minimised, it is still there and shown; restored, no longer minimised
+    EXPECT_EQ(m[6], QStringLiteral("1/1/1"));
+    EXPECT_EQ(m[7], QStringLiteral("0"));
     // the left click came as the system's input, the right one as a message with Control
     EXPECT_TRUE(waitFor([&] {
         probe.waitForReadyRead(100);
