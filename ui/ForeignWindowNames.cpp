@@ -1,6 +1,6 @@
-// The names of windows of any program: "FENSTER.property spec", read and
-// assigned, "FENSTERDA spec" and "FENSTERTITEL spec", and the click of
-// BILDSCHIRM.MAUSKNOPF. A specification after the blank searches afresh
+// The names of windows of any program: "FENSTER.property query", read and
+// assigned, "FENSTERDA query" and "FENSTERTITEL query", and the click of
+// BILDSCHIRM.MAUSKNOPF. A query after the blank searches afresh
 // (ui/TargetWindow.h); without one the name acts on the target window.
 #include <cmath>
 
@@ -25,8 +25,8 @@ constexpr int kSysMaximize = 0xF030;
 constexpr int kSysClose = 0xF060;
 constexpr int kSysRestore = 0xF120;
 
-WindowHandle targetFor(Runtime& rt, const QString& spec) {
-    if (!TrimBlanks(spec).isEmpty()) FindTargetWindow(rt, spec, false);
+WindowHandle targetFor(Runtime& rt, const QString& query) {
+    if (!TrimBlanks(query).isEmpty()) FindTargetWindow(rt, query, false);
     return Target(rt).handle;
 }
 
@@ -39,14 +39,14 @@ QString daText(ForeignWindows& ws, WindowHandle w) {
     return ws.visible(w) ? QStringLiteral("1") : QStringLiteral("-1");
 }
 
-// One property of the window the specification finds.
-QString readProperty(Runtime& rt, const QString& property, const QString& spec) {
+// One property of the window the query finds.
+QString readProperty(Runtime& rt, const QString& property, const QString& query) {
     ForeignWindows& ws = Windows(rt);
     if (property == u"NACHFOLGER") {
-        targetFor(rt, spec);
+        targetFor(rt, query);
         return FindTargetWindow(rt, Target(rt).lastPattern, true);
     }
-    const WindowHandle w = targetFor(rt, spec);
+    const WindowHandle w = targetFor(rt, query);
     if (property == u"DA") return daText(ws, w);
     if (property == u"TIEFE") return QString::number(Target(rt).depth);
     if (!w) return QString();
@@ -76,9 +76,9 @@ void systemCommand(ForeignWindows& ws, WindowHandle w, int command) {
 
 int whole(double v) { return std::isfinite(v) ? int(std::clamp(v, -2147483648.0, 2147483647.0)) : 0; }
 
-void assignProperty(Runtime& rt, const QString& property, const QString& spec, const QString& value) {
+void assignProperty(Runtime& rt, const QString& property, const QString& query, const QString& value) {
     ForeignWindows& ws = Windows(rt);
-    const WindowHandle w = targetFor(rt, spec);
+    const WindowHandle w = targetFor(rt, query);
     if (!w) return;
     if (property == u"TITEL") {
         ws.setTitle(w, value);

@@ -66,29 +66,29 @@ ForeignWindows& Windows(Runtime& rt) {
 QString FindTargetWindow(Runtime& rt, const QString& text, bool continuing) {
     TargetWindow& t = Target(rt);
     ForeignWindows& ws = Windows(rt);
-    const WindowSpec spec = ParseWindowSpec(text);
+    const WindowQuery query = ParseWindowQuery(text);
     // A handle or a point names one window: going on from it finds no
     // other (and a window loop over it ends after one pass).
-    if (continuing && spec.kind != WindowSpec::Kind::Pattern) {
+    if (continuing && query.kind != WindowQuery::Kind::Pattern) {
         t.handle = 0;
         return QString();
     }
-    switch (spec.kind) {
-    case WindowSpec::Kind::Handle: {
-        const double n = Rechne(rt, spec.first);
+    switch (query.kind) {
+    case WindowQuery::Kind::Handle: {
+        const double n = Rechne(rt, query.first);
         t.handle = 0;
         if (n > 0 && n <= 4294967295.0 && ws.exists(WindowHandle(n))) t.handle = WindowHandle(n);
         return t.handle ? ws.title(t.handle) : QString();
     }
-    case WindowSpec::Kind::Position: {
+    case WindowQuery::Kind::Position: {
         const ScreenMetrics& m = rt.services.screen;
-        const double x = m.mmToPx(Rechne(rt, spec.first)), y = m.mmToPx(Rechne(rt, spec.second));
+        const double x = m.mmToPx(Rechne(rt, query.first)), y = m.mmToPx(Rechne(rt, query.second));
         t.handle = 0;
         if (std::fabs(x) < 1e6 && std::fabs(y) < 1e6)
             t.handle = ws.windowAt(QPoint(int(std::lround(x)), int(std::lround(y))));
         return t.handle ? ws.title(t.handle) : QString();
     }
-    case WindowSpec::Kind::Pattern:
+    case WindowQuery::Kind::Pattern:
         break;
     }
     const WindowHandle after = continuing ? t.handle : 0;

@@ -25,7 +25,7 @@ TargetWindow& Target(Runtime& rt);
 // The windows of the system (X11) or our own only, made on first use.
 ForeignWindows& Windows(Runtime& rt);
 
-// The window search: a specification ("#NUMMER=n", "#POSITION=x;y" in mm,
+// The window search: a query ("#NUMMER=n", "#POSITION=x;y" in mm,
 // or a title pattern), fresh or continuing after the target window. Sets
 // the target window (0 when nothing is found) and returns its title.
 QString FindTargetWindow(Runtime& rt, const QString& text, bool continuing);

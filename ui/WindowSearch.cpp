@@ -22,22 +22,22 @@ bool takeKeyword(const QString& text, QStringView keyword, QString& rest) {
 
 }  // namespace
 
-WindowSpec ParseWindowSpec(const QString& text) {
-    WindowSpec spec;
-    spec.pattern = text;
+WindowQuery ParseWindowQuery(const QString& text) {
+    WindowQuery query;
+    query.pattern = text;
     const QString t = TrimBlanks(text);
-    if (!t.startsWith(u'#')) return spec;
+    if (!t.startsWith(u'#')) return query;
     QString rest;
     if (takeKeyword(t, u"NUMMER", rest)) {
-        spec.kind = WindowSpec::Kind::Handle;
-        spec.first = rest;
+        query.kind = WindowQuery::Kind::Handle;
+        query.first = rest;
     } else if (takeKeyword(t, u"POSITION", rest)) {
         const qsizetype semi = rest.indexOf(u';');
-        spec.kind = WindowSpec::Kind::Position;
-        spec.first = TrimBlanks(semi < 0 ? rest : rest.left(semi));
-        spec.second = semi < 0 ? QString() : TrimBlanks(rest.mid(semi + 1));
+        query.kind = WindowQuery::Kind::Position;
+        query.first = TrimBlanks(semi < 0 ? rest : rest.left(semi));
+        query.second = semi < 0 ? QString() : TrimBlanks(rest.mid(semi + 1));
     }
-    return spec;
+    return query;
 }
 
 SearchHit FindWindowByPattern(const std::vector<WindowNode>& topLevel, const QString& text, WindowHandle after,

@@ -1,4 +1,4 @@
-// The search for a window of any program by a window specification: a
+// The search for a window of any program by a window query: a
 // handle ("#NUMMER=n"), a screen point ("#POSITION=x;y") or a title pattern
 // in the pattern language of names. The pattern walk is pure logic over a
 // tree of windows that the window system gives (platform/gui/
@@ -14,9 +14,9 @@
 
 namespace brenko {
 
-// What a specification asks for. Handle and Position carry their
+// What a query asks for. Handle and Position carry their
 // expressions unevaluated; everything else is a title pattern.
-struct WindowSpec {
+struct WindowQuery {
     enum class Kind { Pattern, Handle, Position };
     Kind kind = Kind::Pattern;
     QString pattern;   // Pattern: the text as given
@@ -26,7 +26,7 @@ struct WindowSpec {
 
 // "#NUMMER=n" and "#POSITION=x;y" (keywords in any case, blanks around
 // them ignored); a keyword form with nothing after "=" is a pattern.
-WindowSpec ParseWindowSpec(const QString& text);
+WindowQuery ParseWindowQuery(const QString& text);
 
 struct SearchHit {
     WindowHandle handle = 0;   // 0: nothing found

@@ -29,7 +29,7 @@ TEST_F(ViewTest, NamesFindOurOwnWindows) {
     ScriptResult r = run(kWindows +
                          "msg [FENSTERDA erst*]/[FENSTERDA verb*]/[FENSTERDA Verborgen]/[FENSTERDA nichts]/"
                          "[FENSTER.SICHTBAR Verborgen]/[FENSTER.SICHTBAR nichts]/[FENSTER.TITEL]\n"
-                         // the target stays for names without a specification
+                         // the target stays for names without a query
                          "msg [FENSTERTITEL *FENSTER]/[FENSTER.TIEFE]/[FENSTER.NACHFOLGER]/[FENSTER.NACHFOLGER]/"
                          "[FENSTER.TIEFE]/[FENSTERDA]\n"
                          "set N=[FENSTER.NUMMER Zweites*]\n"

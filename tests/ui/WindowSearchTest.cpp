@@ -1,4 +1,4 @@
-// The window search over a tree of windows: the specification forms, the
+// The window search over a tree of windows: the query forms, the
 // depth-first pattern walk with its depth, the continuing search, and the
 // title and class fallbacks. No display: the trees are made here.
 #include <gtest/gtest.h>
@@ -126,8 +126,8 @@ TEST(WindowSearchTest, DeepTreeIsWalkedWithoutRecursion) {
     }
 }
 
-TEST(WindowSearchTest, SpecificationForms) {
-    using K = WindowSpec::Kind;
+TEST(WindowSearchTest, QueryForms) {
+    using K = WindowQuery::Kind;
     struct Case {
         const char* text;
         K kind;
@@ -149,7 +149,7 @@ TEST(WindowSearchTest, SpecificationForms) {
         {"", K::Pattern, "", ""},
     };
     for (const Case& c : cases) {
-        const WindowSpec s = ParseWindowSpec(QString::fromUtf8(c.text));
+        const WindowQuery s = ParseWindowQuery(QString::fromUtf8(c.text));
         EXPECT_EQ(s.kind, c.kind) << c.text;
         EXPECT_EQ(s.first, QString::fromUtf8(c.first)) << c.text;
         EXPECT_EQ(s.second, QString::fromUtf8(c.second)) << c.text;

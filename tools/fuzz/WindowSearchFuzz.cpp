@@ -1,5 +1,5 @@
 // libFuzzer target: the window search over a tree of windows. The first
-// line of the input is the specification; every further line is a window,
+// line of the input is the query; every further line is a window,
 // its depth the number of leading blanks (at most one more than the line
 // before), then "+" for a visible or "-" for a hidden one, then its title.
 // Each search must end; searching on after each hit must visit the matching
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 16384) return 0;
     const QStringList lines = fuzz::TextOf(data, size).split(u'\n');
     const QString text = lines.front();
-    (void)ParseWindowSpec(text);
+    (void)ParseWindowQuery(text);
     std::vector<WindowNode> top;
     std::unordered_map<WindowHandle, size_t> order;   // handle -> position in tree order
     int depth = 0;
