@@ -61,6 +61,9 @@ public:
         formats_.clear();
         clipboard_.clear();
     }
+    // The whole screen as the window system shows it; false where nobody
+    // may read it (offscreen, some compositors).
+    virtual bool grabScreen(QImage& out) const { return false; }
 
     // Texts under clipboard formats named by the script. A format name is
     // compared without regard to case, as the window system's names are; the
@@ -81,9 +84,6 @@ public:
     static QByteArray toUtf16Le(const QString& text);
     // Odd trailing bytes are dropped; the text ends at the first zero.
     static QString fromUtf16Le(const QByteArray& bytes);
-    // The whole screen as the window system shows it; false where nobody
-    // may read it (offscreen, some compositors).
-    virtual bool grabScreen(QImage& out) const { return false; }
 
 private:
     QPoint pointer_;

@@ -3,7 +3,10 @@
 // host gives, its picture, the warning where no tray exists, and the
 // runtime started as a program.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
+#include <QThread>
 
 #include "tests/ui/PlayTest.h"
 #include "ui/TrayIcon.h"
@@ -216,6 +219,123 @@ TEST_F(TrayIconTest, ProgramPrintsTheLinesAndTakesTheActions) {
     EXPECT_TRUE(out[1].contains(u"\"text\":\"RU RO \"")) << out[1].toStdString();
     EXPECT_TRUE(out[2].endsWith(u"\"tray\":{\"text\":\"Läuft\",\"visible\":true}}")) << out[2].toStdString();
     EXPECT_EQ(out[3], trayLine(q("Läuft"), false));   // removed at program end
+}
+
+// ---- A real tray host: trayer on Xvfb, clicks by xdotool --------------------
+
+class RealTrayTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || trayer.isEmpty() || xdotool_.isEmpty())
+            GTEST_SKIP() << "Xvfb, trayer and xdotool are not installed";
+        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+        ASSERT_TRUE(server_.waitForStarted(5000));
+        QElapsedTimer t;
+        t.start();
+        while (!server_.canReadLine() && t.elapsed() < 10000) server_.waitForReadyRead(200);
+        const QByteArray number = server_.readLine().trimmed();
+        ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
+        display_ = QString::fromLatin1(':' + number);
+        host_.setProcessEnvironment(onDisplay());
+        host_.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--height"),
+                             QStringLiteral("32"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                             QStringLiteral("--width"), QStringLiteral("200")});
+        ASSERT_TRUE(host_.waitForStarted(5000));
+    }
+    void TearDown() override {
+        for (QProcess* p : {&runtime_, &host_, &server_}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    QProcessEnvironment onDisplay() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        return env;
+    }
+    QString xdotool(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(onDisplay());
+        p.start(xdotool_, args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The runtime's only visible window: its icon in the tray.
+    QString iconWindow() {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                        QStringLiteral("brenko")});
+    }
+    // Waits until the file holds the text; what it holds then.
+    QString waitForFile(const QString& file, const QString& text) {
+        QElapsedTimer t;
+        t.start();
+        QString seen;
+        while (t.elapsed() < 10000) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly)) seen = QString::fromLatin1(f.readAll());
+            if (seen.contains(text)) break;
+            QThread::msleep(50);
+        }
+        return seen;
+    }
+
+    QString xdotool_, display_;
+    QProcess server_, host_, runtime_;
+};
+
+TEST_F(RealTrayTest, ClicksOnTheHostsIconAndItsRemoval) {
+    const QString ini = path(QStringLiteral("ereignisse.ini"));
+    const QString note = QStringLiteral("iniwrite %1|E|L|[L]\n").arg(ini);
+    const QString script = build(QStringLiteral(".title T\ntray Echt|E\nwait E\n"
+                                                "label Taskleiste_MaustasteLinks_unten\nset L=[L]LU \nreturn\n"
+                                                "label Taskleiste_MaustasteLinks_oben\nset L=[L]LO \n%1return\n"
+                                                "label Taskleiste_MaustasteLinks_DoppelKlick\nset L=[L]LD \nreturn\n"
+                                                "label Taskleiste_MaustasteRechts_unten\nset L=[L]RU \nreturn\n"
+                                                "label Taskleiste_MaustasteRechts_oben\nset L=[L]RO \ntray weg|\n%1return\n")
+                                     .arg(note));
+    QProcessEnvironment env = processEnvironment(onDisplay());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A desktop's own tray on the session bus would take the icon instead.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    runtime_.setProcessEnvironment(env);
+    runtime_.setWorkingDirectory(dir_.path());
+    runtime_.start(QStringLiteral(BRENKO_BIN), {script});
+    ASSERT_TRUE(runtime_.waitForStarted(5000));
+    QString icon;
+    QElapsedTimer t;
+    t.start();
+    while (icon.isEmpty() && t.elapsed() < 15000) {
+        QThread::msleep(100);
+        icon = iconWindow().section(u'\n', 0, 0);
+    }
+    ASSERT_FALSE(icon.isEmpty()) << "the icon did not appear in the tray: "
+                                 << QString::fromUtf8(runtime_.readAllStandardError()).toStdString();
+    auto click = [&](const QStringList& how) {
+        xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+                            QStringLiteral("8"), QStringLiteral("click")} + how);
+    };
+    click({QStringLiteral("1")});
+    EXPECT_TRUE(waitForFile(ini, QStringLiteral("L=LU LO ")).contains(u"L=LU LO "));
+    QThread::msleep(700);   // beyond the double-click time
+    click({QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+           QStringLiteral("1")});
+    EXPECT_TRUE(waitForFile(ini, QStringLiteral("L=LU LO LU LO LD LO ")).contains(u"L=LU LO LU LO LD LO "));
+    QThread::msleep(700);
+    click({QStringLiteral("3")});
+    const QString all = QStringLiteral("L=LU LO LU LO LD LO RU RO ");
+    EXPECT_TRUE(waitForFile(ini, all).contains(all)) << waitForFile(ini, all).toStdString();
+    // Removed by the right button's handler.
+    t.restart();
+    while (!iconWindow().isEmpty() && t.elapsed() < 10000) QThread::msleep(50);
+    EXPECT_TRUE(iconWindow().isEmpty());
 }
 
 }  // namespace
