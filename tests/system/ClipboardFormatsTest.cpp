@@ -230,13 +230,11 @@ protected:
 TEST_F(XClipboardTest, AnotherProgramReadsAndWritesTheSameFormat) {
     // xclip offers a format in another spelling; it keeps the selection
     // until the runtime takes it over.
+    writeFile(QStringLiteral("fremd.bin"), QByteArray("v\0o\0n\0 \0x\0c\0l\0i\0p\0", 18));
     keeper_.setProcessEnvironment(onDisplay());
     keeper_.start(xclip_, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                           kMime.arg(QStringLiteral("Fremd")), QStringLiteral("-i")});
+                           kMime.arg(QStringLiteral("Fremd")), QStringLiteral("-i"), path(QStringLiteral("fremd.bin"))});
     ASSERT_TRUE(keeper_.waitForStarted(5000));
-    keeper_.write(QByteArray("v\0o\0n\0 \0x\0c\0l\0i\0p\0", 18));
-    keeper_.closeWriteChannel();
-    keeper_.waitForBytesWritten(5000);
     QElapsedTimer t;
     t.start();
     while (!xclipRead(kMime.arg(QStringLiteral("Fremd"))) && t.elapsed() < 10000) QThread::msleep(50);
