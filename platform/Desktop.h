@@ -1,16 +1,18 @@
 // The desktop as the system names see it: the work area, the colour depth,
 // the mouse pointer and buttons, keys held down anywhere, screen pixels and
-// the whole screen, fonts and the clipboard (text and pictures). The kernel
-// reaches it through this interface; the Qt implementation is in
-// platform/gui/. The base class is a desktop without a window system:
-// nothing is held down, nothing is on the clipboard, and the pointer stays
-// where it was put.
+// the whole screen, fonts and the clipboard (text, pictures and texts under
+// formats a script names). The kernel reaches it through this interface;
+// the Qt implementation is in platform/gui/. The base class is a desktop
+// without a window system: nothing is held down, the clipboard is this
+// process's own, and the pointer stays where it was put.
 #pragma once
+#include <QByteArray>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 class QImage;   // pictures are the window system's (platform/gui/)
@@ -48,18 +50,46 @@ public:
     virtual QString clipboardText() const { return clipboard_; }
     virtual bool clipboardHasText() const { return !clipboard_.isEmpty(); }
     // Empties the clipboard and puts the text on it.
-    virtual void setClipboardText(const QString& text) { clipboard_ = text; }
+    virtual void setClipboardText(const QString& text) {
+        formats_.clear();
+        clipboard_ = text;
+    }
     // The picture on the clipboard; false when it holds none.
     virtual bool clipboardImage(QImage& out) const { return false; }
     // Puts the picture on the clipboard in place of what it held.
-    virtual void setClipboardImage(const QImage& image) { clipboard_.clear(); }
+    virtual void setClipboardImage(const QImage& image) {
+        formats_.clear();
+        clipboard_.clear();
+    }
     // The whole screen as the window system shows it; false where nobody
     // may read it (offscreen, some compositors).
     virtual bool grabScreen(QImage& out) const { return false; }
 
+    // Texts under clipboard formats named by the script. A format name is
+    // compared without regard to case, as the window system's names are; the
+    // text travels as UTF-16LE code units without a terminating zero.
+    //
+    // Puts the text on the clipboard under the format, keeping what else it
+    // holds; the format's number (0xC000 and up), 0 when the name cannot be
+    // a format (empty, longer than 255 characters).
+    virtual int StoreNamedFormat(const QString& name, const QString& text);
+    // The text under the format, cut at its first zero character; nothing
+    // when the clipboard holds no data of that format.
+    virtual std::optional<QString> ReadNamedFormat(const QString& name) const;
+    virtual bool HasNamedFormat(const QString& name) const;
+
+    // The number of a format name, the same for every spelling of it; 0
+    // when the name cannot be a format.
+    int formatNumber(const QString& name) const;
+    static QByteArray toUtf16Le(const QString& text);
+    // Odd trailing bytes are dropped; the text ends at the first zero.
+    static QString fromUtf16Le(const QByteArray& bytes);
+
 private:
     QPoint pointer_;
     QString clipboard_;
+    std::map<QString, QByteArray> formats_;          // by upper-case name
+    mutable std::map<QString, int> formatNumbers_;   // by upper-case name
 };
 
 }  // namespace brenko

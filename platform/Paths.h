@@ -46,8 +46,6 @@ public:
     QString systemDir() const { return QStringLiteral("C:\\WINDOWS\\SYSTEM32\\"); }
     QString tempDir() const { return QStringLiteral("C:\\TEMP\\"); }
     QString settingsFile() const { return QStringLiteral("C:\\WINDOWS\\Brenko.INI"); }
-    // The start menu's program folder: its subfolders are the program groups.
-    QString programsDir() const { return QStringLiteral("C:\\WINDOWS\\Startmenü\\Programme\\"); }
 
 private:
     void ensureDriveC() const;

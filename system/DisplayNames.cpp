@@ -1,7 +1,8 @@
 // The names of the screen, the mouse, the keyboard, fonts, the clipboard and
 // the joysticks: the group "BILDSCHIRM.", FARBEN, ANZAHLSCHRIFTEN, SCHRIFT,
-// CLIPBOARD, CLIPBOARD$, CLIPBOARDNICHTLEER and the group "JOYSTICK.", and
-// the assignments that move the pointer and fill the clipboard.
+// CLIPBOARD, CLIPBOARD$, CLIPBOARDNICHTLEER (with an argument: a clipboard
+// format named by the script) and the group "JOYSTICK.", and the
+// assignments that move the pointer and fill the clipboard.
 //
 // Sizes come from the screen the runtime measures with (BRENKO_SCREEN, or
 // the primary screen); everything else from the desktop and the joysticks
@@ -115,9 +116,11 @@ void readJoystick(Runtime& rt, const PlaceholderCall& c, QString& v) {
     else if (property == u"BUTTONS") v = QString::number(s->pressed);
 }
 
+// With an argument: the text under the clipboard format of that name.
 void readClipboard(Runtime& rt, const PlaceholderCall& c, QString& v) {
-    // Named clipboard formats come with the clipboard-format step.
-    if (c.arg.isEmpty()) v = rt.services.desktop->clipboardText();
+    Desktop& d = *rt.services.desktop;
+    if (c.arg.isEmpty()) v = d.clipboardText();
+    else if (std::optional<QString> text = d.ReadNamedFormat(c.arg)) v = *text;
 }
 
 }  // namespace
@@ -135,12 +138,14 @@ void registerDisplayNames(NameTables& names) {
     names.addReader(QStringLiteral("CLIPBOARD"), readClipboard);
     names.addReader(QStringLiteral("CLIPBOARD$"), readClipboard);
     names.addReader(QStringLiteral("CLIPBOARDNICHTLEER"), [](R& rt, C& c, QString& v) {
-        v = TruthToText(c.arg.isEmpty() && rt.services.desktop->clipboardHasText());
+        Desktop& d = *rt.services.desktop;
+        v = TruthToText(c.arg.isEmpty() ? d.clipboardHasText() : d.HasNamedFormat(c.arg));
     });
     names.addReader(QStringLiteral("JOYSTICK."), readJoystick);
 
     names.addSetter(QStringLiteral("CLIPBOARD"), [](R& rt, const AssignCall& c, const QString& v) {
         if (c.arg.isEmpty()) rt.services.desktop->setClipboardText(v);
+        else rt.services.desktop->StoreNamedFormat(c.arg, v);
     });
     names.addSetter(QStringLiteral("BILDSCHIRM.MAUSX"), [](R& rt, const AssignCall&, const QString& v) { movePointer(rt, true, false, v); });
     names.addSetter(QStringLiteral("BILDSCHIRM.MAUSY"), [](R& rt, const AssignCall&, const QString& v) { movePointer(rt, false, false, v); });

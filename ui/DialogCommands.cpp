@@ -10,6 +10,7 @@
 #include "core/Runtime.h"
 #include "core/Substitution.h"
 #include "platform/DirScan.h"
+#include "platform/MimeApps.h"
 #include "platform/Text.h"
 #include "ui/StatusWindow.h"
 #include "ui/UiState.h"
@@ -280,8 +281,10 @@ QString BuildFileFilter(const QString& list) {
     return filter.isEmpty() ? QStringLiteral("Alle Dateien|*.*") : filter;
 }
 
+// The groups are the subfolders of the desktop's applications folder, where
+// the shortcut command puts its entries.
 QStringList ProgramGroups(Runtime& rt) {
-    const QString native = rt.paths().toNative(rt.paths().programsDir());
+    const QString native = UserApplicationsFolder();
     std::vector<DirItem> items;
     if (native.isEmpty() || ReadDirectory(QFile::encodeName(native), items) != 0) return {};
     QStringList groups;

@@ -24,6 +24,7 @@
 #include "ui/ListElement.h"
 #include "ui/Menus.h"
 #include "ui/StatusWindow.h"
+#include "ui/TrayIcon.h"
 #include "ui/UiState.h"
 
 namespace brenko {
@@ -169,7 +170,11 @@ QString WindowDump(Runtime& rt) {
                      .arg(elements.join(u','), MenusJson(*w));
     }
     if (const QString status = StatusFormDump(rt); !status.isEmpty()) items << status;
-    return QStringLiteral("{\"kind\":\"windows\",\"windows\":[") + items.join(u',') + QStringLiteral("]}");
+    const TrayIcon* tray = Ui(rt).tray.get();
+    const QString trayJson = QStringLiteral("{\"text\":%1,\"visible\":%2}")
+                                 .arg(jsonQuote(tray ? tray->tip() : QString()), boolText(tray && tray->visible()));
+    return QStringLiteral("{\"kind\":\"windows\",\"windows\":[") + items.join(u',') + QStringLiteral("],\"tray\":") +
+           trayJson + u'}';
 }
 
 Player::Player(std::vector<Action> actions, const QString& folder)
@@ -475,6 +480,17 @@ void Player::act(Runtime& rt, const Action& a) {
         int err = 0;
         if (!out.open(file, err) || !out.write(png) || !out.commit(err))
             playError(rt, a.line, QStringLiteral("shot: cannot write ") + file);
+    } else if (verb == u"tray") {
+        // The tray host's report of the hand on the icon; a double click
+        // comes after the click of its first press.
+        const QString how = takeWord(rest).toLower();
+        std::vector<QSystemTrayIcon::ActivationReason> reasons;
+        if (how == u"click") reasons = {QSystemTrayIcon::Trigger};
+        else if (how == u"dblclick") reasons = {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick};
+        else if (how == u"rclick") reasons = {QSystemTrayIcon::Context};
+        else return playError(rt, a.line, QStringLiteral("tray: expected click, dblclick or rclick"));
+        if (!ui.tray || !ui.tray->visible()) return playError(rt, a.line, QStringLiteral("tray: no tray icon is shown"));
+        for (auto reason : reasons) ui.tray->activate(reason);
     } else if (verb == u"dump") {
         report(rt, WindowDump(rt));
     } else {

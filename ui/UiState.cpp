@@ -267,6 +267,7 @@ void InstallUi(Runtime& rt) {
     registerDialogCommands(rt);
     Ui(rt).elementAnimation = [&rt](Element& e, const QString& value) { Ui(rt).animator().start(e, value); };
     registerMenus(rt);
+    registerTrayIcon(rt);
     registerForeignWindows(rt);
     rt.runResetHooks.push_back([](Runtime& r) {
         // The unnamed default window is current when a run starts.

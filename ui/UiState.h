@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/Animation.h"
+#include "ui/TrayIcon.h"
 #include "ui/ViewWindow.h"
 
 namespace brenko {
@@ -82,6 +83,8 @@ public:
 
     // The status window (ui/StatusWindow.h), made on first use.
     std::unique_ptr<QWidget> statusForm;
+    // The icon in the notification area (ui/TrayIcon.h), made by its command.
+    std::unique_ptr<TrayIcon> tray;
 
     // ANIMATION of an element: the animation step fills it in.
     std::function<void(Element&, const QString&)> elementAnimation;

@@ -11,11 +11,46 @@
 #include <QScreen>
 
 #include "platform/Keys.h"
+#include "platform/Text.h"
 #include "platform/gui/KeySender.h"
 
 namespace brenko {
 
 namespace {
+
+// Qt's name for a clipboard format registered by name on Windows, so that a
+// Qt program elsewhere that stores data under the same format name shares it.
+const QString kNamedPrefix = QStringLiteral("application/x-qt-windows-mime;value=\"");
+
+QString mimeOfFormat(const QString& name) { return kNamedPrefix + name + u'"'; }
+
+// The MIME type under which the clipboard holds the named format: the exact
+// spelling first, else any spelling (format names ignore case).
+QString heldFormat(const QMimeData* m, const QString& name) {
+    if (!m) return QString();
+    const QString exact = mimeOfFormat(name);
+    if (m->hasFormat(exact)) return exact;
+    for (const QString& f : m->formats()) {
+        if (!f.startsWith(kNamedPrefix) || !f.endsWith(u'"')) continue;
+        if (equalsNoCase(f.mid(kNamedPrefix.size(), f.size() - kNamedPrefix.size() - 1), name)) return f;
+    }
+    return QString();
+}
+
+// What the clipboard holds now, as data of our own: setting new data
+// replaces all of it, and the named formats go beside the rest.
+QMimeData* copyOfClipboard(const QMimeData* now) {
+    auto* copy = new QMimeData;
+    if (!now) return copy;
+    const QString qtImage = QStringLiteral("application/x-qt-image");
+    for (const QString& f : now->formats()) {
+        // Targets of the selection protocol (TARGETS, TIMESTAMP, ...) are no data.
+        if (!f.contains(u'/')) continue;
+        if (f == qtImage) copy->setImageData(now->imageData());   // a picture of this process: no bytes of its own
+        else copy->setData(f, now->data(f));
+    }
+    return copy;
+}
 
 // Where the last mouse event over one of our windows put the pointer. The
 // scripted user and input sent by the runtime itself reach the widgets as
@@ -129,6 +164,27 @@ public:
         return !out.isNull();
     }
     void setClipboardImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
+    int StoreNamedFormat(const QString& name, const QString& text) override {
+        const int number = formatNumber(name);
+        if (!number) return 0;
+        QClipboard* c = QGuiApplication::clipboard();
+        QMimeData* data = copyOfClipboard(c->mimeData());
+        // A spelling held before gives way to this one.
+        for (QString old = heldFormat(data, name); !old.isEmpty(); old = heldFormat(data, name)) data->removeFormat(old);
+        data->setData(mimeOfFormat(name), toUtf16Le(text));
+        c->setMimeData(data);
+        return number;
+    }
+    std::optional<QString> ReadNamedFormat(const QString& name) const override {
+        if (!formatNumber(name)) return std::nullopt;
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        const QString f = heldFormat(m, name);
+        if (f.isEmpty()) return std::nullopt;
+        return fromUtf16Le(m->data(f));
+    }
+    bool HasNamedFormat(const QString& name) const override {
+        return formatNumber(name) && !heldFormat(QGuiApplication::clipboard()->mimeData(), name).isEmpty();
+    }
     bool grabScreen(QImage& out) const override {
         QScreen* s = QGuiApplication::primaryScreen();
         if (!s) return false;

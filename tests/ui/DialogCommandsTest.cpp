@@ -4,6 +4,7 @@
 // the dialog lines the answers were given to.
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include "tests/ui/PlayTest.h"
 #include "ui/DialogCommands.h"
@@ -104,9 +105,13 @@ TEST_F(DialogCommandsTest, FileChooserFailureIsARunTimeError) {
 }
 
 TEST_F(DialogCommandsTest, GroupChooser) {
-    const QString programs = prefix() + QString::fromUtf8("/drive_c/WINDOWS/Startmenü/Programme/");
+    // The groups of the desktop's applications folder, where shortcuts go.
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+    const QString programs = path(QStringLiteral("data/applications/"));
     for (const char* d : {"Zubehör", "spiele", "Autostart", ".versteckt"}) ASSERT_TRUE(QDir().mkpath(programs + QString::fromUtf8(d)));
-    QFile file(programs + QStringLiteral("Datei.lnk"));
+    QFile file(programs + QStringLiteral("Datei.desktop"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ScriptResult r = run(QStringLiteral(".title T\ngroup A=Meine App|Spiele\ngroup B=Meine App|Spiele\n"
