@@ -170,8 +170,9 @@ void assignWindowMessage(Runtime& rt, const AssignCall&, const QString& value) {
             PostEvent(rt, event, 20);
         }
     }
-    // Other programs' windows are reached by the foreign-windows step.
-    SetVarRaw(rt, QStringLiteral("WinMessageErgebnis"), QStringLiteral("0"));
+    int64_t result = 0;
+    if (window != 0 && rt.windowMessage) result = rt.windowMessage(rt, window, message, wParam, lParam);
+    SetVarRaw(rt, QStringLiteral("WinMessageErgebnis"), QString::number(result));
 }
 
 }  // namespace

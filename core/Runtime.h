@@ -146,6 +146,9 @@ struct Runtime final : EvalHost {
     // The windows of other programs for the loop command: the next title or
     // empty at the end (filled in by the foreign-windows step).
     std::function<QString(Runtime&, const QString& pattern, bool first)> windowEnumerator;
+    // WINMESSAGE to a window other than 0 (filled in by the same step): the
+    // message's result, 0 where nothing answers.
+    std::function<int64_t(Runtime&, double window, int32_t message, int32_t wParam, int32_t lParam)> windowMessage;
     // Registry keys (mode 4) and values (mode 5) for the loop command: the
     // next name or empty at the end (installed by the registry subsystem).
     std::function<QString(Runtime&, int mode, const QString& source, bool first)> registryEnumerator;

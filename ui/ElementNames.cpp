@@ -48,15 +48,6 @@ void setFontPart(Element& e, void (*apply)(QFont&, const QString&, Runtime&), co
     e.widget()->setFont(f);
 }
 
-// The shapes of the mouse pointer by number, as scripts know them.
-Qt::CursorShape cursorShape(int n) {
-    static constexpr Qt::CursorShape kShapes[] = {
-        Qt::ArrowCursor,     Qt::ArrowCursor,     Qt::CrossCursor,  Qt::IBeamCursor,   Qt::ArrowCursor,
-        Qt::SizeAllCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor, Qt::SizeFDiagCursor, Qt::SizeHorCursor,
-        Qt::UpArrowCursor,   Qt::WaitCursor,      Qt::ForbiddenCursor, Qt::BusyCursor,  Qt::WhatsThisCursor,
-        Qt::SizeAllCursor};
-    return n >= 0 && n < int(std::size(kShapes)) ? kShapes[n] : Qt::ArrowCursor;
-}
 
 void setColour(Element& e, QPalette::ColorRole a, QPalette::ColorRole b, const QColor& c) {
     QWidget* w = e.widget();
@@ -312,7 +303,7 @@ constexpr ElementRow kRows[] = {
          const int n = int(finite(Rechne(rt, v)));
          e.widget()->setProperty("brenkoPointer", QString::number(n));
          if (n == 0) e.widget()->unsetCursor();
-         else e.widget()->setCursor(cursorShape(n));
+         else e.widget()->setCursor(PointerShape(n));
      }},
     {u"NUMMER", [](R&, E& e) { return QString::number(qulonglong(e.widget()->winId())); }, nullptr},
     // the element's colours (colour texts)
@@ -390,6 +381,15 @@ void assignElement(Runtime& rt, const AssignCall& c, const QString& value) {
 }
 
 }  // namespace
+
+Qt::CursorShape PointerShape(int n) {
+    static constexpr Qt::CursorShape kShapes[] = {
+        Qt::ArrowCursor,     Qt::ArrowCursor,     Qt::CrossCursor,  Qt::IBeamCursor,   Qt::ArrowCursor,
+        Qt::SizeAllCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor, Qt::SizeFDiagCursor, Qt::SizeHorCursor,
+        Qt::UpArrowCursor,   Qt::WaitCursor,      Qt::ForbiddenCursor, Qt::BusyCursor,  Qt::WhatsThisCursor,
+        Qt::SizeAllCursor};
+    return n >= 0 && n < int(std::size(kShapes)) ? kShapes[n] : Qt::ArrowCursor;
+}
 
 // Under the element command (its "+" list) the busy flag keeps every event
 // back; through a name, what the setter changes raises its events.

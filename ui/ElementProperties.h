@@ -3,6 +3,7 @@
 // reader for substitution.
 #pragma once
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 namespace brenko {
 
@@ -22,5 +23,9 @@ void SetElementProperties(Runtime& rt, Element& e, const QString& list);
 // ".TEXT"), arg the element name as written. False when it is no element
 // name at all.
 bool ReadElementName(Runtime& rt, ViewWindow& w, const QString& prop, const QString& arg, QString& value);
+
+// The shapes of the mouse pointer by number (0 to 15), as scripts know them;
+// another number is the arrow.
+Qt::CursorShape PointerShape(int n);
 
 }  // namespace brenko

@@ -68,30 +68,6 @@ bool toInt(const QString& s, int& out, int lo, int hi) {
     return true;
 }
 
-void sendMouse(QWidget* target, QPoint at, Qt::MouseButton button, bool dbl) {
-    const QPointF local(at);
-    const QPointF global = target->mapToGlobal(local);
-    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
-        QMouseEvent e(type, local, global, button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &e);
-    };
-    QPointer<QWidget> guard(target);
-    // A press gives the focus as the window system does for a user's.
-    for (QWidget* f = target; f; f = f->parentWidget()) {
-        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
-            f->setFocus(Qt::MouseFocusReason);
-            break;
-        }
-        if (f->isWindow()) break;
-    }
-    if (!guard) return;
-    send(QEvent::MouseButtonPress, button);
-    if (guard) send(QEvent::MouseButtonRelease, Qt::NoButton);
-    if (!dbl) return;
-    if (guard) send(QEvent::MouseButtonDblClick, button);
-    if (guard) send(QEvent::MouseButtonRelease, Qt::NoButton);
-}
-
 // The hand types into the widget itself, now; the keys a script watches
 // are the typed ones, without Shift or Control going down on their own.
 void typeInto(Runtime& rt, QWidget* target, const std::vector<KeyStroke>& strokes) {
@@ -144,13 +120,37 @@ QWidget* touched(QWidget* element, QPoint& at) {
     return child;
 }
 
-void sendMove(QWidget* target, QPoint at) {
+}  // namespace
+
+void SendMouseClick(QWidget* target, QPoint at, Qt::MouseButton button, bool dbl, Qt::KeyboardModifiers keys) {
+    const QPointF local(at);
+    const QPointF global = target->mapToGlobal(local);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, local, global, button, held, keys);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    QPointer<QWidget> guard(target);
+    // A press gives the focus as the window system does for a user's.
+    for (QWidget* f = target; f; f = f->parentWidget()) {
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
+            f->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (f->isWindow()) break;
+    }
+    if (!guard) return;
+    send(QEvent::MouseButtonPress, button);
+    if (guard) send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (!dbl) return;
+    if (guard) send(QEvent::MouseButtonDblClick, button);
+    if (guard) send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+void SendMouseMove(QWidget* target, QPoint at) {
     QMouseEvent e(QEvent::MouseMove, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
     QCoreApplication::sendEvent(target, &e);
 }
-
-}  // namespace
 
 QString WindowDump(Runtime& rt) {
     QStringList items;
@@ -321,8 +321,8 @@ void Player::act(Runtime& rt, const Action& a) {
             if (!c || !c->isVisible()) return playError(rt, a.line, QStringLiteral("no visible control ") + named);
             if (!c->isEnabled()) return;
             const QPoint at = c->rect().center();
-            sendMove(c, at);
-            if (c && verb != u"hover") sendMouse(c, at, verb == u"rclick" ? Qt::RightButton : Qt::LeftButton, verb == u"dblclick");
+            SendMouseMove(c, at);
+            if (c && verb != u"hover") SendMouseClick(c, at, verb == u"rclick" ? Qt::RightButton : Qt::LeftButton, verb == u"dblclick");
             return;
         }
         QPointer<ViewWindow> w;
@@ -331,9 +331,9 @@ void Player::act(Runtime& rt, const Action& a) {
         QPoint at;
         QPointer<QWidget> target = touched(e->widget(), at);
         // The pointer comes onto the element before its button goes down.
-        sendMove(target, at);
+        SendMouseMove(target, at);
         if (!target || verb == u"hover") return;
-        sendMouse(target, at, verb == u"rclick" ? Qt::RightButton : Qt::LeftButton, verb == u"dblclick");
+        SendMouseClick(target, at, verb == u"rclick" ? Qt::RightButton : Qt::LeftButton, verb == u"dblclick");
     } else if (verb == u"type") {
         QPointer<ViewWindow> w;
         Element* e = element(w);
@@ -396,8 +396,8 @@ void Player::act(Runtime& rt, const Action& a) {
         lw->scrollToItem(lw->item(n - 1));
         QPointer<QWidget> viewport = lw->viewport();
         const QPoint at = lw->visualItemRect(lw->item(n - 1)).center();
-        sendMove(viewport, at);
-        if (viewport) sendMouse(viewport, at, Qt::LeftButton, false);
+        SendMouseMove(viewport, at);
+        if (viewport) SendMouseClick(viewport, at, Qt::LeftButton, false);
     } else if (verb == u"keys") {
         QString name;
         QPointer<ViewWindow> w = window(name, true);
@@ -443,8 +443,8 @@ void Player::act(Runtime& rt, const Action& a) {
             target = child;
         }
         QPointer<QWidget> alive(target);
-        sendMove(target, at);
-        if (alive) sendMouse(target, at, how == u"right" ? Qt::RightButton : Qt::LeftButton, how == u"double");
+        SendMouseMove(target, at);
+        if (alive) SendMouseClick(target, at, how == u"right" ? Qt::RightButton : Qt::LeftButton, how == u"double");
     } else if (verb == u"close") {
         QString element;
         QPointer<ViewWindow> w = window(element, false);

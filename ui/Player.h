@@ -3,12 +3,16 @@
 // user"). It acts on the windows through the registry with Qt input events,
 // as a user's hand would.
 #pragma once
+#include <QPoint>
+#include <QtCore/qnamespace.h>
 #include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
 
 #include "core/UserWait.h"
+
+class QWidget;
 
 namespace brenko {
 
@@ -46,6 +50,12 @@ private:
     int closeRounds_ = 0;
     std::vector<QPointer<ViewWindow>> asked_;   // windows asked to close once
 };
+
+// A hand's click at a pixel of a widget of ours, with the focus it gives,
+// and a pointer moving there: the events a user's mouse causes.
+void SendMouseClick(QWidget* target, QPoint at, Qt::MouseButton button, bool dbl,
+                    Qt::KeyboardModifiers keys = Qt::NoModifier);
+void SendMouseMove(QWidget* target, QPoint at);
 
 // One JSON line describing every view window, as the "dump" action writes it.
 QString WindowDump(Runtime& rt);

@@ -21,6 +21,7 @@ void registerDialogCommands(Runtime& rt);
 void registerDrawCommands(Runtime& rt);
 void registerPictureNames(Runtime& rt);
 void registerPictureCommands(Runtime& rt);
+void registerForeignWindows(Runtime& rt);
 
 namespace {
 
@@ -267,6 +268,7 @@ void InstallUi(Runtime& rt) {
     Ui(rt).elementAnimation = [&rt](Element& e, const QString& value) { Ui(rt).animator().start(e, value); };
     registerMenus(rt);
     registerTrayIcon(rt);
+    registerForeignWindows(rt);
     rt.runResetHooks.push_back([](Runtime& r) {
         // The unnamed default window is current when a run starts.
         UiState& ui = Ui(r);

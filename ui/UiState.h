@@ -15,6 +15,7 @@
 namespace brenko {
 
 struct Runtime;
+struct TargetWindow;   // ui/TargetWindow.h
 
 // What an element's name is looked up for. Each use has its own order of
 // the families and its own reading of the name, in one table (UiState.cpp).
@@ -89,6 +90,9 @@ public:
     std::function<void(Element&, const QString&)> elementAnimation;
     // The running animations, made on first use.
     Animator& animator();
+
+    // The target window of the window search, made on first use.
+    std::shared_ptr<TargetWindow> target;
 
 private:
     ViewWindow* create(const QString& name);

@@ -142,7 +142,7 @@ bool gQuiet = false;
 void offscreenMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support ")) &&
         (text.endsWith(QLatin1String("raise()")) || text.endsWith(QLatin1String("grabbing the keyboard")) ||
-         text.endsWith(QLatin1String("grabbing the mouse"))))
+         text.endsWith(QLatin1String("grabbing the mouse")) || text.endsWith(QLatin1String("setting window opacity"))))
         return;
     if (gQtMessages) gQtMessages(type, context, text);
     else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));

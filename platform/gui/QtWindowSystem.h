@@ -24,8 +24,8 @@ QString ConfigureOffscreenScreen(const ScreenMetrics& m);
 void RemoveOffscreenConfig(const QString& path);
 
 // Once the application object exists: on the offscreen platform, Qt's
-// notes that it cannot raise a window or grab the keyboard or mouse (a combo
-// box's list, a popup menu) are dropped. They say nothing about the script,
+// notes that it cannot raise a window, grab the keyboard or mouse (a combo
+// box's list, a popup menu) or make a window transparent are dropped. They say nothing about the script,
 // and would fill the output of every headless run. Other messages pass.
 void QuietOffscreenPlatform();
 
