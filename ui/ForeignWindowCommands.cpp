@@ -181,6 +181,7 @@ void registerForeignWindows(Runtime& rt) {
     rt.windowEnumerator = [](Runtime& r, const QString& pattern, bool first) {
         return FindTargetWindow(r, pattern, !first);
     };
+    rt.services.showProgramWindow = [&rt](qint64 pid, int mode) { ShowProgramWindow(rt, pid, mode); };
     rt.runResetHooks.push_back([](Runtime& r) {
         if (!r.ui || !Ui(r).target) return;
         TargetWindow& t = Target(r);

@@ -1,6 +1,7 @@
 #include "ui/TargetWindow.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -61,6 +62,32 @@ ForeignWindows& Windows(Runtime& rt) {
         }
     }
     return *t.windows;
+}
+
+void ShowProgramWindow(Runtime& rt, int64_t pid, int showMode) {
+    if (pid <= 0 || (showMode != 1 && showMode != 2 && showMode != 3 && showMode != 6)) return;
+    if (!Windows(rt).seesOtherPrograms()) return;
+    TargetWindow& t = Target(rt);
+    if (!t.programWatch) t.programWatch = std::make_unique<QObject>();
+    // Polled from the message loop, so that the script goes on meanwhile.
+    auto* timer = new QTimer(t.programWatch.get());
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, timer, [&rt, timer, pid, showMode, tries = 0]() mutable {
+        ForeignWindows& ws = Windows(rt);
+        for (const WindowNode& n : ws.windows()) {
+            if (ws.processId(n.handle) != pid) continue;
+            if (showMode == 2 || showMode == 6) {
+                ws.show(n.handle, ForeignWindows::Show::Minimise);
+            } else {
+                if (showMode == 3) ws.show(n.handle, ForeignWindows::Show::Maximise);
+                ws.activate(n.handle);
+            }
+            timer->deleteLater();
+            return;
+        }
+        if (++tries >= 50) timer->deleteLater();
+    });
+    timer->start();
 }
 
 QString FindTargetWindow(Runtime& rt, const QString& text, bool continuing) {

@@ -2,6 +2,7 @@
 // found, shared by the window command, the mouse command, the "FENSTER."
 // names and the window loop. One per runtime, cleared at every run reset.
 #pragma once
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -19,6 +20,9 @@ struct TargetWindow {
     bool noticeGiven = false;  // the trace said that others' windows are unseen
     bool screenPointer = false;   // the mouse command's pointer is over all our windows
     bool clickWarned = false;     // standard error said that clicks cannot be sent
+    // Parent of the watches for started programs' first windows, so that
+    // they go with the runtime.
+    std::unique_ptr<QObject> programWatch;
 };
 
 TargetWindow& Target(Runtime& rt);
@@ -39,6 +43,11 @@ void SendWindowMessage(Runtime& rt, WindowHandle w, int message, int wParam);
 // events, as the scripted user's; others get the system's input (or, with
 // keys, button messages of their own). Nothing under the pointer: a beep.
 void ClickAtPointer(Runtime& rt, int kind, int keys);
+// The run command's show mode for a started program: its first window the
+// system lists (within 5 s) is minimised (2, 6), maximised and activated (3)
+// or activated (1); 4 leaves it as the window manager placed it. Only where
+// other programs' windows are seen.
+void ShowProgramWindow(Runtime& rt, int64_t pid, int showMode);
 // Puts the pointer at a screen pixel; over our own windows it raises what
 // the scripted user's hand moving there raises.
 void MovePointerTo(Runtime& rt, QPoint px);

@@ -201,6 +201,32 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
     EXPECT_FALSE(r.err.contains(QStringLiteral("XCB error"))) << r.err.toStdString();
 }
 
+// The run command's show modes reach the started program's first window:
+// A maximises it, I minimises it, and without either it is left alone.
+TEST_F(X11WindowsTest, StartedProgramsTakeTheShowMode) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    startWindowManager();
+    const QString client = QStringLiteral(WINDOW_CLIENT_BIN);
+    // the style word's maximised (16777216) and minimised (536870912) bits
+    const QString bits = QStringLiteral("[RECHNE ([FENSTER.FLAGS %1] \\ 16777216) ° 2][RECHNE ([FENSTER.FLAGS] \\ 536870912) ° 2]");
+    const QString until = QStringLiteral("loop |Z'I'S'1'E'200'\nexit B'%1'S\nwait P'0,05'\nendloop\n");
+    const QString script = build(
+        QStringLiteral(".title T\n"
+                       "run \"%1\" qt \"Gross Fenster\"|A\n"
+                       "run \"%1\" qt \"Klein Fenster\"|I\n"
+                       "run \"%1\" qt \"Normal Fenster\"\n")
+            .arg(client) +
+        until.arg(bits.arg(QStringLiteral("Gross Fenster")) + QStringLiteral("=10")) +
+        until.arg(bits.arg(QStringLiteral("Klein Fenster")) + QStringLiteral("=01")) +
+        until.arg(QStringLiteral("[FENSTERDA Normal Fenster]=1")) +
+        QStringLiteral("msg %1/%2/%3\n")
+            .arg(bits.arg(QStringLiteral("Gross Fenster")), bits.arg(QStringLiteral("Klein Fenster")),
+                 bits.arg(QStringLiteral("Normal Fenster"))) +
+        QStringLiteral("window T'Gross Fenster'C\nwindow T'Klein Fenster'C\nwindow T'Normal Fenster'C\n"));
+    ProcessResult r = runProcess({QStringLiteral("--batch"), script}, x11Env());
+    EXPECT_EQ(messages(r), QStringList{QStringLiteral("10/01/00")}) << r.out.toStdString() << r.err.toStdString();
+}
+
 // Windows that come and go while they are searched, 5,000 windows, and no
 // window manager at all: every search ends, nothing is reported as an X
 // error, the run ends normally.
