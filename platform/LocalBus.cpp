@@ -49,6 +49,7 @@ struct LocalBus::Link {
     DdeFrameReader reader;
     QTimer idle;
     bool busy = false;   // a request is being answered (its handler may let events run)
+    bool refused = false;   // sent something that is no frame: drained until it goes
 };
 
 QString LocalBus::defaultDirectory() {
@@ -223,6 +224,12 @@ void LocalBus::readLink(std::shared_ptr<Link> link) {
     // A request that lets events run may see the next bytes arrive; the
     // loop below takes them when the request has been answered.
     if (link->busy) return;
+    if (link->refused) {
+        // What a refused peer still sends is read and dropped, so that it can
+        // read the refusal before the connection closes.
+        if (link->socket) link->socket->skip(link->socket->bytesAvailable());
+        return;
+    }
     link->busy = true;
     const std::shared_ptr<bool> alive = alive_;
     for (;;) {
@@ -235,8 +242,10 @@ void LocalBus::readLink(std::shared_ptr<Link> link) {
             failed.conversation = link->reader.failedConversation();
             failed.step = link->reader.failedStep();
             sendFrame(s, DdeAnswer(failed, DdeKind::Nak, link->reader.error()));
-            s->waitForBytesWritten(100);
-            if (link->socket) link->socket->abort();
+            link->refused = true;
+            s->skip(s->bytesAvailable());
+            // Closed soon: the peer has that long to read why.
+            link->idle.start(500);
             break;
         }
         if (st == DdeFrameReader::Status::NeedMore) {
