@@ -3,6 +3,7 @@
 // ours is refused with an answer, never a crash or an endless buffer.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -280,6 +281,115 @@ TEST_F(DdeBusServerTest, ConversationsNeverClosedAreBoundedAndNumbersStillGetThr
     while (bus->openLinks() > 0 && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(bus->openLinks(), 0);
     EXPECT_EQ(gone, LocalBus::kMaxLinks);
+}
+
+
+// The client side against a peer of our own making, which answers late,
+// out of turn or never.
+class DdeClientTest : public ::testing::Test {
+protected:
+    enum class Mode { Fair, Stale, Silent };
+    void SetUp() override {
+        dir = tmp.filePath(QStringLiteral("bus"));
+        ASSERT_TRUE(LocalBus::safeDirectory(dir));
+        // Named as a runtime of process 1, which is always there.
+        ASSERT_TRUE(server.listen(dir + QStringLiteral("/1.sock")));
+        QObject::connect(&server, &QLocalServer::newConnection, [this] {
+            while (QLocalSocket* s = server.nextPendingConnection()) {
+                auto reader = std::make_shared<DdeFrameReader>();
+                QObject::connect(s, &QLocalSocket::readyRead, s, [this, s, reader] {
+                    reader->feed(s->readAll());
+                    DdeFrame f;
+                    while (reader->next(f) == DdeFrameReader::Status::Frame) answer(*s, f);
+                });
+            }
+        });
+    }
+    void answer(QLocalSocket& s, const DdeFrame& f) {
+        seen.push_back(f.kind);
+        auto send = [&s](const DdeFrame& a) { s.write(EncodeDdeFrame(a)); };
+        if (f.kind == DdeKind::Hello) return send(DdeAnswer(f, f.topic == u"Thema" ? DdeKind::Ack : DdeKind::Nak));
+        if (f.kind != DdeKind::Request) return send(DdeAnswer(f, DdeKind::Ack));
+        if (mode == Mode::Silent) return;
+        if (mode == Mode::Stale) {
+            // The answer to an earlier step and one of another conversation
+            // come first; neither may count.
+            DdeFrame earlier = f;
+            --earlier.step;
+            send(DdeAnswer(earlier, DdeKind::Data, QStringLiteral("alt")));
+            DdeFrame other = f;
+            ++other.conversation;
+            send(DdeAnswer(other, DdeKind::Data, QStringLiteral("fremd")));
+        }
+        send(DdeAnswer(f, DdeKind::Data, QStringLiteral("neu")));
+    }
+    QTemporaryDir tmp;
+    QString dir;
+    QLocalServer server;
+    Mode mode = Mode::Fair;
+    std::vector<DdeKind> seen;
+    int idles = 0;
+};
+
+TEST_F(DdeClientTest, OnlyTheAnswerToTheStepInHandCounts) {
+    for (Mode m : {Mode::Fair, Mode::Stale}) {
+        mode = m;
+        seen.clear();
+        {
+            DdeClient c(dir, 2000, [this](int ms) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, std::min(ms, 20));
+                return true;
+            });
+            ASSERT_TRUE(c.connect(5, QStringLiteral("App"), QStringLiteral("Thema")).ok());
+            EXPECT_EQ(c.serverPid(), 1u);
+            const DdeClient::Result r = c.request(QStringLiteral("L_DDE"));
+            ASSERT_TRUE(r.ok());
+            EXPECT_EQ(r.text, QStringLiteral("neu"));
+            // The stale answers were read and dropped, not kept for the next step.
+            const DdeClient::Result again = c.request(QStringLiteral("L_DDE"));
+            EXPECT_EQ(again.text, QStringLiteral("neu"));
+        }
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(seen, (std::vector<DdeKind>{DdeKind::Hello, DdeKind::Connect, DdeKind::Request, DdeKind::Request,
+                                              DdeKind::Close}));
+    }
+    // A pair nobody serves is known as soon as everybody has said no.
+    DdeClient c(dir, 10000, [](int ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, std::min(ms, 20));
+        return true;
+    });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(c.connect(6, QStringLiteral("App"), QStringLiteral("Anderes")).failure, DdeClient::Failure::NoServer);
+    EXPECT_LT(t.elapsed(), 2000);
+}
+
+TEST_F(DdeClientTest, APeerThatNeverAnswersCostsTheTimeOutWithEventsRunning) {
+    mode = Mode::Silent;
+    DdeClient c(dir, 300, [this](int ms) {
+        ++idles;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, std::min(ms, 20));
+        return true;
+    });
+    ASSERT_TRUE(c.connect(7, QStringLiteral("App"), QStringLiteral("Thema")).ok());
+    QElapsedTimer t;
+    t.start();
+    idles = 0;
+    EXPECT_EQ(c.request(QStringLiteral("L_DDE")).failure, DdeClient::Failure::Timeout);
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_GT(idles, 1);   // the caller's events ran throughout
+    // A caller that must stop (the program ends) stops the wait at once.
+    DdeClient stopping(dir, 10000, [](int) { return false; });
+    ASSERT_TRUE(stopping.connect(8, QStringLiteral("App"), QStringLiteral("Thema")).failure == DdeClient::Failure::Stopped ||
+                stopping.request(QStringLiteral("L_DDE")).failure == DdeClient::Failure::Stopped);
+    // Texts over the bound never leave.
+    DdeClient big(dir, 1000, [](int ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, std::min(ms, 20));
+        return true;
+    });
+    ASSERT_TRUE(big.connect(9, QStringLiteral("App"), QStringLiteral("Thema")).ok());
+    EXPECT_EQ(big.poke(QStringLiteral("L_DDE"), QString(qsizetype(kDdeMaxPayload), u'x')).failure, DdeClient::Failure::TooLarge);
 }
 
 }  // namespace
