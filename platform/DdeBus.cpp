@@ -1,10 +1,13 @@
 #include "platform/DdeBus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QTimer>
 #include <unistd.h>
 
 namespace brenko {
@@ -26,9 +29,12 @@ const char kIntrospection[] =
 
 }  // namespace
 
+// Argument bytes above which the connection is replaced after the call.
+constexpr qsizetype kWedgingBytes = qsizetype(60) << 20;
+
 class DdeBus::Object : public QDBusVirtualObject {
 public:
-    explicit Object(Serve serve) : serve_(std::move(serve)) {}
+    Object(Serve serve, std::function<void()> afterHuge) : serve_(std::move(serve)), afterHuge_(std::move(afterHuge)) {}
 
     QString introspect(const QString& path) const override {
         return path == kPath ? QString::fromLatin1(kIntrospection) : QString();
@@ -65,6 +71,8 @@ public:
             request.item = args.value(1).toString();
             request.text = args.value(2).toString();
         }
+        const qsizetype bytes = request.topic.size() + request.item.size() + request.text.size();
+        if (bytes * 2 > kWedgingBytes) QTimer::singleShot(0, QCoreApplication::instance(), afterHuge_);
         // The same bound as between runtimes.
         if (EncodeDdeFrame(request).isEmpty()) {
             bus.send(message.createErrorReply(QStringLiteral("org.brenko.Dde.Error.Refused"), QStringLiteral("zu groß")));
@@ -89,6 +97,7 @@ public:
 
 private:
     Serve serve_;
+    std::function<void()> afterHuge_;
 };
 
 QString DdeBus::nameElement(const QString& application) {
@@ -112,24 +121,52 @@ bool DdeBus::sessionBusAvailable() {
 
 std::unique_ptr<DdeBus> DdeBus::start(const QString& application, Serve serve) {
     if (!sessionBusAvailable()) return nullptr;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return nullptr;
     std::unique_ptr<DdeBus> d(new DdeBus);
     d->service_ = QStringLiteral("org.brenko.Dde.%1_%2").arg(nameElement(application)).arg(::getpid());
-    d->object_ = std::make_unique<Object>(std::move(serve));
-    if (!bus.registerVirtualObject(kPath, d->object_.get())) return nullptr;
-    if (!bus.registerService(d->service_)) {
-        bus.unregisterObject(kPath);
-        return nullptr;
-    }
+    DdeBus* self = d.get();
+    d->object_ = std::make_unique<Object>(std::move(serve), [self] { self->reattach(); });
+    if (!d->attach(false)) return nullptr;
     return d;
+}
+
+bool DdeBus::attach(bool replacing) {
+    static int serial = 0;
+    const QString name = QStringLiteral("brenko-dde-%1").arg(++serial);
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    if (!bus.isConnected() || !bus.registerVirtualObject(kPath, object_.get())) {
+        QDBusConnection::disconnectFromBus(name);
+        return false;
+    }
+    // A replaced connection may still hold the name: it passes to the new one.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> r = bus.interface()->registerService(
+        service_, replacing ? QDBusConnectionInterface::ReplaceExistingService : QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::AllowReplacement);
+    if (!r.isValid() || r.value() != QDBusConnectionInterface::ServiceRegistered) {
+        bus.unregisterObject(kPath);
+        QDBusConnection::disconnectFromBus(name);
+        return false;
+    }
+    connection_ = name;
+    return true;
+}
+
+void DdeBus::reattach() {
+    // The old connection no longer reads and cannot be closed cleanly: it is
+    // left alone and loses the name to the new one. A caller that keeps
+    // sending such texts ends the D-Bus server instead of piling up
+    // connections.
+    if (++reattached_ > kMaxReattach) return;
+    attach(true);
 }
 
 DdeBus::~DdeBus() {
     if (!object_) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(service_);
-    bus.unregisterObject(kPath);
+    {
+        QDBusConnection bus(connection_);
+        bus.unregisterService(service_);
+        bus.unregisterObject(kPath);
+    }
+    QDBusConnection::disconnectFromBus(connection_);
 }
 
 }  // namespace brenko

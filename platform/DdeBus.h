@@ -8,6 +8,11 @@
 // Each call is handed to the runtime as the request frame of that kind
 // (platform/DdeFrames.h); its Nak becomes the D-Bus error
 // org.brenko.Dde.Error.Refused with the reason as message.
+//
+// The runtime has a connection of its own to the bus. A message of more
+// than 60 MiB can leave a connection that no longer reads (the bus library
+// counts it against its bound of messages alive); after such a call the
+// connection is replaced and the name taken again.
 #pragma once
 #include <QString>
 #include <functional>
@@ -38,7 +43,12 @@ public:
 
 private:
     DdeBus() = default;
+    bool attach(bool replacing);
+    void reattach();
     QString service_;
+    QString connection_;   // our own connection to the session bus
+    int reattached_ = 0;
+    static constexpr int kMaxReattach = 16;
     std::unique_ptr<Object> object_;
 };
 

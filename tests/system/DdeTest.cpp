@@ -281,6 +281,8 @@ TEST_F(DdeTest, TheSameServerAnswersOnTheSessionBus) {
     EXPECT_EQ(over.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(over.errorMessage(), QStringLiteral("zu groß"));
     QDBusConnection::disconnectFromBus(QStringLiteral("ddetest"));
+    // The service is still there for the next caller.
+    ASSERT_TRUE(waitFor([&] { return call(QStringLiteral("Request"), {QStringLiteral("Thema"), QStringLiteral("L_DDE")}).status == 0; }, 5000));
 
     const QString ender = build(QStringLiteral(".title E\ndde BEENDEN|X'Thema'T'srv'E\nexit C\n"), QStringLiteral("ende.vkt"));
     auto e = start(ender);
