@@ -82,7 +82,8 @@ void runCommand(Runtime& rt, const QString& command, const LocalBus::Reply& repl
     const qsizetype blank = trimmed.indexOf(u' ');
     const QString word = upper(blank < 0 ? trimmed : trimmed.left(blank));
     const QString rest = blank < 0 ? QString() : TrimBlanks(trimmed.mid(blank + 1));
-    const DdeFrame ack{DdeKind::Ack};
+    DdeFrame ack;
+    ack.kind = DdeKind::Ack;
     if (word == u"BEENDEN") {
         reply(ack);
         endOnRequest(rt, overDBus);
