@@ -13,6 +13,11 @@ std::unique_ptr<LocalBus> StartInstanceBus(Runtime& rt) {
     QString reason;
     auto bus = LocalBus::listen(LocalBus::defaultDirectory(), [&rt](int32_t number, uint32_t) { DeliverInstanceMessage(rt, number); },
                                 &reason);
+    if (bus)
+        bus->serveConversations([&rt](uint64_t link, const DdeFrame* request, const LocalBus::Reply& reply) {
+            if (rt.ddeServer) rt.ddeServer(link, request, reply);
+            else if (request) reply(DdeAnswer(*request, DdeKind::Nak, QStringLiteral("kein Server")));
+        });
     if (!bus) std::fprintf(stderr, "brenko: no messages between instances: %s\n", reason.toLocal8Bit().constData());
     return bus;
 }

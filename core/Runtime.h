@@ -31,6 +31,7 @@
 #include "core/Subsystem.h"
 #include "core/UserWait.h"
 #include "platform/Clock.h"
+#include "platform/DdeFrames.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/FontRegistry.h"
@@ -48,6 +49,7 @@ namespace brenko {
 struct RegistryState;   // system/Registry.h
 struct SerialState;     // system/SerialPort.h
 struct SystemNameState; // system/SystemNames.h
+struct DdeState;        // system/Dde.h
 struct MediaState;      // media/Media.h
 class UiState;          // ui/UiState.h
 
@@ -159,6 +161,12 @@ struct Runtime final : EvalHost {
     QString helpFile;                     // HILFEDATEINAME
     // What the system names keep between readings (system/SystemNames.h).
     SubsystemHandle<SystemNameState> systemNames;
+    // The DDE link item, received text and server topic (system/Dde.h), and
+    // the server that answers the conversations of other runtimes; without
+    // it the instance bus refuses them.
+    SubsystemHandle<DdeState> dde;
+    std::function<void(uint64_t link, const DdeFrame* request, const std::function<void(const DdeFrame&)>& reply)>
+        ddeServer;
 
     QString noHook;                       // option /M (non-empty = set)
     bool noMessageHook = false;           // "/++" anywhere on the command line

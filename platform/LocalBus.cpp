@@ -1,6 +1,7 @@
 #include "platform/LocalBus.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
@@ -41,6 +42,15 @@ QStringList socketsIn(const QString& directory) {
 }
 
 }  // namespace
+
+struct LocalBus::Link {
+    uint64_t id = 0;
+    QPointer<QLocalSocket> socket;
+    DdeFrameReader reader;
+    QTimer idle;
+    bool busy = false;   // a request is being answered (its handler may let events run)
+    bool refused = false;   // sent something that is no frame: drained until it goes
+};
 
 QString LocalBus::defaultDirectory() {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -108,6 +118,12 @@ std::unique_ptr<LocalBus> LocalBus::listen(const QString& directory, Receiver re
 LocalBus::LocalBus(QString path, Receiver receiver) : path_(std::move(path)), receiver_(std::move(receiver)) {}
 
 LocalBus::~LocalBus() {
+    *alive_ = false;
+    for (auto& [id, link] : links_)
+        if (link->socket) {
+            link->socket->disconnect(this);
+            link->socket->abort();
+        }
     server_.close();
     QFile::remove(path_);
 }
@@ -121,12 +137,23 @@ void LocalBus::accept() {
         }
         QPointer<QLocalSocket> sock(s);
         // A peer that says nothing in time is dropped.
-        QTimer::singleShot(2000, s, [sock] {
+        auto* silence = new QTimer(s);
+        silence->setSingleShot(true);
+        connect(silence, &QTimer::timeout, s, [sock] {
             if (sock) sock->abort();
         });
+        silence->start(2000);
         connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        connect(s, &QLocalSocket::readyRead, this, [this, sock] {
-            if (!sock || sock->bytesAvailable() < kFrameSize) return;
+        connect(s, &QLocalSocket::readyRead, this, [this, sock, silence] {
+            if (!sock || sock->bytesAvailable() < 4) return;
+            // A conversation frame: the connection becomes a link of its own.
+            if (sock->peek(4) == QByteArray(kDdeMagic, 4)) {
+                delete silence;
+                sock->disconnect(this);
+                takeLink(sock);
+                return;
+            }
+            if (sock->bytesAvailable() < kFrameSize) return;
             const QByteArray f = sock->read(kFrameSize);
             if (!f.startsWith(QByteArray(kMagic, 4))) {
                 sock->abort();
@@ -142,6 +169,120 @@ void LocalBus::accept() {
             if (pid != uint32_t(::getpid()) && receiver_) receiver_(number, pid);
         });
     }
+}
+
+
+namespace {
+
+void sendFrame(QLocalSocket* s, const DdeFrame& f) {
+    QByteArray bytes = EncodeDdeFrame(f);
+    if (bytes.isEmpty()) bytes = EncodeDdeFrame(DdeAnswer(f, DdeKind::Nak, QStringLiteral("zu groß")));
+    s->write(bytes);
+    s->flush();
+}
+
+}  // namespace
+
+void LocalBus::takeLink(QLocalSocket* s) {
+    if (!conversations_ || int(links_.size()) >= kMaxLinks) {
+        // Nobody here talks, or too many talk at once: refused with an answer.
+        DdeFrame none;
+        sendFrame(s, DdeAnswer(none, DdeKind::Nak,
+                               conversations_ ? QStringLiteral("zu viele Gespräche") : QStringLiteral("kein Server")));
+        s->waitForBytesWritten(100);
+        s->abort();
+        return;
+    }
+    auto link = std::make_shared<Link>();
+    link->id = nextLink_++;
+    link->socket = s;
+    links_.emplace(link->id, link);
+    link->idle.setSingleShot(true);
+    link->idle.setInterval(kLinkIdleMs);
+    const uint64_t id = link->id;
+    connect(&link->idle, &QTimer::timeout, this, [this, id] {
+        auto it = links_.find(id);
+        if (it != links_.end() && it->second->socket) it->second->socket->abort();
+    });
+    link->idle.start();
+    connect(s, &QLocalSocket::readyRead, this, [this, id] {
+        auto it = links_.find(id);
+        if (it != links_.end()) readLink(it->second);
+    });
+    connect(s, &QLocalSocket::disconnected, this, [this, id] { dropLink(id); });
+    readLink(link);
+}
+
+void LocalBus::dropLink(uint64_t id) {
+    auto it = links_.find(id);
+    if (it == links_.end()) return;
+    links_.erase(it);
+    if (conversations_) conversations_(id, nullptr, [](const DdeFrame&) {});
+}
+
+void LocalBus::readLink(std::shared_ptr<Link> link) {
+    // A request that lets events run may see the next bytes arrive; the
+    // loop below takes them when the request has been answered.
+    if (link->busy) return;
+    if (link->refused) {
+        // What a refused peer still sends is read and dropped, so that it can
+        // read the refusal before the connection closes.
+        if (link->socket) link->socket->skip(link->socket->bytesAvailable());
+        return;
+    }
+    link->busy = true;
+    const std::shared_ptr<bool> alive = alive_;
+    for (;;) {
+        QLocalSocket* s = link->socket;
+        if (!s || s->state() != QLocalSocket::ConnectedState) break;
+        DdeFrame frame;
+        const DdeFrameReader::Status st = link->reader.next(frame);
+        if (st == DdeFrameReader::Status::Bad) {
+            DdeFrame failed;
+            failed.conversation = link->reader.failedConversation();
+            failed.step = link->reader.failedStep();
+            sendFrame(s, DdeAnswer(failed, DdeKind::Nak, link->reader.error()));
+            link->refused = true;
+            s->skip(s->bytesAvailable());
+            // Closed soon: the peer has that long to read why.
+            link->idle.start(500);
+            break;
+        }
+        if (st == DdeFrameReader::Status::NeedMore) {
+            const qint64 available = s->bytesAvailable();
+            if (available <= 0) break;
+            link->reader.feed(s->read(std::min<qint64>(available, link->reader.wanted())));
+            continue;
+        }
+        link->idle.start();
+        if (!IsDdeRequest(frame.kind)) {
+            sendFrame(s, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("keine Anfrage")));
+            continue;
+        }
+        bool answered = false;
+        QPointer<QLocalSocket> target(s);
+        const Reply reply = [&answered, target](const DdeFrame& answer) {
+            if (answered) return;
+            answered = true;
+            if (target) sendFrame(target, answer);
+        };
+        conversations_(link->id, &frame, reply);
+        if (!*alive) return;   // the bus went while the request ran
+        if (!answered && link->socket) sendFrame(link->socket, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("abgelehnt")));
+    }
+    link->busy = false;
+}
+
+uint64_t LocalBus::processStart(uint32_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.read(4096);
+    // The name in brackets may hold blanks and brackets: count after the last ")".
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0) return 0;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // Field 22 of the line is the 20th after the name.
+    return fields.size() > 19 ? fields[19].toULongLong() : 0;
 }
 
 int LocalBus::broadcast(const QString& directory, int32_t number, int timeoutMs) {
@@ -170,6 +311,181 @@ int LocalBus::broadcast(const QString& directory, int32_t number, int timeoutMs)
         s.abort();
     }
     return delivered;
+}
+
+DdeClient::DdeClient(QString directory, int timeoutMs, Idle idle)
+    : directory_(std::move(directory)), timeoutMs_(std::max(timeoutMs, 1)), idle_(std::move(idle)) {}
+
+DdeClient::~DdeClient() { close(); }
+
+namespace {
+
+// One runtime asked whether it serves the pair.
+struct Probe {
+    uint32_t pid = 0;
+    uint64_t start = 0;
+    std::unique_ptr<QLocalSocket> socket;
+    DdeFrameReader reader;
+    enum { Waiting, Yes, No } state = Waiting;
+    bool earlier(const Probe& o) const { return start != o.start ? start < o.start : pid < o.pid; }
+};
+
+// The frames that came in on a socket; false when it broke off or sent garbage.
+bool readFrames(QLocalSocket& s, DdeFrameReader& reader, const std::function<bool(const DdeFrame&)>& take) {
+    for (;;) {
+        DdeFrame f;
+        const DdeFrameReader::Status st = reader.next(f);
+        if (st == DdeFrameReader::Status::Bad) return false;
+        if (st == DdeFrameReader::Status::Frame) {
+            if (take(f)) return true;
+            continue;
+        }
+        const qint64 available = s.bytesAvailable();
+        if (available <= 0) return s.state() == QLocalSocket::ConnectedState;
+        reader.feed(s.read(std::min<qint64>(available, reader.wanted())));
+    }
+}
+
+}  // namespace
+
+DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& application, const QString& topic) {
+    close();
+    conversation_ = conversation;
+    step_ = 0;
+    if (!LocalBus::safeDirectory(directory_)) return {Failure::NoServer, {}};
+    QElapsedTimer clock;
+    clock.start();
+    DdeFrame hello;
+    hello.kind = DdeKind::Hello;
+    hello.conversation = conversation;
+    hello.application = application;
+    hello.topic = topic;
+    const QByteArray helloBytes = EncodeDdeFrame(hello);
+    if (helloBytes.isEmpty()) return {Failure::TooLarge, {}};
+
+    std::vector<std::unique_ptr<Probe>> probes;
+    const QString own = ownSocketName();
+    for (const QString& n : socketsIn(directory_)) {
+        if (n == own) continue;
+        bool numeric = false;
+        const uint32_t pid = n.chopped(5).toUInt(&numeric);
+        if (!numeric) continue;
+        auto p = std::make_unique<Probe>();
+        p->pid = pid;
+        p->start = LocalBus::processStart(pid);
+        p->socket = std::make_unique<QLocalSocket>();
+        p->socket->connectToServer(directory_ + u'/' + n);
+        if (p->socket->state() != QLocalSocket::ConnectedState || !peerOk(p->socket->socketDescriptor())) continue;
+        p->socket->write(helloBytes);
+        p->socket->flush();
+        probes.push_back(std::move(p));
+    }
+    Probe* best = nullptr;
+    for (;;) {
+        bool waiting = false;
+        best = nullptr;
+        for (auto& p : probes) {
+            if (p->state == Probe::Waiting) {
+                const bool fine = readFrames(*p->socket, p->reader, [&p, conversation](const DdeFrame& f) {
+                    if (f.conversation != conversation || f.step != 0) return false;
+                    p->state = f.kind == DdeKind::Ack ? Probe::Yes : Probe::No;
+                    return true;
+                });
+                if (!fine && p->state == Probe::Waiting) p->state = Probe::No;
+            }
+            if (p->state == Probe::Yes && (!best || p->earlier(*best))) best = p.get();
+        }
+        // Decided when nobody started before the best one still owes an answer.
+        for (auto& p : probes)
+            if (p->state == Probe::Waiting && (!best || p->earlier(*best))) waiting = true;
+        if (!waiting) break;
+        const qint64 left = timeoutMs_ - clock.elapsed();
+        if (left <= 0) break;
+        if (!idle_(int(left))) return {Failure::Stopped, {}};
+    }
+    if (!best) return {Failure::NoServer, {}};
+    for (auto& p : probes)
+        if (p.get() == best) {
+            socket_ = std::move(p->socket);
+            serverPid_ = p->pid;
+        }
+    probes.clear();
+    reader_ = DdeFrameReader();
+    DdeFrame open;
+    open.kind = DdeKind::Connect;
+    open.application = application;
+    open.topic = topic;
+    Result r = transact(open);
+    if (!r.ok()) {
+        socket_.reset();
+    }
+    return r;
+}
+
+DdeClient::Result DdeClient::execute(const QString& command) {
+    DdeFrame f;
+    f.kind = DdeKind::Execute;
+    f.text = command;
+    return transact(f);
+}
+
+DdeClient::Result DdeClient::poke(const QString& item, const QString& text) {
+    DdeFrame f;
+    f.kind = DdeKind::Poke;
+    f.item = item;
+    f.text = text;
+    return transact(f);
+}
+
+DdeClient::Result DdeClient::request(const QString& item) {
+    DdeFrame f;
+    f.kind = DdeKind::Request;
+    f.item = item;
+    return transact(f);
+}
+
+void DdeClient::close() {
+    if (!socket_) return;
+    if (socket_->state() == QLocalSocket::ConnectedState) {
+        DdeFrame f;
+        f.kind = DdeKind::Close;
+        f.conversation = conversation_;
+        f.step = ++step_;
+        socket_->write(EncodeDdeFrame(f));
+        socket_->flush();
+        socket_->disconnectFromServer();
+    }
+    socket_.reset();
+}
+
+DdeClient::Result DdeClient::transact(DdeFrame frame) {
+    if (!socket_) return {Failure::Gone, {}};
+    frame.conversation = conversation_;
+    frame.step = ++step_;
+    const QByteArray bytes = EncodeDdeFrame(frame);
+    if (bytes.isEmpty()) return {Failure::TooLarge, {}};
+    QElapsedTimer clock;
+    clock.start();
+    socket_->write(bytes);
+    socket_->flush();
+    std::optional<DdeFrame> answer;
+    for (;;) {
+        // Only the answer to this step counts; a late one to an earlier
+        // step is read and dropped.
+        const bool fine = readFrames(*socket_, reader_, [&](const DdeFrame& f) {
+            if (f.conversation != conversation_ || f.step != step_ || IsDdeRequest(f.kind)) return false;
+            answer = f;
+            return true;
+        });
+        if (answer) break;
+        if (!fine) return {Failure::Gone, {}};
+        const qint64 left = timeoutMs_ - clock.elapsed();
+        if (left <= 0) return {Failure::Timeout, {}};
+        if (!idle_(int(left))) return {Failure::Stopped, {}};
+        if (!socket_) return {Failure::Gone, {}};
+    }
+    if (answer->kind == DdeKind::Nak) return {Failure::Refused, answer->text};
+    return {Failure::None, answer->text};
 }
 
 }  // namespace brenko

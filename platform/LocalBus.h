@@ -4,12 +4,23 @@
 // everybody else; a broadcast connects to each other socket in turn. Peers
 // of another user are refused on both sides, and every send waits a bounded
 // time for each receiver, so a hung process never blocks the sender long.
+//
+// The same sockets carry DDE conversations (platform/DdeFrames.h): a
+// connection whose first bytes are a DDE frame stays open for the
+// conversation; its frames are read with a bound and handed to the
+// conversation handler one by one.
 #pragma once
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sys/types.h>
+#include <vector>
+
+#include "platform/DdeFrames.h"
 
 namespace brenko {
 
@@ -40,12 +51,85 @@ public:
 
     QString socketPath() const { return path_; }
 
+    // A request of a conversation (request null: the peer left). The handler
+    // answers through reply, at most once; a request it leaves unanswered is
+    // refused. link tells the connections apart.
+    using Reply = std::function<void(const DdeFrame& answer)>;
+    using Conversations = std::function<void(uint64_t link, const DdeFrame* request, const Reply& reply)>;
+    void serveConversations(Conversations handler) { conversations_ = std::move(handler); }
+    // Connections with conversations at once; one more is refused.
+    static constexpr int kMaxLinks = 64;
+    // A conversation silent this long is dropped.
+    static constexpr int kLinkIdleMs = 60000;
+    int openLinks() const { return int(links_.size()); }
+
+    // The start of a process in clock ticks since boot (0 when unknown): the
+    // runtime started first is the one that answers.
+    static uint64_t processStart(uint32_t pid);
+
 private:
+    struct Link;
     LocalBus(QString path, Receiver receiver);
     void accept();
+    void takeLink(QLocalSocket* s);
+    void readLink(std::shared_ptr<Link> link);
+    void dropLink(uint64_t id);
     QString path_;
     Receiver receiver_;
+    Conversations conversations_;
+    std::map<uint64_t, std::shared_ptr<Link>> links_;
+    uint64_t nextLink_ = 1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QLocalServer server_;
+};
+
+// The client side of a DDE conversation with another runtime. Every wait is
+// bounded by the time-out and lets the caller's events run through idle.
+class DdeClient {
+public:
+    enum class Failure {
+        None,
+        NoServer,   // no runtime serves the application and topic
+        Timeout,    // no answer in time
+        Refused,    // the server refused (text: why)
+        Gone,       // the server's connection broke off
+        TooLarge,   // the frame would exceed kDdeMaxPayload
+        Stopped,    // idle said stop (the program ends)
+    };
+    struct Result {
+        Failure failure = Failure::None;
+        QString text;
+        bool ok() const { return failure == Failure::None; }
+    };
+    // Lets events run for at most ms milliseconds; false: stop waiting.
+    using Idle = std::function<bool(int ms)>;
+
+    DdeClient(QString directory, int timeoutMs, Idle idle);
+    ~DdeClient();
+    DdeClient(const DdeClient&) = delete;
+    DdeClient& operator=(const DdeClient&) = delete;
+
+    // Asks every other runtime in the directory at once; the earliest started
+    // that serves application and topic gets the conversation.
+    Result connect(uint32_t conversation, const QString& application, const QString& topic);
+    Result execute(const QString& command);
+    Result poke(const QString& item, const QString& text);
+    Result request(const QString& item);
+    // Ends the conversation (the server hears of it); waits for nothing.
+    void close();
+    bool isOpen() const { return socket_ != nullptr; }
+    uint32_t serverPid() const { return serverPid_; }
+
+private:
+    Result transact(DdeFrame frame);
+    QString directory_;
+    int timeoutMs_;
+    Idle idle_;
+    std::unique_ptr<QLocalSocket> socket_;
+    DdeFrameReader reader_;
+    uint32_t conversation_ = 0;
+    uint32_t step_ = 0;
+    uint32_t serverPid_ = 0;
 };
 
 }  // namespace brenko

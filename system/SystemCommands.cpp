@@ -4,6 +4,7 @@
 #include "system/System.h"
 
 #include "core/Runtime.h"
+#include "system/Dde.h"
 
 namespace brenko {
 
@@ -30,6 +31,7 @@ void InstallSystem(Runtime& rt) {
     registerProgramCommands(rt.commands);
     registerShortcutCommand(rt.commands);
     registerFontCommand(rt.commands);
+    InstallDde(rt);   // 48, DDE, DDENAME and the DDE server (Dde.cpp)
     rt.services.systemControl = makeLogindControl();
     rt.registryEnumerator = RegistryLoopItem;
 }
