@@ -1,6 +1,7 @@
 #include "media/Media.h"
 
 #include "core/Runtime.h"
+#include "media/Midi.h"
 #include "media/Printer.h"
 
 namespace brenko {

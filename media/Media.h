@@ -1,5 +1,5 @@
 // The drawing and printing subsystem's state of one runtime (Runtime::media):
-// the printer, whose document outlives every window.
+// the printer, whose document outlives every window, and the MIDI output.
 #pragma once
 #include <memory>
 
@@ -10,6 +10,7 @@ namespace brenko {
 
 struct Runtime;
 class PrinterSurface;
+class clMIDI;
 
 struct MediaState {
     std::unique_ptr<PrinterSurface> printer;   // created on first use
@@ -17,6 +18,7 @@ struct MediaState {
     // (Runtime::printer.font), to tell which side changed it.
     FontChoice sharedFont;
     bool fontShared = false;
+    std::unique_ptr<clMIDI> midi;              // created on first use
     ~MediaState();
 };
 
