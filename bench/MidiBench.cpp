@@ -1,7 +1,7 @@
 // Single MIDI notes through FluidSynth (skipped where it or the SoundFont is
 // not installed). The output renders into the silent real-time sink, as on
 // a machine without a sound card, so the figures leave out the card's own
-// buffer (128 frames x 4 periods, 11.6 ms at 44.1 kHz).
+// buffer (256 frames, 5.8 ms at 44.1 kHz, two of them with ALSA).
 //   MidiNoteOnToOutput   from PlayNote to the end of the first rendered block
 //                        that sounds; goal: under 10 ms (max reported too)
 //   MidiOpenOutput       the first message of a run: loading the library and

@@ -166,9 +166,10 @@ bool SynthMidiOut::open() {
         return false;
     }
     api->setNum(impl->settings, "synth.sample-rate", kSampleRate);
-    // Short device buffers: a note should sound within a few milliseconds.
-    api->setInt(impl->settings, "audio.period-size", 128);
-    api->setInt(impl->settings, "audio.periods", 4);
+    // Short device buffers, so that a note sounds within a few milliseconds:
+    // PulseAudio is asked for one period (5.8 ms), ALSA gets two.
+    api->setInt(impl->settings, "audio.period-size", 256);
+    api->setInt(impl->settings, "audio.periods", 2);
     impl->synth = api->newSynth(impl->settings);
     if (!impl->synth) {
         error_ = MidiOutError::Failed;
