@@ -2,12 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -53,10 +54,10 @@ struct Synth {
 // tried again next time (it may have been installed meanwhile).
 const Synth* loadSynth(const char* library) {
     static std::mutex m;
-    static QHash<QByteArray, Synth> loaded;
+    static std::map<std::string, Synth> loaded;   // nodes stay put: callers keep pointers
     std::lock_guard lock(m);
-    const QByteArray key(library);
-    if (auto it = loaded.constFind(key); it != loaded.constEnd()) return &it.value();
+    const std::string key(library);
+    if (auto it = loaded.find(key); it != loaded.end()) return &it->second;
     void* lib = ::dlopen(library, RTLD_LAZY | RTLD_LOCAL);
     if (!lib) return nullptr;
     Synth s;
@@ -90,7 +91,7 @@ const Synth* loadSynth(const char* library) {
     // Its messages would land on the script's standard output's neighbour,
     // stderr, for every missing audio server: the caller reports failures.
     for (int level = 0; level <= 4; ++level) s.setLog(level, nullptr, nullptr);
-    return &loaded.insert(key, s).value();
+    return &loaded.emplace(key, s).first->second;
 }
 
 bool pulseServerThere() {
