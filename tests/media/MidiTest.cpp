@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -312,6 +316,74 @@ TEST_F(MidiTest, WithoutAudioDeviceTheSynthPlaysIntoNothingAtRealTime) {
     const long after = frames.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(frames.load(), after);   // the thread ended with the output
+}
+
+// With a sound server the notes go to it: a PulseAudio daemon of the test's
+// own with a null sink, recorded from the sink's monitor (skipped without
+// pulseaudio and parec).
+TEST_F(MidiTest, NotesReachTheSoundServer) {
+    if (!synthInstalled()) GTEST_SKIP() << "FluidSynth or its SoundFont is not installed";
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    const QString recorder = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    if (daemon.isEmpty() || recorder.isEmpty()) GTEST_SKIP() << "pulseaudio or parec is not installed";
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QProcess::nullDevice());
+    const QString log = home.filePath(QStringLiteral("daemon.log"));
+    server.start(daemon, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                          QStringLiteral("--disable-shm"), QStringLiteral("--use-pid-file=no"),
+                          QStringLiteral("--log-level=info"), QStringLiteral("--log-target=file:") + log,
+                          QStringLiteral("--load=module-null-sink sink_name=brenko"),
+                          QStringLiteral("--load=module-native-protocol-unix")});
+    // A player that comes within about a second of the daemon's start is
+    // served one block and then left waiting (seen with PulseAudio 16).
+    auto started = [&log] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Daemon startup complete");
+    };
+    for (int i = 0; i < 100 && !started(); ++i) QThread::msleep(50);
+    if (!started()) GTEST_SKIP() << "the sound server did not start";
+    QThread::msleep(1500);
+    const QString socket = home.filePath(QStringLiteral("pulse/native"));
+    const QString address = QStringLiteral("unix:") + socket;
+    env.insert(QStringLiteral("PULSE_SERVER"), address);
+    QProcess record;
+    record.setProcessEnvironment(env);
+    record.setStandardOutputFile(home.filePath(QStringLiteral("monitor.raw")));
+    record.setStandardErrorFile(QProcess::nullDevice());
+    record.start(recorder, {QStringLiteral("--latency-msec=20"), QStringLiteral("--device=brenko.monitor"),
+                            QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                            QStringLiteral("--rate=22050")});
+    ASSERT_TRUE(record.waitForStarted());
+    qputenv("PULSE_SERVER", address.toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("PULSE_SERVER"); });
+    {
+        SynthMidiOut out(synth(SynthOptions::Sink::Device));
+        ASSERT_TRUE(out.open());
+        EXPECT_EQ(out.driver(), u"pulseaudio");
+        QThread::msleep(300);
+        out.send(clMIDI::Pack(157, 60, 127));
+        QThread::msleep(1000);
+    }
+    QThread::msleep(300);
+    record.terminate();
+    record.waitForFinished(3000);
+    QFile recorded(home.filePath(QStringLiteral("monitor.raw")));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QByteArray pcm = recorded.readAll();
+    server.terminate();
+    server.waitForFinished(3000);
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+        peak = std::max(peak, std::abs(int(int16_t(uint8_t(pcm[i]) | (uint8_t(pcm[i + 1]) << 8)))));
+    EXPECT_GT(pcm.size(), 0);
+    EXPECT_GT(peak, 300) << pcm.size() << " bytes recorded";
 }
 
 }  // namespace
