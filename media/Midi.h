@@ -3,7 +3,8 @@
 // note-on 157, control change 189), a short message packed as
 // status + data1 * 256 + data2 * 65536, every data byte within 0..127 (a
 // larger one would be read as a status byte). The output is FluidSynth with
-// the General MIDI SoundFont; without it the messages go nowhere. Unattended,
+// the General MIDI SoundFont; without them (one box names the package) the
+// messages go nowhere. Unattended,
 // every message is also one line {"kind":"midi","text":"NUMBER"}.
 #pragma once
 #include <QStringList>
@@ -39,7 +40,7 @@ public:
     // Pan controller (10) in percent.
     void SetPan(int percent);
     // The instrument names of "MidiTypen.INI" beside the runtime, section
-    // "Typen", keys "0".."200" up to the first missing one.
+    // "Typen", keys "0".."200" up to the first missing or empty one.
     QStringList GetTypeNames();
     // Closes the output.
     void Terminate();
