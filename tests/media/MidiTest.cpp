@@ -1,0 +1,390 @@
+// Single MIDI notes: the messages the class packs, what unattended runs show
+// of them, the instrument names file, and FluidSynth really sounding.
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <sys/stat.h>
+#include <thread>
+
+#include "core/ProgramEnd.h"
+#include "media/Midi.h"
+#include "platform/MidiOut.h"
+#include "system/IniFile.h"
+#include "tests/support/Harness.h"
+
+namespace brenko::test {
+namespace {
+
+// Records what it is sent; opens unless told not to.
+struct FakeMidiOut : MidiOut {
+    struct Log {
+        std::vector<uint32_t> sent;
+        int opens = 0;
+        int closes = 0;
+    };
+    explicit FakeMidiOut(Log& log, bool canOpen = true) : log(log), canOpen(canOpen) {}
+    bool open() override {
+        if (!canOpen) return false;
+        if (!open_) ++log.opens;
+        return open_ = true;
+    }
+    bool isOpen() const override { return open_; }
+    void send(uint32_t m) override {
+        if (open_) log.sent.push_back(m);
+    }
+    void close() override {
+        if (open_) ++log.closes;
+        open_ = false;
+    }
+    Log& log;
+    bool canOpen;
+    bool open_ = false;
+};
+
+constexpr uint32_t msg(int status, int d1, int d2) { return uint32_t(status + d1 * 256 + d2 * 65536); }
+
+class MidiTest : public ScriptTest {
+protected:
+    std::unique_ptr<Runtime> runtimeWith(FakeMidiOut::Log& log, bool canOpen = true) {
+        auto rt = makeRuntime();
+        Midi(*rt).setOutputFactory([&log, canOpen](Runtime&) { return std::make_unique<FakeMidiOut>(log, canOpen); });
+        return rt;
+    }
+    static QStringList lines(Runtime& rt, const QString& kind) {
+        QStringList out;
+        for (const QString& l : static_cast<BatchDialogs&>(rt.dialogs()).log())
+            if (QJsonDocument::fromJson(l.toUtf8()).object().value(u"kind").toString() == kind) out << l;
+        return out;
+    }
+    static SynthOptions synth(SynthOptions::Sink sink) {
+        SynthOptions o;
+        o.soundFont = DefaultSoundFonts().value(0);
+        o.sink = sink;
+        return o;
+    }
+    static bool synthInstalled() {
+        SynthMidiOut probe(synth(SynthOptions::Sink::Manual));
+        return probe.open();
+    }
+};
+
+TEST_F(MidiTest, MessagesOnChannel14WithEveryDataByteInRange) {
+    struct Case {
+        const char* what;
+        std::function<void(clMIDI&)> play;
+        std::vector<uint32_t> sent;
+    };
+    const Case cases[] = {
+        {"instrument 1", [](clMIDI& m) { m.SetType(1); }, {msg(205, 1, 0)}},
+        {"instrument above 127", [](clMIDI& m) { m.SetType(200); }, {msg(205, 127, 0)}},
+        {"negative instrument", [](clMIDI& m) { m.SetType(-5); }, {msg(205, 0, 0)}},
+        {"middle C at loudness 50", [](clMIDI& m) { m.PlayNote(60, 50); }, {msg(157, 60, 90)}},
+        {"loudness 100 gives 127, not 180", [](clMIDI& m) { m.PlayNote(60, 100); }, {msg(157, 60, 127)}},
+        {"loudness 70 (126) stays", [](clMIDI& m) { m.PlayNote(60, 70); }, {msg(157, 60, 126)}},
+        {"loudness above 100", [](clMIDI& m) { m.PlayNote(60, 1000); }, {msg(157, 60, 127)}},
+        {"negative loudness", [](clMIDI& m) { m.PlayNote(60, -3); }, {msg(157, 60, 0)}},
+        {"note above 127", [](clMIDI& m) { m.PlayNote(300, 10); }, {msg(157, 127, 18)}},
+        {"note 0 without a last note", [](clMIDI& m) { m.PlayNote(0, 50); }, {}},
+        {"note 0 ends the last note, twice",
+         [](clMIDI& m) {
+             m.PlayNote(60, 50);
+             m.PlayNote(62, 50);
+             m.PlayNote(0, 50);
+             m.PlayNote(0, 100);
+         },
+         {msg(157, 60, 90), msg(157, 62, 90), msg(157, 62, 0), msg(157, 62, 0)}},
+        {"a negative note is note 0",
+         [](clMIDI& m) {
+             m.PlayNote(64, 20);
+             m.PlayNote(-7, 50);
+         },
+         {msg(157, 64, 36), msg(157, 64, 0)}},
+        {"pan 50 %", [](clMIDI& m) { m.SetPan(50); }, {msg(189, 10, 64)}},
+        {"pan 100 % gives 127, not 128", [](clMIDI& m) { m.SetPan(100); }, {msg(189, 10, 127)}},
+        {"negative pan", [](clMIDI& m) { m.SetPan(-20); }, {msg(189, 10, 0)}},
+        {"huge pan", [](clMIDI& m) { m.SetPan(std::numeric_limits<int>::max()); }, {msg(189, 10, 127)}},
+    };
+    for (const Case& c : cases) {
+        FakeMidiOut::Log log;
+        auto rt = runtimeWith(log);
+        c.play(Midi(*rt));
+        EXPECT_EQ(log.sent, c.sent) << c.what;
+        for (uint32_t m : log.sent) {
+            EXPECT_LE((m >> 8) & 0xFF, 127u) << c.what;
+            EXPECT_LE(m >> 16, 127u) << c.what;
+        }
+    }
+}
+
+TEST_F(MidiTest, OutputOpensOnFirstMessageAndReopensAfterTerminate) {
+    FakeMidiOut::Log log;
+    auto rt = runtimeWith(log);
+    clMIDI& m = Midi(*rt);
+    EXPECT_FALSE(m.Ready());
+    EXPECT_EQ(log.opens, 0);   // nothing opened before a note needs it
+    m.SetType(3);
+    EXPECT_TRUE(m.Ready());
+    m.PlayNote(60, 100);
+    EXPECT_EQ(log.opens, 1);
+    m.Terminate();
+    EXPECT_FALSE(m.Ready());
+    EXPECT_EQ(log.closes, 1);
+    m.PlayNote(0, 100);   // ends the remembered note on a fresh output
+    EXPECT_EQ(log.opens, 2);
+    EXPECT_EQ(log.sent.back(), msg(157, 60, 0));
+    m.Init();
+    EXPECT_EQ(log.opens, 2);   // already open
+}
+
+TEST_F(MidiTest, ProgramEndClosesTheOutput) {
+    FakeMidiOut::Log log;
+    auto rt = runtimeWith(log);
+    Midi(*rt).PlayNote(60, 100);
+    EndProgram(*rt, 0);
+    EXPECT_EQ(log.closes, 1);
+    EXPECT_FALSE(Midi(*rt).Ready());
+}
+
+TEST_F(MidiTest, UnattendedRunsWriteEveryMessageAsALine) {
+    FakeMidiOut::Log log;
+    for (bool device : {true, false}) {
+        auto rt = runtimeWith(log, device);
+        clMIDI& m = Midi(*rt);
+        m.SetType(1);
+        m.PlayNote(60, 50);
+        m.PlayNote(0, 50);
+        EXPECT_EQ(lines(*rt, QStringLiteral("midi")),
+                  (QStringList{QStringLiteral(R"({"kind":"midi","text":"461"})"),
+                               QStringLiteral(R"({"kind":"midi","text":"5913757"})"),
+                               QStringLiteral(R"({"kind":"midi","text":"15517"})")}))
+            << "device " << device;
+        // A missing device is no error: no box.
+        EXPECT_TRUE(lines(*rt, QStringLiteral("message")).isEmpty());
+        EXPECT_EQ(m.Ready(), device);
+    }
+    auto rt = runtimeWith(log);
+    rt->options.batch = false;
+    Midi(*rt).PlayNote(60, 50);
+    EXPECT_TRUE(lines(*rt, QStringLiteral("midi")).isEmpty());
+}
+
+TEST_F(MidiTest, MissingSynthesizerIsReportedOnceNamingThePackage) {
+    auto rt = makeRuntime();
+    Midi(*rt).setOutputFactory([](Runtime&) {
+        SynthOptions o;
+        o.library = "libbrenko-no-such-synth.so.3";
+        o.soundFont = DefaultSoundFonts().value(0);
+        return std::make_unique<SynthMidiOut>(o);
+    });
+    clMIDI& m = Midi(*rt);
+    m.SetType(1);
+    m.PlayNote(60, 50);
+    m.PlayNote(0, 50);
+    EXPECT_FALSE(m.Ready());
+    const QStringList boxes = lines(*rt, QStringLiteral("message"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(u"libfluidsynth3")) << boxes[0].toStdString();
+    EXPECT_EQ(lines(*rt, QStringLiteral("midi")).size(), 3);   // the notes are still shown
+}
+
+TEST_F(MidiTest, SoundFontOfTheSettingsFileWins) {
+    if (!synthInstalled()) GTEST_SKIP() << "FluidSynth or its SoundFont is not installed";
+    auto rt = makeRuntime();
+    writeFile(QStringLiteral("kein.sf2"), "no SoundFont at all");
+    const QString settings = rt->paths().toNative(rt->paths().settingsFile());
+    ASSERT_TRUE(IniStorage::writeAtomic(settings, "[Sound]\r\nSoundFont=" +
+                                                      rt->paths().toWindows(path(QStringLiteral("kein.sf2"))).toUtf8() +
+                                                      "\r\n").ok);
+    Midi(*rt).PlayNote(60, 50);
+    EXPECT_FALSE(Midi(*rt).Ready());
+    const QStringList boxes = lines(*rt, QStringLiteral("message"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(u"timgm6mb-soundfont")) << boxes[0].toStdString();
+}
+
+TEST_F(MidiTest, SoundFontFilesAreCheckedBeforeLoading) {
+    writeFile(QStringLiteral("good.sf2"), QByteArray("RIFF\x10\0\0\0sfbkLIST", 16));
+    writeFile(QStringLiteral("wave.sf2"), QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16));
+    writeFile(QStringLiteral("short.sf2"), "RIFF");
+    writeFile(QStringLiteral("empty.sf2"), "");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo.sf2"))).constData(), 0600), 0);
+    struct Case {
+        QString file;
+        bool ok;
+    };
+    const Case cases[] = {
+        {path(QStringLiteral("good.sf2")), true},   {path(QStringLiteral("wave.sf2")), false},
+        {path(QStringLiteral("short.sf2")), false}, {path(QStringLiteral("empty.sf2")), false},
+        {path(QStringLiteral("fifo.sf2")), false},  {path(QStringLiteral("missing.sf2")), false},
+        {dir_.path(), false},                       {QStringLiteral("/dev/zero"), false},
+        {QString(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSoundFontFile(c.file), c.ok) << c.file.toStdString();
+}
+
+TEST_F(MidiTest, InstrumentNamesBesideTheRuntime) {
+    struct Case {
+        const char* what;
+        QByteArray ini;
+        QStringList names;
+    };
+    QByteArray many = "[Typen]\r\n";
+    QStringList manyNames;
+    for (int i = 0; i <= 210; ++i) {
+        many += QByteArray::number(i) + "=I" + QByteArray::number(i) + "\r\n";
+        if (i <= 200) manyNames << QStringLiteral("I%1").arg(i);
+    }
+    const Case cases[] = {
+        {"up to the first gap, Windows-1252 text", "[Typen]\r\n0=Fl\xfc" "gel\r\n1=Klavier\r\n2=E-Piano\r\n4=Orgel\r\n",
+         {QString::fromUtf8("Flügel"), QStringLiteral("Klavier"), QStringLiteral("E-Piano")}},
+        {"keys in any order and case of the section", "[typen]\r\n1=B\r\n0=A\r\n", {QStringLiteral("A"), QStringLiteral("B")}},
+        {"an empty name ends the list", "[Typen]\r\n0=A\r\n1=\r\n2=C\r\n", {QStringLiteral("A")}},
+        {"no key 0", "[Typen]\r\n1=B\r\n", {}},
+        {"another section", "[Sonst]\r\n0=A\r\n", {}},
+        {"no more than keys 0 to 200", many, manyNames},
+    };
+    for (const Case& c : cases) {
+        writeFile(QStringLiteral("MidiTypen.INI"), c.ini);
+        IniStorage::clearCache();
+        auto rt = makeRuntime();
+        EXPECT_EQ(Midi(*rt).GetTypeNames(), c.names) << c.what;
+    }
+    QFile::remove(path(QStringLiteral("MidiTypen.INI")));
+    IniStorage::clearCache();
+    auto rt = makeRuntime();
+    EXPECT_TRUE(Midi(*rt).GetTypeNames().isEmpty());
+}
+
+double peakOf(const std::vector<float>& v) {
+    double p = 0;
+    for (float s : v) p = std::max(p, double(std::fabs(s)));
+    return p;
+}
+
+TEST_F(MidiTest, FluidSynthSoundsTheNote) {
+    if (!synthInstalled()) GTEST_SKIP() << "FluidSynth or its SoundFont is not installed";
+    SynthMidiOut out(synth(SynthOptions::Sink::Manual));
+    ASSERT_TRUE(out.open());
+    std::vector<float> left(4410), right(4410);
+    ASSERT_TRUE(out.render(left.data(), right.data(), 4410));
+    EXPECT_LT(peakOf(left), 1e-4);   // silent before the note
+    out.send(clMIDI::Pack(205, 0, 0));
+    out.send(clMIDI::Pack(157, 60, 127));
+    double peak = 0;
+    for (int block = 0; block < 3; ++block) {
+        ASSERT_TRUE(out.render(left.data(), right.data(), 4410));
+        peak = std::max({peak, peakOf(left), peakOf(right)});
+    }
+    EXPECT_GT(peak, 0.01);
+    // Velocity 0 ends the note: after its release it falls silent.
+    out.send(clMIDI::Pack(157, 60, 0));
+    for (int block = 0; block < 30; ++block) out.render(left.data(), right.data(), 4410);
+    EXPECT_LT(peakOf(left), 0.001);
+    out.close();
+    EXPECT_FALSE(out.render(left.data(), right.data(), 4410));
+}
+
+TEST_F(MidiTest, WithoutAudioDeviceTheSynthPlaysIntoNothingAtRealTime) {
+    if (!synthInstalled()) GTEST_SKIP() << "FluidSynth or its SoundFont is not installed";
+    std::atomic<long> frames{0};
+    std::atomic<bool> heard{false};
+    SynthOptions o = synth(SynthOptions::Sink::Silent);
+    o.tap = [&](const float* l, const float* r, int n) {
+        frames += n;
+        for (int i = 0; i < n; ++i)
+            if (std::fabs(l[i]) > 0.01f) heard = true;
+    };
+    SynthMidiOut out(o);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(out.open());
+    out.send(clMIDI::Pack(157, 60, 127));
+    for (int i = 0; i < 200 && !heard; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(heard.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    out.close();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Paced like a sound card, not as fast as the processor renders.
+    EXPECT_GT(frames.load(), 0);
+    EXPECT_LE(double(frames.load()), (seconds + 0.05) * SynthMidiOut::kSampleRate);
+    const long after = frames.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(frames.load(), after);   // the thread ended with the output
+}
+
+// With a sound server the notes go to it: a PulseAudio daemon of the test's
+// own with a null sink, recorded from the sink's monitor (skipped without
+// pulseaudio and parec).
+TEST_F(MidiTest, NotesReachTheSoundServer) {
+    if (!synthInstalled()) GTEST_SKIP() << "FluidSynth or its SoundFont is not installed";
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    const QString recorder = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    if (daemon.isEmpty() || recorder.isEmpty()) GTEST_SKIP() << "pulseaudio or parec is not installed";
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QProcess::nullDevice());
+    const QString log = home.filePath(QStringLiteral("daemon.log"));
+    server.start(daemon, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                          QStringLiteral("--disable-shm"), QStringLiteral("--use-pid-file=no"),
+                          QStringLiteral("--log-level=info"), QStringLiteral("--log-target=file:") + log,
+                          QStringLiteral("--load=module-null-sink sink_name=brenko"),
+                          QStringLiteral("--load=module-native-protocol-unix")});
+    // A player that comes within about a second of the daemon's start is
+    // served one block and then left waiting (seen with PulseAudio 16).
+    auto started = [&log] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Daemon startup complete");
+    };
+    for (int i = 0; i < 100 && !started(); ++i) QThread::msleep(50);
+    if (!started()) GTEST_SKIP() << "the sound server did not start";
+    QThread::msleep(1500);
+    const QString socket = home.filePath(QStringLiteral("pulse/native"));
+    const QString address = QStringLiteral("unix:") + socket;
+    env.insert(QStringLiteral("PULSE_SERVER"), address);
+    QProcess record;
+    record.setProcessEnvironment(env);
+    record.setStandardOutputFile(home.filePath(QStringLiteral("monitor.raw")));
+    record.setStandardErrorFile(QProcess::nullDevice());
+    record.start(recorder, {QStringLiteral("--latency-msec=20"), QStringLiteral("--device=brenko.monitor"),
+                            QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                            QStringLiteral("--rate=22050")});
+    ASSERT_TRUE(record.waitForStarted());
+    qputenv("PULSE_SERVER", address.toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("PULSE_SERVER"); });
+    {
+        SynthMidiOut out(synth(SynthOptions::Sink::Device));
+        ASSERT_TRUE(out.open());
+        EXPECT_EQ(out.driver(), u"pulseaudio");
+        QThread::msleep(300);
+        out.send(clMIDI::Pack(157, 60, 127));
+        QThread::msleep(1000);
+    }
+    QThread::msleep(300);
+    record.terminate();
+    record.waitForFinished(3000);
+    QFile recorded(home.filePath(QStringLiteral("monitor.raw")));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QByteArray pcm = recorded.readAll();
+    server.terminate();
+    server.waitForFinished(3000);
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+        peak = std::max(peak, std::abs(int(int16_t(uint8_t(pcm[i]) | (uint8_t(pcm[i + 1]) << 8)))));
+    EXPECT_GT(pcm.size(), 0);
+    EXPECT_GT(peak, 300) << pcm.size() << " bytes recorded";
+}
+
+}  // namespace
+}  // namespace brenko::test
