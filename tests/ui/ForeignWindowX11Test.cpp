@@ -65,7 +65,7 @@ protected:
     void startWindowManager() {
         QProcess& wm = startProcess(openbox_, {});
         ASSERT_TRUE(wm.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return xdotool({QStringLiteral("get_num_desktops")}).trimmed().toInt() > 0; }))
+        ASSERT_TRUE(waitFor([&] { return xdotool({QStringLiteral("get_num_desktops")}).trimmed().toInt() > 0; }, 30000))
             << "the window manager did not start";
     }
 
@@ -100,12 +100,13 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
-    // Polls until the condition holds, at most 10 s.
+    // Polls until the condition holds, at most 10 s (a busy machine may
+    // need longer to start a window manager).
     template <typename F>
-    static bool waitFor(F condition) {
+    static bool waitFor(F condition, int timeoutMs = 10000) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000) {
+        while (t.elapsed() < timeoutMs) {
             if (condition()) return true;
             QThread::msleep(50);
         }
@@ -131,7 +132,7 @@ protected:
 // UTF-8 and one of 1 MB; our own window among the others.
 TEST_F(X11WindowsTest, AnotherProgramsWindow) {
     ASSERT_NO_FATAL_FAILURE(startServer());
-    startWindowManager();
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
     QProcess& probe = startClient({QStringLiteral("qt"), QStringLiteral("Probe Fenster")});
     startClient({QStringLiteral("odd")});
     ASSERT_TRUE(waitFor([&] {
@@ -165,6 +166,10 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
         until.arg(QStringLiteral("[FENSTERDA Neuer Titel]=1")) +
         // minimised and restored: the style word's minimised bit
         "window T'Neuer Titel'I\n" +
+        numeric.arg(QStringLiteral("([FENSTER.FLAGS Neuer Titel] \\ 536870912) ° 2 = 1")) +
+        // a busy window manager may still be moving the window into its
+        // minimised state: the state it settles in counts
+        "wait P'0,3'\n" +
         numeric.arg(QStringLiteral("([FENSTER.FLAGS Neuer Titel] \\ 536870912) ° 2 = 1")) +
         "msg [FENSTER.SICHTBAR]/[FENSTERDA]/[RECHNE ([FENSTER.FLAGS] \\ 536870912) ° 2]\n"
         "window T'Neuer Titel'R\n" +
@@ -205,7 +210,7 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
 // A maximises it, I minimises it, and without either it is left alone.
 TEST_F(X11WindowsTest, StartedProgramsTakeTheShowMode) {
     ASSERT_NO_FATAL_FAILURE(startServer());
-    startWindowManager();
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
     const QString client = QStringLiteral(WINDOW_CLIENT_BIN);
     // the style word's maximised (16777216) and minimised (536870912) bits
     const QString bits = QStringLiteral("[RECHNE ([FENSTER.FLAGS %1] \\ 16777216) ° 2][RECHNE ([FENSTER.FLAGS] \\ 536870912) ° 2]");
@@ -223,7 +228,7 @@ TEST_F(X11WindowsTest, StartedProgramsTakeTheShowMode) {
             .arg(bits.arg(QStringLiteral("Gross Fenster")), bits.arg(QStringLiteral("Klein Fenster")),
                  bits.arg(QStringLiteral("Normal Fenster"))) +
         QStringLiteral("window T'Gross Fenster'C\nwindow T'Klein Fenster'C\nwindow T'Normal Fenster'C\n"));
-    ProcessResult r = runProcess({QStringLiteral("--batch"), script}, x11Env());
+    ProcessResult r = runProcess({QStringLiteral("--batch"), script}, x11Env(), 40000);
     EXPECT_EQ(messages(r), QStringList{QStringLiteral("10/01/00")}) << r.out.toStdString() << r.err.toStdString();
 }
 
