@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 
@@ -81,6 +82,25 @@ int MediaDevice::open(const QString& nativePath, MediaType type) {
     if (type == MediaType::Wave) {
         wave_ = ReadWaveFile(nativePath);
         if (!wave_) return kMediaBadFile;
+    }
+    if (type == MediaType::AviVideo) {
+        // The main header (avih) lies in the first kilobytes; nothing more
+        // is read, whatever the file's size.
+        QByteArray head(64 * 1024, '\0');
+        const ssize_t n = probe.isRegular() ? ::read(probe.fd(), head.data(), size_t(head.size())) : -1;
+        if (n < 0) return kMediaBadFile;
+        head.truncate(n);
+        const qsizetype at = head.indexOf("avih");
+        if (!head.startsWith("RIFF") || head.mid(8, 4) != "AVI " || at < 0 || at + 8 + 40 > head.size())
+            return kMediaBadFile;
+        const auto u32 = [&](qsizetype off) {
+            const auto* p = reinterpret_cast<const unsigned char*>(head.constData() + at + 8 + off);
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        };
+        const uint32_t usPerFrame = u32(0), frames = u32(16), w = u32(32), h = u32(36);
+        if (w > 16384 || h > 16384) return kMediaBadFile;
+        natural = QSize(int(w), int(h));
+        videoLength_ = int64_t(std::min<uint64_t>(uint64_t(usPerFrame) * frames / 1000, 24ull * 3600 * 1000));
     }
     return kMediaOk;
 }

@@ -84,6 +84,8 @@ public:
     // A video's length when it is known from its header (-1: none).
     int64_t videoLength_ = -1;
     const std::optional<WaveData>& wave() const { return wave_; }
+    // What shows the device (a video's widget); dropped with the device.
+    std::shared_ptr<void> view;
 
 private:
     void settle() const;    // reaches the end of a play that ran out

@@ -32,3 +32,25 @@ inline QByteArray waveTone(int ms, int rate = 8000) {
 }
 
 }  // namespace brenko::test
+
+namespace brenko::test {
+
+// The head of an AVI file: the main header with the frame time, the frame
+// count and the picture size; enough for the device's length and size.
+inline QByteArray aviHead(int frames, int usPerFrame, int width, int height) {
+    QByteArray avih;
+    for (uint32_t v : {uint32_t(usPerFrame), 0u, 0u, 0u, uint32_t(frames), 0u, 1u, 0u, uint32_t(width),
+                       uint32_t(height), 0u, 0u, 0u, 0u})
+        putLe(avih, v, 4);
+    QByteArray list("hdrlavih");
+    putLe(list, uint32_t(avih.size()), 4);
+    list += avih;
+    QByteArray riff("AVI LIST");
+    putLe(riff, uint32_t(list.size()), 4);
+    riff += list;
+    QByteArray out("RIFF");
+    putLe(out, uint32_t(riff.size()), 4);
+    return out + riff;
+}
+
+}  // namespace brenko::test
