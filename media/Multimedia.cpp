@@ -12,6 +12,7 @@
 #include "media/Midi.h"
 #include "platform/Clock.h"
 #include "platform/InputFile.h"
+#include "platform/MediaModule.h"
 
 namespace brenko {
 
@@ -105,6 +106,39 @@ int MediaDevice::open(const QString& nativePath, MediaType type) {
     return kMediaOk;
 }
 
+MediaDevice::~MediaDevice() { stopOutput(); }
+
+void MediaDevice::setVolume(int v) {
+    volume_ = std::clamp(v, 0, 1000);
+    if (stream_) output_->setVolume(stream_, audio_ ? volume_ : 0);
+}
+
+void MediaDevice::setAudio(bool on) {
+    audio_ = on;
+    setVolume(volume_);
+}
+
+void MediaDevice::startOutput() {
+    stopOutput();
+    if (!output_ || !wave_ || wave_->sampleRate <= 0) return;
+    const int64_t frame = wave_->bytesPerFrame();
+    const int64_t first = pos_ * wave_->sampleRate / 1000 * frame, last = to_ * wave_->sampleRate / 1000 * frame;
+    const int64_t loopFirst = from_ * wave_->sampleRate / 1000 * frame;
+    // A repeated range starts over at its beginning: the stream loops the
+    // range, so a start inside it comes after a first part played once.
+    const char* data = wave_->samples.constData();
+    const int64_t size = wave_->samples.size();
+    const int64_t a = std::clamp<int64_t>(repeat_ ? loopFirst : first, 0, size);
+    const int64_t b = std::clamp<int64_t>(last, a, size);
+    stream_ = output_->start(data + a, b - a, wave_->format, wave_->channels, wave_->sampleRate,
+                             wave_->bitsPerSample, audio_ ? volume_ : 0, repeat_ ? 1 : 0);
+}
+
+void MediaDevice::stopOutput() {
+    if (stream_) output_->stop(stream_);
+    stream_ = nullptr;
+}
+
 int64_t MediaDevice::length() const {
     if (wave_) return wave_->durationMs();
     return std::max<int64_t>(videoLength_, 0);
@@ -123,6 +157,10 @@ void MediaDevice::settle() const {
     }
     pos_ = to_;
     mode_ = Mode::Stopped;
+    if (stream_) {
+        output_->stop(stream_);
+        stream_ = nullptr;
+    }
 }
 
 MediaDevice::Mode MediaDevice::mode() const {
@@ -159,6 +197,7 @@ int MediaDevice::play(std::optional<int64_t> from, std::optional<int64_t> to, bo
     if (!from && pos_ == 0) from_ = 0;
     startedAt_ = clock_.monotonicMs();
     mode_ = Mode::Playing;
+    startOutput();
     return kMediaOk;
 }
 
@@ -166,6 +205,7 @@ int MediaDevice::pause() {
     if (mode() == Mode::Playing) {
         pos_ = position();
         mode_ = Mode::Paused;
+        if (stream_) output_->pause(stream_);
     }
     return kMediaOk;
 }
@@ -174,6 +214,7 @@ int MediaDevice::resume() {
     if (mode() == Mode::Paused) {
         startedAt_ = clock_.monotonicMs();
         mode_ = Mode::Playing;
+        if (stream_) output_->resume(stream_);
     }
     return kMediaOk;
 }
@@ -181,12 +222,14 @@ int MediaDevice::resume() {
 int MediaDevice::stop() {
     pos_ = position();
     mode_ = Mode::Stopped;
+    stopOutput();
     return kMediaOk;
 }
 
 int MediaDevice::seek(int64_t ms) {
     if (ms < 0 || ms > length()) return kMediaOutOfRange;
     mode_ = Mode::Stopped;
+    stopOutput();
     pos_ = ms;
     // A following resume plays from here to the end.
     from_ = ms;
@@ -205,9 +248,20 @@ MediaDevice* MediaDevices::find(const QString& alias) const {
     return it == devices_.end() ? nullptr : it->second.get();
 }
 
+std::unique_ptr<MediaDevice> MediaDevices::makeDevice() {
+    if (!outputTried_) {
+        outputTried_ = true;
+        QString error;
+        output_ = MediaModule(&error);
+        if (!output_ && !error.isEmpty())
+            rt_.dialogs().message(MessageRequest{error, QStringLiteral("Tonausgabe"), Icon::Error, Buttons::Ok});
+    }
+    return std::make_unique<MediaDevice>(*rt_.services.clock, output_);
+}
+
 int MediaDevices::open(const QString& alias, const QString& nativePath, MediaType type, MediaDevice** out) {
     close(alias);
-    auto d = std::make_unique<MediaDevice>(*rt_.services.clock);
+    auto d = makeDevice();
     const int code = d->open(nativePath, type);
     if (code != kMediaOk) return code;
     if (out) *out = d.get();
@@ -284,8 +338,8 @@ int MediaDevices::status(MediaDevice& d, const QString& item, QString& reply) {
     else if (it == u"ready") reply = QStringLiteral("true");
     else if (it == u"length") reply = QString::number(d.length());
     else if (it == u"position") reply = QString::number(d.position());
-    else if (it == u"volume") reply = QString::number(d.volume);
-    else if (it == u"audio") reply = d.audio ? QStringLiteral("on") : QStringLiteral("off");
+    else if (it == u"volume") reply = QString::number(d.volume());
+    else if (it == u"audio") reply = d.audio() ? QStringLiteral("on") : QStringLiteral("off");
     else if (it == u"time format") reply = QStringLiteral("milliseconds");
     else if (it == u"media present") reply = QStringLiteral("true");
     else if (it == u"device type") reply = QString::fromLatin1(MediaTypeName(d.type()));
@@ -382,7 +436,7 @@ int MediaDevices::send(const QString& command, QString& reply) {
         if (what == u"time format milliseconds" || what == u"time format ms") return kMediaOk;
         if (what.startsWith(u"time format")) return kMediaBadTimeFormat;
         if (what == u"audio all on" || what == u"audio all off") {
-            d->audio = what.endsWith(u"on");
+            d->setAudio(what.endsWith(u"on"));
             return kMediaOk;
         }
         if (what == u"door open" || what == u"door closed") return kMediaOk;
@@ -392,7 +446,7 @@ int MediaDevices::send(const QString& command, QString& reply) {
         if (rest.size() < 3 || !is(rest[0], "volume") || !is(rest[1], "to")) return kMediaBadParameter;
         int64_t v = 0;
         if (!whole(rest[2], v)) return kMediaBadParameter;
-        d->volume = int(std::clamp<int64_t>(v, 0, 1000));
+        d->setVolume(int(std::clamp<int64_t>(v, 0, 1000)));
         return kMediaOk;
     }
     if (verb == u"capability") {

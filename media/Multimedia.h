@@ -51,9 +51,16 @@ enum class MediaType { Wave, Sequencer, MpegVideo, AviVideo, Other };
 MediaType MediaTypeOf(const QString& fileName);
 const char* MediaTypeName(MediaType t);
 
+struct MediaModuleApi;
+
 class MediaDevice {
 public:
-    explicit MediaDevice(const Clock& clock) : clock_(clock) {}
+    // output: the sound output module, or null to play into nothing.
+    explicit MediaDevice(const Clock& clock, const MediaModuleApi* output = nullptr)
+        : clock_(clock), output_(output) {}
+    ~MediaDevice();
+    MediaDevice(const MediaDevice&) = delete;
+    MediaDevice& operator=(const MediaDevice&) = delete;
 
     // Opens the native file; a wave is read (bounded) and its length known.
     // Files of other types open but cannot be played without a decoder.
@@ -76,8 +83,10 @@ public:
     int64_t position() const;
     int64_t length() const;
 
-    int volume = 1000;      // 0..1000
-    bool audio = true;      // "audio all on/off"
+    int volume() const { return volume_; }
+    void setVolume(int v);   // clamped to 0..1000
+    bool audio() const { return audio_; }
+    void setAudio(bool on);
     QRect window;           // "put ... window at"
     int breakKey = 27;
     QSize natural;          // pixels; 0 for sound
@@ -89,7 +98,13 @@ public:
 
 private:
     void settle() const;    // reaches the end of a play that ran out
+    void startOutput();     // the sound from the position on, if there is an output
+    void stopOutput();
     const Clock& clock_;
+    const MediaModuleApi* output_;
+    mutable void* stream_ = nullptr;
+    int volume_ = 1000;
+    bool audio_ = true;
     QString file_;
     MediaType type_ = MediaType::Other;
     std::optional<WaveData> wave_;
@@ -109,6 +124,10 @@ public:
     MediaDevice* find(const QString& alias) const;
     MediaDevice* video() const { return find(QStringLiteral("AVIFILE")); }
     MediaDevice* sound() const { return find(QStringLiteral("MYSOUND")); }
+    // A device on the run's clock with the sound output, which is loaded
+    // here on first use (a module that cannot be loaded: one box, then
+    // sounds play into nothing).
+    std::unique_ptr<MediaDevice> makeDevice();
     // Closes a device of that alias and opens the file under it.
     int open(const QString& alias, const QString& nativePath, MediaType type, MediaDevice** out = nullptr);
     void close(const QString& alias);
@@ -132,6 +151,8 @@ private:
     int status(MediaDevice& d, const QString& item, QString& reply);
     Runtime& rt_;
     std::map<QString, std::unique_ptr<MediaDevice>> devices_;
+    bool outputTried_ = false;
+    const MediaModuleApi* output_ = nullptr;
 };
 
 MediaDevices& Devices(Runtime& rt);

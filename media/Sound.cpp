@@ -81,7 +81,7 @@ void playSoundFile(Runtime& rt, QString file, int flags) {
         return;
     }
     // Played directly: a wave that does not read sounds as the plain beep.
-    auto d = std::make_unique<MediaDevice>(*rt.services.clock);
+    auto d = devices.makeDevice();
     if (d->open(native, MediaType::Wave) != kMediaOk) {
         beep(rt, QStringLiteral("simple"));
         return;
@@ -163,9 +163,9 @@ void assignPosition(Runtime& rt, MediaDevice* d, const QString& value) {
 }
 
 void assignVolume(Runtime& rt, MediaDevice* d, const QString& value, bool onlyWithAudio) {
-    if (!d || (onlyWithAudio && !d->audio)) return;
+    if (!d || (onlyWithAudio && !d->audio())) return;
     const double v = Rechne(rt, value);
-    d->volume = std::isfinite(v) ? int(std::nearbyint(std::clamp(v, 0.0, 100.0) * 10)) : d->volume;
+    if (std::isfinite(v)) d->setVolume(int(std::nearbyint(std::clamp(v, 0.0, 100.0) * 10)));
 }
 
 }  // namespace

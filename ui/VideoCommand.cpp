@@ -116,10 +116,10 @@ int cmdVideo(Runtime& rt, const QString& argIn) {
         if (failed(rt, devices.open(QStringLiteral("AVIFile"), native,
                                     type == MediaType::Other || type == MediaType::Wave ? MediaType::AviVideo : type, &d)))
             return 0;
-        if (d->audio) d->volume = 1000;
+        if (d->audio()) d->setVolume(1000);
         rt.dialogs().notify(QStringLiteral("video"), located);
     }
-    d->audio = !mute;
+    d->setAudio(!mute);
 
     const double natW = screen.pxToMm(d->natural.width()), natH = screen.pxToMm(d->natural.height());
     SetVarRaw(rt, QStringLiteral("Video.Breite"), NumberToText(round1(natW)));
