@@ -20,11 +20,11 @@ QStringList candidates() {
         return file.isEmpty() ? QStringList() : QStringList{file};
     }
     QStringList out;
-    if (QCoreApplication::instance())
-        out << QCoreApplication::applicationDirPath() + QStringLiteral("/libbrenko_mediaplay.so");
-#ifdef BRENKO_MODULE_DIR
-    out << QStringLiteral(BRENKO_MODULE_DIR "/libbrenko_mediaplay.so");
-#endif
+    if (QCoreApplication::instance()) {
+        const QString dir = QCoreApplication::applicationDirPath();
+        out << dir + QStringLiteral("/libbrenko_mediaplay.so")
+            << dir + QStringLiteral("/../lib/brenko/libbrenko_mediaplay.so");
+    }
     return out;
 }
 

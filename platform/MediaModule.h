@@ -1,7 +1,7 @@
 // The sound output, in a module of our own (libbrenko_mediaplay.so) that
 // links Qt Multimedia: loaded when a script first plays a sound, so that a
 // script without media starts and stays as small as without it. The module
-// lies beside the runtime, or in the installed module folder;
+// lies beside the runtime, or in ../lib/brenko from it when installed;
 // BRENKO_MEDIA_MODULE names another file (tests, an empty value: none).
 #pragma once
 #include <QString>

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "core/Events.h"
+#include "core/Variables.h"
 #include "media/Multimedia.h"
 #include "media/SoundWave.h"
 #include "platform/Clock.h"
@@ -211,6 +213,21 @@ TEST_F(SoundTest, FilesThatAreNoSoundGiveThePlainBeepAndNeverHang) {
     EXPECT_LT(t.elapsed(), 20000);
     EXPECT_EQ(r.var(q("ENDE")), q("1"));
     EXPECT_EQ(notices(r, "beep"), QStringList(6, q("simple")));
+}
+
+// While a video or a waited sound plays, events wait and run after it.
+TEST_F(SoundTest, EventsWaitBehindAPlayingSound) {
+    auto r = run(q(".title T\nset A=0\nwait E\nlabel Ev\nset A=[A]x\nreturn\nlabel Ev2\nset A=[A]y\nreturn\n"));
+    ASSERT_EQ(r.status, -1);
+    Runtime& rt = *r.rt;
+    ++rt.run.mediaGate;
+    EXPECT_EQ(RaiseEvent(rt, q("Ev"), EventKind::Immediate), EventResult::Queued);
+    EXPECT_EQ(RaiseEvent(rt, q("Fehlt"), EventKind::Immediate), EventResult::None);
+    EXPECT_EQ(RaiseEvent(rt, q("Ev2"), EventKind::Optional), EventResult::None);
+    EXPECT_EQ(GetVar(rt, q("A")), q("0"));
+    ReleaseMediaGate(rt);
+    EXPECT_EQ(GetVar(rt, q("A")), q("0x"));
+    EXPECT_EQ(rt.run.mediaGate, 0);
 }
 
 TEST(WaveReader, AcceptsPlayableWavesOnly) {
