@@ -150,11 +150,12 @@ int cmdVideo(Runtime& rt, const QString& argIn) {
     d->breakKey = 27;
 
     // The picture's place in the window (full screen: the whole client area).
-    auto* area = static_cast<VideoArea*>(d->view.get());
+    // The device keeps the area as a QWidget (the dump reads it so).
+    auto* area = static_cast<VideoArea*>(static_cast<QWidget*>(d->view.get()));
     if (!area) {
         area = new VideoArea(win.client);
         QPointer<VideoArea> guard(area);
-        d->view = std::shared_ptr<void>(area, [guard](void*) { delete guard.data(); });
+        d->view = std::shared_ptr<void>(static_cast<QWidget*>(area), [guard](void*) { delete guard.data(); });
     }
     area->setGeometry(full ? win.client->rect() : d->window);
     area->show();

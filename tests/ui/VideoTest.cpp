@@ -2,6 +2,7 @@
 // VIDEO. names give it, and where the picture is put.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 
 #include "tests/media/MediaFixtures.h"
 #include "tests/ui/PlayTest.h"
@@ -61,6 +62,29 @@ TEST_F(VideoTest, PlaysPausesResumesAndCloses) {
     EXPECT_EQ(r.var(q("S7")), q("§0"));
     ASSERT_EQ(lines(r, QStringLiteral("video")).size(), 1);
     EXPECT_EQ(lines(r, QStringLiteral("video"))[0].value(u"text").toString(), q("C:\\film.avi"));
+}
+
+// The scripted user's dump shows the playing video as an element of its
+// window, and a shot shows its area.
+TEST_F(VideoTest, DumpAndShotShowThePlayingVideo) {
+    put(QStringLiteral("film.avi"), aviHead(100, 40000, 320, 240));
+    const QString shot = path(QStringLiteral("shot.png"));
+    auto r = play(q(".title T\nview Film|G'W'X'10'Y'10'W'120'H'90'1\n"
+                    "video C:\\film.avi|IX'10'Y'10'B'60'A\nwait E\n"),
+                  QStringLiteral("wait 100\nshot W ") + shot + QStringLiteral("\ndump\n"));
+    const QJsonObject v = element(r, QStringLiteral("AVIFile"));
+    EXPECT_EQ(v.value(u"type").toString(), q("video"));
+    EXPECT_EQ(v.value(u"mode").toString(), q("playing"));
+    EXPECT_EQ(v.value(u"file").toString(), q("C:\\film.avi"));
+    EXPECT_EQ(v.value(u"length").toInt(), 4000);
+    const ScreenMetrics& s = r.rt->services.screen;
+    EXPECT_EQ(v.value(u"width").toInt(), std::lround(s.mmToPx(60)));
+    EXPECT_EQ(v.value(u"height").toInt(), std::lround(s.mmToPx(45)));
+    const QImage img(shot);
+    ASSERT_FALSE(img.isNull());
+    const int x = std::lround(s.mmToPx(10)) + 5, y = std::lround(s.mmToPx(10)) + 5;
+    EXPECT_EQ(img.pixelColor(x, y), QColor(Qt::black));
+    EXPECT_NE(img.pixelColor(2, 2), QColor(Qt::black));
 }
 
 TEST_F(VideoTest, SizesAndPlacesThePicture) {
