@@ -64,6 +64,10 @@ void RunHandler(Runtime& rt, LineNo line) {
 EventResult RaiseEvent(Runtime& rt, const QString& nameIn, EventKind kind, bool noGuard) {
     RunState& run = rt.run;
     if (run.elementBusy || !run.runtimeActive || run.ended) return EventResult::None;
+    if (run.mediaGate > 0) {
+        if (kind == EventKind::Optional || FindLabel(rt, nameIn) == kNoLine) return EventResult::None;
+        return pushPending(rt, nameIn) ? EventResult::Queued : EventResult::None;
+    }
     if (rt.events.handlerRunning) {
         if (kind == EventKind::Optional) return EventResult::None;
         if (kind == EventKind::Queued) {
@@ -100,6 +104,13 @@ bool PostEvent(Runtime& rt, const QString& name, int delayMs) {
     if (FindLabel(rt, name) == kNoLine) return false;
     ServiceForm(rt).postDelayed(name, delayMs);
     return true;
+}
+
+void ReleaseMediaGate(Runtime& rt) {
+    if (--rt.run.mediaGate > 0 || rt.events.handlerRunning || rt.events.pending.empty()) return;
+    const QString name = rt.events.pending.back();
+    rt.events.pending.pop_back();
+    RaiseEvent(rt, name, EventKind::Immediate, true);
 }
 
 }  // namespace brenko

@@ -36,6 +36,9 @@ enum class EventResult {
 };
 
 EventResult RaiseEvent(Runtime& rt, const QString& name, EventKind kind, bool noGuard = false);
+// Ends one media block (RunState::mediaGate); the last one runs the events
+// that waited behind it.
+void ReleaseMediaGate(Runtime& rt);
 
 // Runs the script from line as an event handler and returns when it has
 // returned (or stopped, or waits with a timer).

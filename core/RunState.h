@@ -33,6 +33,9 @@ struct RunState {
     bool stop = false;
     bool elementBusy = false;
     bool noMessagePump = false;
+    // Above 0 while a video or a waited sound plays: script events wait on
+    // the pending stack until it ends (ReleaseMediaGate).
+    int mediaGate = 0;
     int16_t endReason = kEndNone;
     int16_t lastAnswer = 6;
     bool runtimeActive = false;

@@ -16,10 +16,11 @@ void wire(F_WSSonst& f, Runtime& rt) {
     // The timers run script work straight from the event loop, outside any
     // command: the guard keeps what it throws out of Qt.
     QObject::connect(&f.Timer1, &QTimer::timeout, &f, [&f, &rt] {
-        if (f.onTimer1) GuardStep(rt, [&] { f.onTimer1(rt); });
+        // Periodic: a tick under a playing video or waited sound comes again after it.
+        if (f.onTimer1 && rt.run.mediaGate == 0) GuardStep(rt, [&] { f.onTimer1(rt); });
     });
     QObject::connect(&f.Timer2, &QTimer::timeout, &f, [&f, &rt] {
-        if (f.onTimer2) GuardStep(rt, [&] { f.onTimer2(rt); });
+        if (f.onTimer2 && rt.run.mediaGate == 0) GuardStep(rt, [&] { f.onTimer2(rt); });
     });
     QObject::connect(&f.Timer4, &QTimer::timeout, &f, [&f, &rt] {
         if (f.onTimer4) GuardStep(rt, [&] { f.onTimer4(rt); });

@@ -2,6 +2,7 @@
 
 #include "core/Runtime.h"
 #include "media/Midi.h"
+#include "media/Multimedia.h"
 #include "media/Printer.h"
 
 namespace brenko {
@@ -25,6 +26,7 @@ void InstallMedia(Runtime& rt) {
         if (rt.media && Media(rt).printer) EndPrinterDocument(rt);
     });
     registerPrinterNames(rt);
+    registerSoundCommands(rt);
 }
 
 }  // namespace brenko

@@ -11,6 +11,7 @@ namespace brenko {
 struct Runtime;
 class PrinterSurface;
 class clMIDI;
+class MediaDevices;
 
 struct MediaState {
     std::unique_ptr<PrinterSurface> printer;   // created on first use
@@ -19,6 +20,7 @@ struct MediaState {
     FontChoice sharedFont;
     bool fontShared = false;
     std::unique_ptr<clMIDI> midi;              // created on first use
+    std::unique_ptr<MediaDevices> devices;     // sound and video, created on first use
     ~MediaState();
 };
 

@@ -16,6 +16,8 @@
 
 #include "core/Runtime.h"
 #include "core/SendKeys.h"
+#include "media/Media.h"
+#include "media/Multimedia.h"
 #include "platform/FileWrite.h"
 #include "platform/InputFile.h"
 #include "platform/Keys.h"
@@ -152,6 +154,23 @@ void SendMouseMove(QWidget* target, QPoint at) {
     QCoreApplication::sendEvent(target, &e);
 }
 
+// The video playing in a window's client area, as one element.
+static QString VideoDump(Runtime& rt, QWidget* client) {
+    MediaDevice* d = rt.media && Media(rt).devices ? Devices(rt).video() : nullptr;
+    auto* area = d ? static_cast<QWidget*>(d->view.get()) : nullptr;
+    if (!area || area->parentWidget() != client) return QString();
+    const QRect g = area->geometry();
+    return QStringLiteral("{\"name\":\"AVIFile\",\"type\":\"video\",\"file\":%1,\"mode\":\"%2\",\"position\":%3,"
+                          "\"length\":%4,\"x\":%5,\"y\":%6,\"width\":%7,\"height\":%8}")
+        .arg(jsonQuote(rt.paths().toWindows(d->file())), d->modeText())
+        .arg(d->position())
+        .arg(d->length())
+        .arg(g.x())
+        .arg(g.y())
+        .arg(g.width())
+        .arg(g.height());
+}
+
 QString WindowDump(Runtime& rt) {
     QStringList items;
     for (const auto& w : Ui(rt).windows()) {
@@ -160,6 +179,7 @@ QString WindowDump(Runtime& rt) {
         QStringList elements;
         for (Element* e : w->elements.all())
             if (!e->plainName().isEmpty()) elements << elementDump(rt, *e);
+        if (const QString video = VideoDump(rt, w->client); !video.isEmpty()) elements << video;
         items << QStringLiteral("{\"name\":%1,\"caption\":%2,\"visible\":%3,\"x\":%4,\"y\":%5,\"width\":%6,\"height\":%7,"
                                 "\"elements\":[%8],\"menus\":%9}")
                      .arg(jsonQuote(w->name), jsonQuote(w->windowTitle()), boolText(w->isVisible()))

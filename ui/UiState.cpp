@@ -21,6 +21,7 @@ void registerDialogCommands(Runtime& rt);
 void registerDrawCommands(Runtime& rt);
 void registerPictureNames(Runtime& rt);
 void registerPictureCommands(Runtime& rt);
+void registerVideoCommand(Runtime& rt);
 void registerForeignWindows(Runtime& rt);
 
 namespace {
@@ -260,6 +261,7 @@ void InstallUi(Runtime& rt) {
     registerDrawCommands(rt);
     registerPictureNames(rt);
     registerPictureCommands(rt);
+    registerVideoCommand(rt);
     registerUiNames(rt);
     registerElementCommands(rt);
     registerElementNames(rt);

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     // A private runtime directory: the instance bus of one test process must
     // not reach the runtimes of another.
     QTemporaryDir runtimeDir;
+    // Sounds play into nothing (on the clock) unless a test names the sound
+    // output module itself: no test may start or reach a sound server.
+    if (!qEnvironmentVariableIsSet("BRENKO_MEDIA_MODULE")) qputenv("BRENKO_MEDIA_MODULE", "");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     // Text extents are measured with the fonts of a plain Debian system
     // (DejaVu); fonts that other packages bring along (URW, Noto, Droid)
