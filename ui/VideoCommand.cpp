@@ -66,7 +66,7 @@ int cmdVideo(Runtime& rt, const QString& argIn) {
 
     double x = 0, y = 0, w = 0, h = 0;
     bool fit = false, centre = false, repeat = false, mute = false, full = false, noWait = false;
-    std::optional<double> from, to;
+    double from = -1, to = -1;   // seconds; negative: not given
     for (const auto& [letter, value] : Options(options)) {
         switch (letter.toUpper().unicode()) {
         case 'X': x = ElementNumber(rt, value); if (x < 0) x += insideW; break;
@@ -78,8 +78,7 @@ int cmdVideo(Runtime& rt, const QString& argIn) {
         case 'F': from = std::max(0.0, ElementNumber(rt, value)); break;
         case 'T': {
             const double t = ElementNumber(rt, value);
-            if (t < 0) to.reset();
-            else to = t;
+            to = t < 0 ? -1 : t;
             break;
         }
         case 'E': repeat = true; break;
@@ -163,8 +162,8 @@ int cmdVideo(Runtime& rt, const QString& argIn) {
 
     const int64_t len = d->length();
     std::optional<int64_t> fromMs, toMs;
-    if (from) fromMs = msWithin(*from, len);
-    if (to) toMs = std::max(msWithin(*to, len), fromMs.value_or(0));
+    if (from >= 0) fromMs = msWithin(from, len);
+    if (to >= 0) toMs = std::max(msWithin(to, len), fromMs.value_or(0));
     if (failed(rt, d->play(fromMs, toMs, repeat))) return 0;
     if (noWait) {
         win.update();
