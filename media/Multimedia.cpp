@@ -137,6 +137,8 @@ void MediaDevice::startOutput() {
 void MediaDevice::stopOutput() {
     if (stream_) output_->stop(stream_);
     stream_ = nullptr;
+    if (draining_) output_->stop(draining_);
+    draining_ = nullptr;
 }
 
 int64_t MediaDevice::length() const {
@@ -158,7 +160,8 @@ void MediaDevice::settle() const {
     pos_ = to_;
     mode_ = Mode::Stopped;
     if (stream_) {
-        output_->stop(stream_);
+        if (draining_) output_->stop(draining_);
+        draining_ = stream_;
         stream_ = nullptr;
     }
 }

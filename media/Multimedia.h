@@ -103,6 +103,9 @@ private:
     const Clock& clock_;
     const MediaModuleApi* output_;
     mutable void* stream_ = nullptr;
+    // A stream whose time is up but whose last samples may still be on
+    // their way to the speaker: stopped with the next start, stop or close.
+    mutable void* draining_ = nullptr;
     int volume_ = 1000;
     bool audio_ = true;
     QString file_;

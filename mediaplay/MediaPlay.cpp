@@ -59,8 +59,16 @@ void* start(const char* pcm, long long bytes, int format, int channels, int rate
     else if (bits == 16) f.setSampleFormat(QAudioFormat::Int16);
     else if (bits == 32) f.setSampleFormat(QAudioFormat::Int32);
     else return nullptr;   // 24-bit frames: played into nothing
-    auto* s = new Stream{new PcmSource(QByteArray(pcm, qsizetype(bytes)), loop != 0), nullptr};
+    // A short buffer: the server starts playing only once its buffer is
+    // full, so a sound shorter than a long buffer would never be heard.
+    // A sound played once gets that much silence after it, so that its end
+    // is pushed out too.
+    const qsizetype buffer = std::max<qsizetype>(f.bytesForDuration(100000), 256);
+    QByteArray frames(pcm, qsizetype(bytes));
+    if (!loop) frames.append(2 * buffer, f.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0));
+    auto* s = new Stream{new PcmSource(std::move(frames), loop != 0), nullptr};
     s->sink = new QAudioSink(out, f);
+    s->sink->setBufferSize(buffer);
     s->sink->setVolume(std::clamp(volume, 0, 1000) / 1000.0);
     s->sink->start(s->source);
     return s;

@@ -18,6 +18,7 @@
 #include "platform/MidiOut.h"
 #include "system/IniFile.h"
 #include "tests/support/Harness.h"
+#include "tests/support/SoundServer.h"
 
 namespace brenko::test {
 namespace {
@@ -323,44 +324,11 @@ TEST_F(MidiTest, WithoutAudioDeviceTheSynthPlaysIntoNothingAtRealTime) {
 // pulseaudio and parec).
 TEST_F(MidiTest, NotesReachTheSoundServer) {
     if (!synthInstalled()) GTEST_SKIP() << "FluidSynth or its SoundFont is not installed";
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    const QString recorder = QStandardPaths::findExecutable(QStringLiteral("parec"));
-    if (daemon.isEmpty() || recorder.isEmpty()) GTEST_SKIP() << "pulseaudio or parec is not installed";
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.remove(QStringLiteral("PULSE_SERVER"));
-    QProcess server;
-    server.setProcessEnvironment(env);
-    server.setStandardOutputFile(QProcess::nullDevice());
-    server.setStandardErrorFile(QProcess::nullDevice());
-    const QString log = home.filePath(QStringLiteral("daemon.log"));
-    server.start(daemon, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                          QStringLiteral("--disable-shm"), QStringLiteral("--use-pid-file=no"),
-                          QStringLiteral("--log-level=info"), QStringLiteral("--log-target=file:") + log,
-                          QStringLiteral("--load=module-null-sink sink_name=brenko"),
-                          QStringLiteral("--load=module-native-protocol-unix")});
-    // A player that comes within about a second of the daemon's start is
-    // served one block and then left waiting (seen with PulseAudio 16).
-    auto started = [&log] {
-        QFile f(log);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Daemon startup complete");
-    };
-    for (int i = 0; i < 100 && !started(); ++i) QThread::msleep(50);
-    if (!started()) GTEST_SKIP() << "the sound server did not start";
-    QThread::msleep(1500);
-    const QString socket = home.filePath(QStringLiteral("pulse/native"));
-    const QString address = QStringLiteral("unix:") + socket;
-    env.insert(QStringLiteral("PULSE_SERVER"), address);
-    QProcess record;
-    record.setProcessEnvironment(env);
-    record.setStandardOutputFile(home.filePath(QStringLiteral("monitor.raw")));
-    record.setStandardErrorFile(QProcess::nullDevice());
-    record.start(recorder, {QStringLiteral("--latency-msec=20"), QStringLiteral("--device=brenko.monitor"),
-                            QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
-                            QStringLiteral("--rate=22050")});
-    ASSERT_TRUE(record.waitForStarted());
+    TestSoundServer sound;
+    QString why;
+    if (!sound.start(why)) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(sound.startRecording());
+    const QString address = sound.address();
     qputenv("PULSE_SERVER", address.toUtf8());
     const auto unset = qScopeGuard([] { qunsetenv("PULSE_SERVER"); });
     {
@@ -372,18 +340,10 @@ TEST_F(MidiTest, NotesReachTheSoundServer) {
         QThread::msleep(1000);
     }
     QThread::msleep(300);
-    record.terminate();
-    record.waitForFinished(3000);
-    QFile recorded(home.filePath(QStringLiteral("monitor.raw")));
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    const QByteArray pcm = recorded.readAll();
-    server.terminate();
-    server.waitForFinished(3000);
-    int peak = 0;
-    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
-        peak = std::max(peak, std::abs(int(int16_t(uint8_t(pcm[i]) | (uint8_t(pcm[i + 1]) << 8)))));
-    EXPECT_GT(pcm.size(), 0);
-    EXPECT_GT(peak, 300) << pcm.size() << " bytes recorded";
+    qsizetype bytes = 0;
+    const int peak = sound.stopRecording(&bytes);
+    EXPECT_GT(bytes, 0);
+    EXPECT_GT(peak, 300) << bytes << " bytes recorded";
 }
 
 }  // namespace
