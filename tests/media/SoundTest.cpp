@@ -2,6 +2,7 @@
 // them, run as scripts; the wave reader against bad files.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 #include "platform/Clock.h"
 #include "tests/media/MediaFixtures.h"
 #include "tests/support/Harness.h"
+#include "tests/support/SoundServer.h"
 
 namespace brenko::test {
 namespace {
@@ -132,6 +134,32 @@ TEST_F(SoundTest, AWaitedSoundTakesItsTimeAnAsynchronousOneDoesNot) {
         EXPECT_GE(ms, c.atLeastMs) << c.line;
         EXPECT_LT(ms, c.belowMs) << c.line;
         EXPECT_EQ(notices(r, "sound").size(), 1) << c.line;
+    }
+}
+
+// With a sound server the tone is heard there: the real program, with its
+// sound module (the other tests play into nothing), plays a short wave
+// file directly and through the device into a PulseAudio daemon of the
+// test's own (skipped without pulseaudio and parec).
+TEST_F(SoundTest, ATonePlayedReachesTheSoundServer) {
+    const QString module = QFileInfo(QStringLiteral(BRENKO_BIN)).dir().filePath(QStringLiteral("libbrenko_mediaplay.so"));
+    if (!QFile::exists(module)) GTEST_SKIP() << "the sound module is not built";
+    TestSoundServer sound;
+    QString why;
+    if (!sound.start(why)) GTEST_SKIP() << why.toStdString();
+    put(QStringLiteral("ton.wav"), waveTone(700));
+    for (const char* line : {"sound C:\\ton.wav|FW", "sound C:\\ton.wav|FWM"}) {
+        ASSERT_TRUE(sound.startRecording());
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PULSE_SERVER"), sound.address());
+        env.insert(QStringLiteral("BRENKO_MEDIA_MODULE"), module);
+        // The script lives on a moment: the server's latency is not the script's.
+        const ProcessResult r =
+            runProcess({QStringLiteral("--batch"), build(q(".title T\n") + q(line) + q("\nwait P'1'\n"))}, env);
+        qsizetype bytes = 0;
+        const int peak = sound.stopRecording(&bytes);
+        EXPECT_EQ(r.status, 7) << line << r.err.toStdString();
+        EXPECT_GT(peak, 1000) << line << ": " << bytes << " bytes recorded; " << r.err.toStdString();
     }
 }
 
