@@ -14,6 +14,7 @@
 #include "platform/Text.h"
 #include "platform/gui/QtDesktop.h"
 #include "tests/support/Harness.h"
+#include "tests/support/XServer.h"
 
 namespace brenko::test {
 namespace {
@@ -175,15 +176,8 @@ protected:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         xclip_ = QStandardPaths::findExecutable(QStringLiteral("xclip"));
         if (xvfb.isEmpty() || xclip_.isEmpty()) GTEST_SKIP() << "Xvfb and xclip are not installed";
-        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-        ASSERT_TRUE(server_.waitForStarted(5000));
-        QElapsedTimer t;
-        t.start();
-        while (!server_.canReadLine() && t.elapsed() < 10000) server_.waitForReadyRead(200);
-        const QByteArray number = server_.readLine().trimmed();
-        ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
-        display_ = QString::fromLatin1(':' + number);
+        display_ = StartXvfb(server_, xvfb);
+        ASSERT_FALSE(display_.isEmpty()) << "Xvfb did not start";
     }
     void TearDown() override {
         for (QProcess* p : {&runtime_, &keeper_, &server_}) {

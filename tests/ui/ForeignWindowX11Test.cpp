@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tests/support/Harness.h"
+#include "tests/support/XServer.h"
 
 namespace brenko::test {
 namespace {
@@ -29,17 +30,11 @@ protected:
 
     // The server picks a free display and tells its number.
     void startServer(const QStringList& extra = {}) {
-        server_.start(xvfb_, QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
-                                         QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
-                             extra);
-        ASSERT_TRUE(server_.waitForStarted(5000));
-        QElapsedTimer t;
-        t.start();
-        while (!server_.canReadLine() && t.elapsed() < 10000) server_.waitForReadyRead(200);
-        const QByteArray number = server_.readLine().trimmed();
-        ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
-        display_ = QStringLiteral(":") + QString::fromLatin1(number);
+        display_ = StartXvfb(server_, xvfb_,
+                             QStringList{QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                         QStringLiteral("-dpi"), QStringLiteral("96")} +
+                                 extra);
+        ASSERT_FALSE(display_.isEmpty()) << "Xvfb did not start";
     }
 
     void TearDown() override {

@@ -14,6 +14,7 @@
 
 #include "core/SendKeys.h"
 #include "platform/Keys.h"
+#include "tests/support/XServer.h"
 #include "tests/ui/PlayTest.h"
 #include "ui/Menus.h"
 #include "ui/Recorder.h"
@@ -377,17 +378,11 @@ protected:
         xvfb_ = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xvfb_.isEmpty() || xdotool_.isEmpty()) GTEST_SKIP() << "Xvfb and xdotool are not installed";
-        // The server picks a free display and tells its number.
-        server_.start(xvfb_, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(server_.waitForStarted(5000));
-        QElapsedTimer t;
-        t.start();
-        while (!server_.canReadLine() && t.elapsed() < 10000) server_.waitForReadyRead(200);
-        const QByteArray number = server_.readLine().trimmed();
-        ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
-        display_ = ':' + number;
+        display_ = StartXvfb(server_, xvfb_,
+                             {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                              QStringLiteral("-dpi"), QStringLiteral("96")})
+                       .toLatin1();
+        ASSERT_FALSE(display_.isEmpty()) << "Xvfb did not start";
     }
     void TearDown() override {
         if (runtime_.state() != QProcess::NotRunning) {

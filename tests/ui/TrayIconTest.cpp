@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "tests/support/XServer.h"
 #include "tests/ui/PlayTest.h"
 #include "ui/TrayIcon.h"
 #include "ui/UiState.h"
@@ -232,16 +233,8 @@ protected:
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xvfb.isEmpty() || trayer.isEmpty() || xdotool_.isEmpty())
             GTEST_SKIP() << "Xvfb, trayer and xdotool are not installed";
-        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-        ASSERT_TRUE(server_.waitForStarted(5000));
-        QElapsedTimer t;
-        t.start();
-        while (!server_.canReadLine() && t.elapsed() < 10000) server_.waitForReadyRead(200);
-        const QByteArray number = server_.readLine().trimmed();
-        ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
-        display_ = QString::fromLatin1(':' + number);
+        display_ = StartXvfb(server_, xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+        ASSERT_FALSE(display_.isEmpty()) << "Xvfb did not start";
         host_.setProcessEnvironment(onDisplay());
         host_.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--height"),
                              QStringLiteral("32"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
