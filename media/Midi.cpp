@@ -21,9 +21,7 @@ constexpr int kLastTypeKey = 200;
 int dataByte(int v) { return std::clamp(v, 0, 127); }
 
 QString settingOf(Runtime& rt, const QString& section, const QString& key) {
-    const QString file = rt.paths().toNative(rt.paths().settingsFile());
-    if (file.isEmpty()) return QString();
-    return IniStorage::load(file)->value(section, key).value_or(QString());
+    return SettingValue(rt, section, key).value_or(QString());
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ namespace brenko {
 namespace {
 
 std::optional<QString> printerSetting(Runtime& rt, const QString& key) {
-    const QString settings = rt.paths().toNative(rt.paths().settingsFile());
-    if (settings.isEmpty()) return std::nullopt;
-    return IniStorage::load(settings)->value(QStringLiteral("Printer"), key);
+    return SettingValue(rt, QStringLiteral("Printer"), key);
 }
 
 bool isPdfPrinter(const QString& name) { return name.compare(QStringView(kPdfPrinter), Qt::CaseInsensitive) == 0; }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/Runtime.h"
 #include "platform/ErrorText.h"
 #include "platform/FileWrite.h"
 #include "platform/InputFile.h"
@@ -514,5 +515,11 @@ void clearCache() {
 }
 
 }  // namespace IniStorage
+
+std::optional<QString> SettingValue(Runtime& rt, const QString& section, const QString& key) {
+    const QString file = rt.paths().toNative(rt.paths().settingsFile());
+    if (file.isEmpty()) return std::nullopt;
+    return IniStorage::load(file)->value(section, key);
+}
 
 }  // namespace brenko

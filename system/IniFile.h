@@ -117,4 +117,10 @@ void clearCache();
 
 }  // namespace IniStorage
 
+struct Runtime;
+
+// A value of the runtime's settings file (Brenko.INI in the Windows
+// directory); nothing when the file or the key is missing.
+std::optional<QString> SettingValue(Runtime& rt, const QString& section, const QString& key);
+
 }  // namespace brenko

@@ -39,12 +39,6 @@ QString shown(const QString& commandLine) {
 
 void reportRun(Runtime& rt, const QString& commandLine) { ReportError(rt, shown(commandLine), kRunTitle, false, true); }
 
-std::optional<QString> setting(Runtime& rt, const QString& section, const QString& key) {
-    const QString file = rt.paths().toNative(rt.paths().settingsFile());
-    if (file.isEmpty()) return std::nullopt;
-    return IniStorage::load(file)->value(section, key);
-}
-
 bool isWindowsProgram(const QString& name) {
     static const QRegularExpression re(QStringLiteral("\\.(EXE|COM|BAT|PIF)$"), QRegularExpression::CaseInsensitiveOption);
     return re.match(name).hasMatch();
@@ -206,7 +200,7 @@ int cmdShutdown(Runtime& rt, const QString& arg) {
     const SystemAction action = ShutdownAction(letters);
     const bool suspend = action == SystemAction::Suspend || action == SystemAction::Hibernate;
     SystemResult result{true, QString()};
-    const bool act = !rt.options.batch || setting(rt, QStringLiteral("System"), QStringLiteral("Shutdown")) == u"1";
+    const bool act = !rt.options.batch || SettingValue(rt, QStringLiteral("System"), QStringLiteral("Shutdown")) == u"1";
     if (rt.options.batch)
         rt.dialogs().report(QStringLiteral("{\"kind\":\"system\",\"text\":") + jsonQuote(SystemActionName(action)) + u'}');
     if (act) result = rt.services.systemControl->perform(action);
@@ -227,7 +221,7 @@ int cmdShutdown(Runtime& rt, const QString& arg) {
 }  // namespace
 
 std::optional<QStringList> MappedProgram(Runtime& rt, const QString& program) {
-    const auto mapped = setting(rt, QStringLiteral("Programs"), fileNameOf(program));
+    const auto mapped = SettingValue(rt, QStringLiteral("Programs"), fileNameOf(program));
     if (!mapped || mapped->isEmpty()) return std::nullopt;
     QStringList words = SplitWindowsArguments(*mapped).words;
     if (words.isEmpty()) words << QString();

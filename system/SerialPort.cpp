@@ -94,13 +94,9 @@ int errnoOf(QSerialPort::SerialPortError e) {
 }  // namespace
 
 QString SerialDevice(Runtime& rt, const QString& portName) {
-    const QString settings = rt.paths().toNative(rt.paths().settingsFile());
-    if (!settings.isEmpty()) {
-        const std::optional<QString> mapped =
-            IniStorage::load(settings)->value(QStringLiteral("Ports"), portName);
-        if (mapped && !mapped->isEmpty())
-            return mapped->startsWith(u'/') ? *mapped : rt.paths().toNative(*mapped);
-    }
+    if (const std::optional<QString> mapped = SettingValue(rt, QStringLiteral("Ports"), portName);
+        mapped && !mapped->isEmpty())
+        return mapped->startsWith(u'/') ? *mapped : rt.paths().toNative(*mapped);
     static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,3})$"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = com.match(portName);
     const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
