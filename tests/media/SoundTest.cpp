@@ -144,11 +144,13 @@ TEST_F(SoundTest, AWaitedSoundTakesItsTimeAnAsynchronousOneDoesNot) {
 TEST_F(SoundTest, ATonePlayedReachesTheSoundServer) {
     const QString module = QFileInfo(QStringLiteral(BRENKO_BIN)).dir().filePath(QStringLiteral("libbrenko_mediaplay.so"));
     if (!QFile::exists(module)) GTEST_SKIP() << "the sound module is not built";
-    TestSoundServer sound;
-    QString why;
-    if (!sound.start(why)) GTEST_SKIP() << why.toStdString();
     put(QStringLiteral("ton.wav"), waveTone(700));
     for (const char* line : {"sound C:\\ton.wav|FW", "sound C:\\ton.wav|FWM"}) {
+        // A server and one recording for each play: a second recorder on
+        // the same server is sometimes never served.
+        TestSoundServer sound;
+        QString why;
+        if (!sound.start(why)) GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(sound.startRecording());
         QProcessEnvironment env;
         env.insert(QStringLiteral("PULSE_SERVER"), sound.address());
