@@ -1,5 +1,6 @@
 #include "media/Multimedia.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <unistd.h>
@@ -103,14 +104,44 @@ int MediaDevice::open(const QString& nativePath, MediaType type) {
         natural = QSize(int(w), int(h));
         videoLength_ = int64_t(std::min<uint64_t>(uint64_t(usPerFrame) * frames / 1000, 24ull * 3600 * 1000));
     }
+    if ((type == MediaType::AviVideo || type == MediaType::MpegVideo) && output_ && probe.isRegular()) {
+        // The decoder reads the file itself: only a regular file reaches it.
+        long long len = 0;
+        int w = 0, h = 0;
+        player_ = output_->openPlayer(QFile::encodeName(nativePath).constData(), 10000, &len, &w, &h);
+        if (player_) {
+            if (len > 0) videoLength_ = std::min<int64_t>(len, 24ll * 3600 * 1000);
+            else if (videoLength_ < 0) videoLength_ = 0;
+            if (w > 0 && h > 0) natural = QSize(std::min(w, 16384), std::min(h, 16384));
+            output_->playerSetVolume(player_, audio_ ? volume_ : 0);
+        }
+    }
     return kMediaOk;
 }
 
-MediaDevice::~MediaDevice() { stopOutput(); }
+MediaDevice::~MediaDevice() {
+    stopOutput();
+    closePlayer();
+}
+
+void MediaDevice::closePlayer() {
+    if (player_) output_->playerClose(player_);
+    player_ = nullptr;
+}
+
+void MediaDevice::setFrameSink(MediaFrameSink sink, void* context) {
+    if (player_) output_->playerSetFrameSink(player_, sink, context);
+}
+
+bool MediaDevice::draining() const {
+    if (!draining_ || !output_->drained) return false;
+    return !output_->drained(draining_);
+}
 
 void MediaDevice::setVolume(int v) {
     volume_ = std::clamp(v, 0, 1000);
     if (stream_) output_->setVolume(stream_, audio_ ? volume_ : 0);
+    if (player_) output_->playerSetVolume(player_, audio_ ? volume_ : 0);
 }
 
 void MediaDevice::setAudio(bool on) {
@@ -148,6 +179,20 @@ int64_t MediaDevice::length() const {
 
 void MediaDevice::settle() const {
     if (mode_ != Mode::Playing) return;
+    if (player_) {
+        const bool ended = output_->playerState(player_) == 0;
+        const int64_t at = output_->playerPosition(player_);
+        if (!ended && at < to_) return;
+        if (repeat_ && to_ > from_) {
+            output_->playerSeek(player_, from_);
+            if (ended) output_->playerPlay(player_);
+            return;
+        }
+        if (!ended) output_->playerPause(player_);   // the last picture stays
+        pos_ = to_;
+        mode_ = Mode::Stopped;
+        return;
+    }
     const int64_t now = clock_.monotonicMs();
     const int64_t at = pos_ + (now - startedAt_);
     if (at < to_) return;
@@ -182,6 +227,7 @@ QString MediaDevice::modeText() const {
 
 int64_t MediaDevice::position() const {
     settle();
+    if (mode_ == Mode::Playing && player_) return std::clamp<int64_t>(output_->playerPosition(player_), 0, to_);
     if (mode_ == Mode::Playing) return std::min(to_, pos_ + (clock_.monotonicMs() - startedAt_));
     return pos_;
 }
@@ -200,6 +246,14 @@ int MediaDevice::play(std::optional<int64_t> from, std::optional<int64_t> to, bo
     if (!from && pos_ == 0) from_ = 0;
     startedAt_ = clock_.monotonicMs();
     mode_ = Mode::Playing;
+    if (player_) {
+        // A player at the end of its media starts over on play: the
+        // position is set again once it plays.
+        output_->playerSeek(player_, pos_);
+        output_->playerPlay(player_);
+        if (pos_ > 0) output_->playerSeek(player_, pos_);
+        return kMediaOk;
+    }
     startOutput();
     return kMediaOk;
 }
@@ -209,6 +263,7 @@ int MediaDevice::pause() {
         pos_ = position();
         mode_ = Mode::Paused;
         if (stream_) output_->pause(stream_);
+        if (player_) output_->playerPause(player_);
     }
     return kMediaOk;
 }
@@ -218,6 +273,7 @@ int MediaDevice::resume() {
         startedAt_ = clock_.monotonicMs();
         mode_ = Mode::Playing;
         if (stream_) output_->resume(stream_);
+        if (player_) output_->playerPlay(player_);
     }
     return kMediaOk;
 }
@@ -226,6 +282,7 @@ int MediaDevice::stop() {
     pos_ = position();
     mode_ = Mode::Stopped;
     stopOutput();
+    if (player_) output_->playerPause(player_);
     return kMediaOk;
 }
 
@@ -233,6 +290,10 @@ int MediaDevice::seek(int64_t ms) {
     if (ms < 0 || ms > length()) return kMediaOutOfRange;
     mode_ = Mode::Stopped;
     stopOutput();
+    if (player_) {
+        output_->playerPause(player_);
+        output_->playerSeek(player_, ms);
+    }
     pos_ = ms;
     // A following resume plays from here to the end.
     from_ = ms;
@@ -265,7 +326,11 @@ std::unique_ptr<MediaDevice> MediaDevices::makeDevice() {
 int MediaDevices::open(const QString& alias, const QString& nativePath, MediaType type, MediaDevice** out) {
     close(alias);
     auto d = makeDevice();
+    // A decoder loads the file while events go through: no script event
+    // runs meanwhile.
+    ++rt_.run.mediaGate;
     const int code = d->open(nativePath, type);
+    ReleaseMediaGate(rt_);
     if (code != kMediaOk) return code;
     if (out) *out = d.get();
     devices_[alias.toUpper()] = std::move(d);
@@ -287,6 +352,13 @@ bool MediaDevices::waitForEnd(MediaDevice& device) {
             broken = true;
             break;
         }
+        QThread::msleep(2);
+        if (!run.noMessagePump) pump.pump();
+    }
+    // The last samples of a sound played to its end leave the output
+    // before the wait ends (bounded: an output that stalls keeps no one).
+    const int64_t until = rt_.services.clock->monotonicMs() + 2000;
+    while (!broken && device.draining() && rt_.services.clock->monotonicMs() < until && !run.stop && !StopRequested()) {
         QThread::msleep(2);
         if (!run.noMessagePump) pump.pump();
     }

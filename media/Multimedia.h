@@ -6,9 +6,11 @@
 // so that no path ever stands inside a command text. The string parser
 // honours double quotes and serves any alias.
 //
-// Playing runs on the runtime's monotonic clock: position, mode and the end
-// of a waited play behave the same with or without a sound device (a
-// machine without one plays into nothing at real-time speed).
+// Without the media module, playing runs on the runtime's monotonic clock:
+// position, mode and the end of a waited play behave the same with or
+// without a sound device (a machine without one plays into nothing at
+// real-time speed). A file the module decodes (video, compressed sound)
+// takes them from its player.
 #pragma once
 #include <QRect>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <optional>
 
 #include "media/SoundWave.h"
+#include "platform/MediaModule.h"
 
 namespace brenko {
 
@@ -51,8 +54,6 @@ enum class MediaType { Wave, Sequencer, MpegVideo, AviVideo, Other };
 MediaType MediaTypeOf(const QString& fileName);
 const char* MediaTypeName(MediaType t);
 
-struct MediaModuleApi;
-
 class MediaDevice {
 public:
     // output: the sound output module, or null to play into nothing.
@@ -63,11 +64,19 @@ public:
     MediaDevice& operator=(const MediaDevice&) = delete;
 
     // Opens the native file; a wave is read (bounded) and its length known.
-    // Files of other types open but cannot be played without a decoder.
+    // Other files are decoded by the module's player where it is there; an
+    // AVI without it plays on the clock for the length its header gives,
+    // other files cannot be played without it.
     int open(const QString& nativePath, MediaType type);
     MediaType type() const { return type_; }
     const QString& file() const { return file_; }
-    bool canPlay() const { return wave_.has_value() || videoLength_ >= 0; }
+    bool canPlay() const { return wave_.has_value() || videoLength_ >= 0 || player_; }
+    // Whether the module's player decodes the file.
+    bool decoded() const { return player_ != nullptr; }
+    // Where a decoded video's pictures go (null: nowhere).
+    void setFrameSink(MediaFrameSink sink, void* context);
+    // A play that has ended whose last samples are still on their way out.
+    bool draining() const;
 
     // from/to in milliseconds; without from, from where it stands.
     int play(std::optional<int64_t> from, std::optional<int64_t> to, bool repeat);
@@ -100,7 +109,9 @@ private:
     void settle() const;    // reaches the end of a play that ran out
     void startOutput();     // the sound from the position on, if there is an output
     void stopOutput();
+    void closePlayer();
     const Clock& clock_;
+    mutable void* player_ = nullptr;
     const MediaModuleApi* output_;
     mutable void* stream_ = nullptr;
     // A stream whose time is up but whose last samples may still be on

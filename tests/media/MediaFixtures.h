@@ -54,3 +54,54 @@ inline QByteArray aviHead(int frames, int usPerFrame, int width, int height) {
 }
 
 }  // namespace brenko::test
+
+namespace brenko::test {
+
+// A whole uncompressed AVI: one video stream of raw 24-bit frames
+// (BI_RGB, bottom-up rows) all of one colour, with its index.
+inline QByteArray aviVideo(int frames, int usPerFrame, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    const int row = (width * 3 + 3) & ~3;
+    const uint32_t frameBytes = uint32_t(row * height);
+    auto chunk = [](const char* id, const QByteArray& body) {
+        QByteArray c(id, 4);
+        putLe(c, uint32_t(body.size()), 4);
+        c += body;
+        if (body.size() % 2) c += '\0';
+        return c;
+    };
+    auto list = [&](const char* type, const QByteArray& body) { return chunk("LIST", QByteArray(type, 4) + body); };
+    QByteArray avih;
+    for (uint32_t v : {uint32_t(usPerFrame), frameBytes * 1000000u / uint32_t(usPerFrame), 0u, 0x10u, uint32_t(frames),
+                       0u, 1u, frameBytes, uint32_t(width), uint32_t(height), 0u, 0u, 0u, 0u})
+        putLe(avih, v, 4);
+    QByteArray strh("vidsDIB ");
+    for (uint32_t v : {0u, 0u, 0u, uint32_t(usPerFrame), 1000000u, 0u, uint32_t(frames), frameBytes, 0xFFFFFFFFu, 0u})
+        putLe(strh, v, 4);
+    putLe(strh, 0, 2);
+    putLe(strh, 0, 2);
+    putLe(strh, uint32_t(width), 2);
+    putLe(strh, uint32_t(height), 2);
+    QByteArray strf;
+    for (uint32_t v : {40u, uint32_t(width), uint32_t(height)}) putLe(strf, v, 4);
+    putLe(strf, 1, 2);
+    putLe(strf, 24, 2);
+    for (uint32_t v : {0u, frameBytes, 0u, 0u, 0u, 0u}) putLe(strf, v, 4);
+    const QByteArray hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels.append(char(b)).append(char(g)).append(char(r));
+        pixels += QByteArray(row - width * 3, '\0');
+    }
+    QByteArray movi, idx;
+    for (int i = 0; i < frames; ++i) {
+        idx += "00db";
+        putLe(idx, 0x10, 4);
+        putLe(idx, uint32_t(4 + movi.size()), 4);   // from the "movi" tag
+        putLe(idx, frameBytes, 4);
+        movi += chunk("00db", pixels);
+    }
+    const QByteArray body = QByteArray("AVI ") + hdrl + list("movi", movi) + chunk("idx1", idx);
+    return chunk("RIFF", body);
+}
+
+}  // namespace brenko::test

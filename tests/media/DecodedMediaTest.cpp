@@ -1,0 +1,91 @@
+// Media the module decodes, played by the real program with its media
+// module (the other tests play into nothing): a video's pictures in its
+// window. Skipped where the module is not built or the platform's decoder
+// is missing.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+#include "tests/media/MediaFixtures.h"
+#include "tests/support/Harness.h"
+
+namespace brenko::test {
+namespace {
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class DecodedMediaTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        module_ = QFileInfo(QStringLiteral(BRENKO_BIN)).dir().filePath(QStringLiteral("libbrenko_mediaplay.so"));
+        if (!QFile::exists(module_)) GTEST_SKIP() << "the media module is not built";
+    }
+    void put(const QString& name, const QByteArray& bytes) {
+        auto rt = makeRuntime();
+        QFile f(rt->paths().driveC() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // The runtime with its module under --batch, with a scripted user
+    // where one is given.
+    ProcessResult runWithModule(const QString& listing, const QString& actions = QString()) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("BRENKO_MEDIA_MODULE"), module_);
+        QStringList args{QStringLiteral("--batch")};
+        if (!actions.isEmpty()) {
+            writeFile(QStringLiteral("spiel.txt"), actions.toUtf8());
+            args << QStringLiteral("--play") << path(QStringLiteral("spiel.txt"));
+        }
+        args << build(listing);
+        return runProcess(args, env, 30000);
+    }
+    // The variables the script printed as "NAME=VALUE" message lines.
+    static QString said(const ProcessResult& p, const QString& name) {
+        for (const QString& l : p.lines()) {
+            const QString text = QJsonDocument::fromJson(l.toUtf8()).object().value(u"text").toString();
+            if (text.startsWith(name + u'=')) return text.mid(name.size() + 1);
+        }
+        return QStringLiteral("<none>");
+    }
+    QString module_;
+};
+
+bool near(const QColor& a, const QColor& b, int tolerance = 12) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The decoder's picture shows in the video's area of the view window: a
+// shot taken while the video plays has the frames' colour there, and the
+// window's own background beside it.
+TEST_F(DecodedMediaTest, AVideoShowsItsPicturesInTheWindow) {
+    put(QStringLiteral("film.avi"), aviVideo(50, 40000, 64, 48, 30, 160, 90));   // 2 s
+    const QString shot = path(QStringLiteral("shot.png"));
+    const ProcessResult p = runWithModule(
+        q(".title T\nview Film|G'W'X'10'Y'10'W'120'H'90'1\n"
+          "video C:\\film.avi|IX'10'Y'10'B'40'H'30'\n"
+          "msg L=[VIDEO.SPIELDAUER]§[VIDEO.STATUS]§[VIDEO.BREITE]\nwait E\n"),
+        QStringLiteral("wait 600\nshot W ") + shot + QStringLiteral("\ndump\n"));
+    const QString status = said(p, q("L"));
+    if (status.startsWith(u'§') || p.err.contains(u"avidemux"))
+        GTEST_SKIP() << "no decoder for the video: " << p.err.toStdString();
+    EXPECT_TRUE(status.startsWith(q("2§playing§"))) << status.toStdString() << p.err.toStdString();
+    const QImage img(shot);
+    ASSERT_FALSE(img.isNull()) << p.out.toStdString() << p.err.toStdString();
+    // The area starts at 10 mm and is 40 x 30 mm: its middle and a point
+    // well outside it.
+    const double pxPerMm = 96 / 25.4;
+    const QColor inside = img.pixelColor(int((10 + 20) * pxPerMm), int((10 + 15) * pxPerMm));
+    EXPECT_TRUE(near(inside, QColor(30, 160, 90))) << inside.name().toStdString();
+    const QColor outside = img.pixelColor(int(80 * pxPerMm), int(60 * pxPerMm));
+    EXPECT_FALSE(near(outside, QColor(30, 160, 90))) << outside.name().toStdString();
+    EXPECT_TRUE(p.out.contains(u"\"type\":\"video\"")) << p.out.toStdString();
+}
+
+}  // namespace
+}  // namespace brenko::test
