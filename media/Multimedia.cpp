@@ -85,6 +85,17 @@ int MediaDevice::open(const QString& nativePath, MediaType type) {
         wave_ = ReadWaveFile(nativePath);
         if (!wave_) return kMediaBadFile;
     }
+    if (type == MediaType::Sequencer) {
+        QByteArray bytes;
+        if (!probe.isRegular() || probe.size() > kMidiFileBound || !probe.readAll(bytes, kMidiFileBound))
+            return kMediaBadFile;
+        midi_ = ParseMidiFile(bytes);
+        if (!midi_) return kMediaBadFile;
+        midiBytes_ = bytes;
+        // Without a synthesizer with a file player the file opens but
+        // cannot be played.
+        if (sequencer && (!sequencer->canPlayFiles() || !sequencer->open())) sequencer.reset();
+    }
     if (type == MediaType::AviVideo) {
         // The main header (avih) lies in the first kilobytes; nothing more
         // is read, whatever the file's size.
@@ -151,6 +162,13 @@ void MediaDevice::setAudio(bool on) {
 
 void MediaDevice::startOutput() {
     stopOutput();
+    if (midi_ && sequencer && sequencer->isOpen()) {
+        // The synthesizer's player loops only the whole file; a repeated
+        // part starts over from the clock (settle).
+        const bool whole = repeat_ && from_ == 0 && to_ >= length();
+        sequencer->playFile(midiBytes_, int(std::min<int64_t>(midi_->tickAt(pos_), INT32_MAX)), whole);
+        return;
+    }
     if (!output_ || !wave_ || wave_->sampleRate <= 0) return;
     const int64_t frame = wave_->bytesPerFrame();
     const int64_t first = pos_ * wave_->sampleRate / 1000 * frame, last = to_ * wave_->sampleRate / 1000 * frame;
@@ -166,6 +184,7 @@ void MediaDevice::startOutput() {
 }
 
 void MediaDevice::stopOutput() {
+    if (sequencer) sequencer->stopFile();
     if (stream_) output_->stop(stream_);
     stream_ = nullptr;
     if (draining_) output_->stop(draining_);
@@ -174,6 +193,7 @@ void MediaDevice::stopOutput() {
 
 int64_t MediaDevice::length() const {
     if (wave_) return wave_->durationMs();
+    if (midi_) return midi_->lengthMs;
     return std::max<int64_t>(videoLength_, 0);
 }
 
@@ -200,10 +220,12 @@ void MediaDevice::settle() const {
         const int64_t span = to_ - from_;
         pos_ = from_ + (at - from_) % span;
         startedAt_ = now;
+        if (sequencer && !(from_ == 0 && to_ >= length())) const_cast<MediaDevice*>(this)->startOutput();
         return;
     }
     pos_ = to_;
     mode_ = Mode::Stopped;
+    if (sequencer) sequencer->stopFile();
     if (stream_) {
         if (draining_) output_->stop(draining_);
         draining_ = stream_;
@@ -264,6 +286,7 @@ int MediaDevice::pause() {
         mode_ = Mode::Paused;
         if (stream_) output_->pause(stream_);
         if (player_) output_->playerPause(player_);
+        if (sequencer) sequencer->stopFile();
     }
     return kMediaOk;
 }
@@ -274,6 +297,7 @@ int MediaDevice::resume() {
         mode_ = Mode::Playing;
         if (stream_) output_->resume(stream_);
         if (player_) output_->playerPlay(player_);
+        if (midi_) startOutput();
     }
     return kMediaOk;
 }
@@ -326,6 +350,7 @@ std::unique_ptr<MediaDevice> MediaDevices::makeDevice() {
 int MediaDevices::open(const QString& alias, const QString& nativePath, MediaType type, MediaDevice** out) {
     close(alias);
     auto d = makeDevice();
+    if (type == MediaType::Sequencer) d->sequencer = MidiFileOut(rt_);
     // A decoder loads the file while events go through: no script event
     // runs meanwhile.
     ++rt_.run.mediaGate;

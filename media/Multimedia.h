@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "media/Midi.h"
 #include "media/SoundWave.h"
 #include "platform/MediaModule.h"
 
@@ -70,7 +71,9 @@ public:
     int open(const QString& nativePath, MediaType type);
     MediaType type() const { return type_; }
     const QString& file() const { return file_; }
-    bool canPlay() const { return wave_.has_value() || videoLength_ >= 0 || player_; }
+    bool canPlay() const {
+        return wave_.has_value() || videoLength_ >= 0 || player_ || (midi_ && sequencer && sequencer->isOpen());
+    }
     // Whether the module's player decodes the file.
     bool decoded() const { return player_ != nullptr; }
     // Where a decoded video's pictures go (null: nowhere).
@@ -102,6 +105,9 @@ public:
     // A video's length when it is known from its header (-1: none).
     int64_t videoLength_ = -1;
     const std::optional<WaveData>& wave() const { return wave_; }
+    // The synthesizer that plays a MIDI file (given before open; the file
+    // cannot be played without it).
+    std::unique_ptr<SynthMidiOut> sequencer;
     // What shows the device (a video's widget); dropped with the device.
     std::shared_ptr<void> view;
 
@@ -122,6 +128,8 @@ private:
     QString file_;
     MediaType type_ = MediaType::Other;
     std::optional<WaveData> wave_;
+    std::optional<MidiFileTiming> midi_;
+    QByteArray midiBytes_;
     mutable Mode mode_ = Mode::Stopped;
     mutable int64_t pos_ = 0;        // where it stood at startedAt_
     mutable int64_t startedAt_ = 0;  // monotonic ms of the last start

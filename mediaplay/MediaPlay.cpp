@@ -148,12 +148,11 @@ public:
 
 void* openPlayer(const char* path, int timeoutMs, long long* length, int* width, int* height) {
     auto* p = new Player;
-    // Without an output device the sound goes nowhere; the picture still
-    // follows the media's own clock.
-    if (!QMediaDevices::defaultAudioOutput().isNull()) {
-        p->audio = new QAudioOutput(p);
-        p->player.setAudioOutput(p->audio);
-    }
+    // Always an audio output: without a device the framework plays into
+    // nothing at the media's own pace, while a player without any output
+    // would run through a sound at once.
+    p->audio = new QAudioOutput(p);
+    p->player.setAudioOutput(p->audio);
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
@@ -197,7 +196,7 @@ int playerState(void* p) {
     return 0;
 }
 void playerSetVolume(void* p, int v) {
-    if (P(p)->audio) P(p)->audio->setVolume(float(std::clamp(v, 0, 1000) / 1000.0));
+    P(p)->audio->setVolume(float(std::clamp(v, 0, 1000) / 1000.0));
 }
 void playerSetFrameSink(void* p, brenko::MediaFrameSink sink, void* context) {
     P(p)->frameSink = sink;

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
 
 #include "tests/media/MediaFixtures.h"
 #include "tests/support/Harness.h"
+#include "values/NumberText.h"
 
 namespace brenko::test {
 namespace {
@@ -85,6 +88,29 @@ TEST_F(DecodedMediaTest, AVideoShowsItsPicturesInTheWindow) {
     const QColor outside = img.pixelColor(int(80 * pxPerMm), int(60 * pxPerMm));
     EXPECT_FALSE(near(outside, QColor(30, 160, 90))) << outside.name().toStdString();
     EXPECT_TRUE(p.out.contains(u"\"type\":\"video\"")) << p.out.toStdString();
+}
+
+// A compressed sound through the sound device: the decoder gives its
+// length and state, and a waited play lasts it, with or without a sound
+// server.
+TEST_F(DecodedMediaTest, ACompressedSoundPlaysThroughTheSoundDevice) {
+    const QString ogg = makeRuntime()->paths().driveC() + QStringLiteral("/ton.ogg");
+    if (QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), ogg, QStringLiteral("synth"), QStringLiteral("1.2"),
+                                                  QStringLiteral("sine"), QStringLiteral("440")}) != 0)
+        GTEST_SKIP() << "sox cannot write a compressed sound here";
+    QElapsedTimer t;
+    t.start();
+    const ProcessResult p = runWithModule(
+        q(".title T\nsound C:\\ton.ogg|F\n"
+          "set MULTIMEDIA=capability mysound can play\n"
+          "msg A=[SOUND.STATUS]§[SOUND.SPIELDAUER]§[MULTIMEDIA]\n"
+          "sound C:\\ton.ogg|FW\n"
+          "msg B=[SOUND.STATUS]§[SOUND.POSITION]\n"));
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(said(p, q("A")), q("playing§") + NumberToText(1.2) + q("§true")) << p.err.toStdString();
+    EXPECT_EQ(said(p, q("B")), q("stopped§") + NumberToText(1.2));
+    EXPECT_GE(ms, 1200);
+    EXPECT_EQ(p.status, 7) << p.err.toStdString();   // the script ran to its end
 }
 
 }  // namespace

@@ -105,3 +105,40 @@ inline QByteArray aviVideo(int frames, int usPerFrame, int width, int height, ui
 }
 
 }  // namespace brenko::test
+
+namespace brenko::test {
+
+inline void putBe(QByteArray& out, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xFF);
+}
+
+// A standard MIDI file of one track: a piano's note 60 held for ms
+// milliseconds at 120 beats a minute (96 ticks a quarter, 500 ms).
+inline QByteArray midiNote(int ms, int note = 60) {
+    const uint32_t ticks = uint32_t(ms) * 96 / 500;
+    QByteArray track;
+    track += QByteArray("\x00\xFF\x51\x03\x07\xA1\x20", 7);   // tempo 500000 us a quarter
+    track += QByteArray("\x00\xC0\x00", 3);                   // piano
+    track += QByteArray("\x00\x90", 2);
+    track += char(note);
+    track += char(100);
+    // The delta as a variable-length number.
+    QByteArray delta;
+    uint32_t v = ticks;
+    delta.prepend(char(v & 0x7F));
+    while (v >>= 7) delta.prepend(char(0x80 | (v & 0x7F)));
+    track += delta;
+    track += char(note);   // running status: note-on with velocity 0 ends it
+    track += char(0);
+    track += QByteArray("\x00\xFF\x2F\x00", 4);
+    QByteArray out("MThd");
+    putBe(out, 6, 4);
+    putBe(out, 0, 2);
+    putBe(out, 1, 2);
+    putBe(out, 96, 2);
+    out += "MTrk";
+    putBe(out, uint32_t(track.size()), 4);
+    return out + track;
+}
+
+}  // namespace brenko::test
