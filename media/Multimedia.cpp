@@ -362,6 +362,19 @@ int MediaDevices::open(const QString& alias, const QString& nativePath, MediaTyp
     return kMediaOk;
 }
 
+bool MediaDevices::playBeep(const QString& nativePath) {
+    beep.reset();
+    const MediaModuleApi* api = MediaModule();
+    if (!api) return false;
+    auto d = std::make_unique<MediaDevice>(*rt_.services.clock, api);
+    ++rt_.run.mediaGate;
+    const int code = d->open(nativePath, MediaType::MpegVideo);
+    ReleaseMediaGate(rt_);
+    if (code != kMediaOk || !d->decoded() || d->play(std::nullopt, std::nullopt, false) != kMediaOk) return false;
+    beep = std::move(d);
+    return true;
+}
+
 void MediaDevices::close(const QString& alias) { devices_.erase(alias.toUpper()); }
 void MediaDevices::closeAll() { devices_.clear(); }
 

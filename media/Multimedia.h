@@ -157,6 +157,11 @@ public:
 
     // The wave played "directly" (not through an alias).
     std::unique_ptr<MediaDevice> direct;
+    // A beep's sound file played through the module (a new beep ends the
+    // last one); false where the module is missing or cannot play it. A
+    // missing module shows no box here: the caller rings the bell instead.
+    bool playBeep(const QString& nativePath);
+    std::unique_ptr<MediaDevice> beep;
 
     // One command string: the result code, the reply in reply.
     int send(const QString& command, QString& reply);

@@ -141,8 +141,9 @@ TEST_F(SoundTest, AWaitedSoundTakesItsTimeAnAsynchronousOneDoesNot) {
 // With a sound server the tone is heard there: the real program, with its
 // sound module (the other tests play into nothing), plays a short wave
 // file directly and through the device, a compressed sound the module
-// decodes and a MIDI file the synthesizer plays, into a PulseAudio daemon
-// of the test's own (skipped without pulseaudio and parec).
+// decodes, a MIDI file the synthesizer plays and a beep of the sound
+// theme, into a PulseAudio daemon of the test's own (skipped without
+// pulseaudio and parec).
 TEST_F(SoundTest, ATonePlayedReachesTheSoundServer) {
     const QString module = QFileInfo(QStringLiteral(BRENKO_BIN)).dir().filePath(QStringLiteral("libbrenko_mediaplay.so"));
     if (!QFile::exists(module)) GTEST_SKIP() << "the sound module is not built";
@@ -157,6 +158,9 @@ TEST_F(SoundTest, ATonePlayedReachesTheSoundServer) {
                                                   QStringLiteral("synth"), QStringLiteral("0.7"), QStringLiteral("sine"),
                                                   QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")}) == 0)
         lines.append({q("sound C:\\ton.ogg|FW"), 1000});
+    // A beep sounds the sound theme's file where the theme is installed.
+    if (QFile::exists(QStringLiteral("/usr/share/sounds/freedesktop/stereo/dialog-error.oga")))
+        lines.append({q("sound |B'H'"), 1000});
     for (const auto& [line, least] : lines) {
         // A server and one recording for each play: a second recorder on
         // the same server is sometimes never served.
