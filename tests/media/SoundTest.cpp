@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -179,6 +180,30 @@ TEST_F(SoundTest, ATonePlayedReachesTheSoundServer) {
         EXPECT_EQ(r.status, 7) << line.toStdString() << r.err.toStdString();
         EXPECT_GT(peak, least) << line.toStdString() << ": " << bytes << " bytes recorded; " << r.err.toStdString();
     }
+}
+
+// A waited sound ends when its last samples have left the output, not
+// when its time is up on the clock: a script that ends right after it
+// still lets its end be heard. The sound is silent but for its last 150 ms.
+TEST_F(SoundTest, AWaitedSoundEndsAfterItsLastSamplesWerePlayed) {
+    const QString module = QFileInfo(QStringLiteral(BRENKO_BIN)).dir().filePath(QStringLiteral("libbrenko_mediaplay.so"));
+    if (!QFile::exists(module)) GTEST_SKIP() << "the sound module is not built";
+    QByteArray wave = waveTone(600);
+    std::fill(wave.begin() + 44, wave.begin() + 44 + 450 * 16, '\0');
+    put(QStringLiteral("ende.wav"), wave);
+    TestSoundServer sound;
+    QString why;
+    if (!sound.start(why)) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(sound.startRecording());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PULSE_SERVER"), sound.address());
+    env.insert(QStringLiteral("BRENKO_MEDIA_MODULE"), module);
+    const ProcessResult r = runProcess({QStringLiteral("--batch"), build(q(".title T\nsound C:\\ende.wav|FW\n"))}, env);
+    QThread::msleep(300);
+    qsizetype bytes = 0;
+    const int peak = sound.stopRecording(&bytes);
+    EXPECT_EQ(r.status, 7) << r.err.toStdString();
+    EXPECT_GT(peak, 1000) << bytes << " bytes recorded; " << r.err.toStdString();
 }
 
 TEST_F(SoundTest, MultimediaStringsReplyAndNameTheirErrors) {
