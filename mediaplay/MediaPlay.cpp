@@ -94,6 +94,7 @@ void* start(const char* pcm, long long bytes, int format, int channels, int rate
     const qsizetype buffer = std::max<qsizetype>(f.bytesForDuration(100000), 256);
     QByteArray frames(pcm, qsizetype(bytes));
     if (!loop) frames.append(2 * buffer, f.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0));
+    g_firstWrite.store(0);
     auto* s = new Stream{new PcmSource(std::move(frames), loop != 0), nullptr, loop != 0,
                          f.durationForBytes(qint32(std::min<long long>(bytes, INT32_MAX))) +
                              f.durationForBytes(qint32(buffer))};

@@ -47,8 +47,8 @@ struct MediaModuleApi {
     void (*playerClose)(void* player);
 
     // Monotonic nanoseconds (CLOCK_MONOTONIC) at which the output first
-    // took samples since the module was loaded; 0 until then. For
-    // measuring how long a sound takes to start.
+    // took samples of the stream started last; 0 until then. For measuring
+    // how long a sound takes to start.
     long long (*firstWriteNs)();
 };
 inline constexpr int kMediaModuleVersion = 2;
