@@ -58,6 +58,16 @@ protected:
     QString module_;
 };
 
+// Whether GStreamer's AVI demuxer (gstreamer1.0-plugins-good) is installed.
+bool aviDecoderInstalled() {
+    QStringList dirs{QStringLiteral("/usr/lib/gstreamer-1.0")};
+    for (const QString& arch : QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu*")}, QDir::Dirs))
+        dirs << QStringLiteral("/usr/lib/") + arch + QStringLiteral("/gstreamer-1.0");
+    for (const QString& d : dirs)
+        if (QFile::exists(d + QStringLiteral("/libgstavi.so"))) return true;
+    return false;
+}
+
 bool near(const QColor& a, const QColor& b, int tolerance = 12) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
@@ -67,6 +77,7 @@ bool near(const QColor& a, const QColor& b, int tolerance = 12) {
 // shot taken while the video plays has the frames' colour there, and the
 // window's own background beside it.
 TEST_F(DecodedMediaTest, AVideoShowsItsPicturesInTheWindow) {
+    if (!aviDecoderInstalled()) GTEST_SKIP() << "GStreamer's AVI demuxer is not installed";
     put(QStringLiteral("film.avi"), aviVideo(50, 40000, 64, 48, 30, 160, 90));   // 2 s
     const QString shot = path(QStringLiteral("shot.png"));
     const ProcessResult p = runWithModule(
@@ -75,8 +86,6 @@ TEST_F(DecodedMediaTest, AVideoShowsItsPicturesInTheWindow) {
           "msg L=[VIDEO.SPIELDAUER]§[VIDEO.STATUS]§[VIDEO.BREITE]\nwait E\n"),
         QStringLiteral("wait 600\nshot W ") + shot + QStringLiteral("\ndump\n"));
     const QString status = said(p, q("L"));
-    if (status.startsWith(u'§') || p.err.contains(u"avidemux"))
-        GTEST_SKIP() << "no decoder for the video: " << p.err.toStdString();
     EXPECT_TRUE(status.startsWith(q("2§playing§"))) << status.toStdString() << p.err.toStdString();
     const QImage img(shot);
     ASSERT_FALSE(img.isNull()) << p.out.toStdString() << p.err.toStdString();
@@ -111,6 +120,30 @@ TEST_F(DecodedMediaTest, ACompressedSoundPlaysThroughTheSoundDevice) {
     EXPECT_EQ(said(p, q("B")), q("stopped§") + NumberToText(1.2));
     EXPECT_GE(ms, 1200);
     EXPECT_EQ(p.status, 7) << p.err.toStdString();   // the script ran to its end
+}
+
+// Files the decoder cannot read: the script goes on at once, without a
+// hang and without a sound started.
+TEST_F(DecodedMediaTest, FilesTheDecoderCannotReadNeverHang) {
+    put(QStringLiteral("text.mp3"), "nur ein Text");
+    put(QStringLiteral("leer.ogg"), QByteArray());
+    put(QStringLiteral("kurz.avi"), aviVideo(50, 40000, 64, 48, 30, 160, 90).left(3000));
+    {
+        QFile sparse(makeRuntime()->paths().driveC() + QStringLiteral("/riesig.mp3"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(2ll << 30));
+    }
+    QElapsedTimer t;
+    t.start();
+    const ProcessResult p = runWithModule(q(".title T\n"
+                                            "sound C:\\text.mp3|FW\n"
+                                            "sound C:\\leer.ogg|FW\n"
+                                            "sound C:\\riesig.mp3|FW\n"
+                                            "video C:\\kurz.avi|\n"
+                                            "msg E=Ende\n"));
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_EQ(said(p, q("E")), q("Ende")) << p.err.toStdString();
+    EXPECT_FALSE(p.out.contains(u"\"kind\":\"sound\"")) << p.out.toStdString();
 }
 
 }  // namespace
