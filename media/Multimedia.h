@@ -102,7 +102,8 @@ public:
     QRect window;           // "put ... window at"
     int breakKey = 27;
     QSize natural;          // pixels; 0 for sound
-    // A video's length when it is known from its header (-1: none).
+    // The length of a file that is no wave or MIDI file, from the decoder
+    // or else an AVI file's header (-1: none).
     int64_t videoLength_ = -1;
     const std::optional<WaveData>& wave() const { return wave_; }
     // The synthesizer that plays a MIDI file (given before open; the file
