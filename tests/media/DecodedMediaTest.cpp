@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -144,6 +145,43 @@ TEST_F(DecodedMediaTest, FilesTheDecoderCannotReadNeverHang) {
     EXPECT_LT(t.elapsed(), 15000);
     EXPECT_EQ(said(p, q("E")), q("Ende")) << p.err.toStdString();
     EXPECT_FALSE(p.out.contains(u"\"kind\":\"sound\"")) << p.out.toStdString();
+}
+
+// The module and Qt Multimedia are mapped only once a script plays
+// something: a script without media runs without them, one that has
+// played a sound has them (read from the running program's memory map).
+TEST_F(DecodedMediaTest, TheModuleIsLoadedOnlyWhenAScriptPlays) {
+    put(QStringLiteral("ton.wav"), waveTone(100));
+    struct Case {
+        const char* listing;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {".title T\nset A=1\nview Haupt|G'H'X'0'Y'0'W'50'H'30'1\nwait P'10'\n", false},
+        {".title T\nsound C:\\ton.wav|FW\nwait P'10'\n", true},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("BRENKO_MEDIA_MODULE"), module_);
+        QProcess p;
+        p.setProcessEnvironment(processEnvironment(extra));
+        p.start(QStringLiteral(BRENKO_BIN), {QStringLiteral("--batch"), build(q(c.listing))});
+        ASSERT_TRUE(p.waitForStarted());
+        // A second and a half at least, so that the script waits by then;
+        // longer (up to five) for the module of a busy machine's first play.
+        QByteArray maps;
+        for (int i = 0; i < 50; ++i) {
+            QThread::msleep(100);
+            QFile f(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+            if (f.open(QIODevice::ReadOnly)) maps = f.readAll();
+            if (i >= 15 && (!c.loaded || maps.contains("libbrenko_mediaplay"))) break;
+        }
+        p.kill();
+        p.waitForFinished(5000);
+        ASSERT_FALSE(maps.isEmpty());
+        EXPECT_EQ(maps.contains("libbrenko_mediaplay"), c.loaded) << c.listing;
+        EXPECT_EQ(maps.contains("libQt6Multimedia"), c.loaded) << c.listing;
+    }
 }
 
 }  // namespace
