@@ -74,29 +74,31 @@ bool near(const QColor& a, const QColor& b, int tolerance = 12) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// The decoder's picture shows in the video's area of the view window: a
-// shot taken while the video plays has the frames' colour there, and the
-// window's own background beside it.
+// The decoder's pictures show in the video's area of the view window and
+// follow the play: a shot taken in the first half of the video has the
+// first half's colour there, one in the second half the second colour, and
+// the window's own background lies beside the area.
 TEST_F(DecodedMediaTest, AVideoShowsItsPicturesInTheWindow) {
     if (!aviDecoderInstalled()) GTEST_SKIP() << "GStreamer's AVI demuxer is not installed";
-    put(QStringLiteral("film.avi"), aviVideo(50, 40000, 64, 48, 30, 160, 90));   // 2 s
-    const QString shot = path(QStringLiteral("shot.png"));
+    const QColor green(30, 160, 90), blue(40, 60, 200);
+    put(QStringLiteral("film.avi"), aviVideo(100, 40000, 64, 48, green, blue));   // 4 s, blue from 2 s
+    const QString early = path(QStringLiteral("early.png")), late = path(QStringLiteral("late.png"));
     const ProcessResult p = runWithModule(
         q(".title T\nview Film|G'W'X'10'Y'10'W'120'H'90'1\n"
           "video C:\\film.avi|IX'10'Y'10'B'40'H'30'\n"
-          "msg L=[VIDEO.SPIELDAUER]§[VIDEO.STATUS]§[VIDEO.BREITE]\nwait E\n"),
-        QStringLiteral("wait 600\nshot W ") + shot + QStringLiteral("\ndump\n"));
-    const QString status = said(p, q("L"));
-    EXPECT_TRUE(status.startsWith(q("2§playing§"))) << status.toStdString() << p.err.toStdString();
-    const QImage img(shot);
-    ASSERT_FALSE(img.isNull()) << p.out.toStdString() << p.err.toStdString();
+          "msg L=[VIDEO.SPIELDAUER]§[VIDEO.STATUS]\nwait E\n"),
+        QStringLiteral("wait 500\nshot W %1\nwait 2500\nshot W %2\ndump\n").arg(early, late));
+    EXPECT_EQ(said(p, q("L")), q("4§playing")) << p.err.toStdString();
+    const QImage first(early), second(late);
+    ASSERT_FALSE(first.isNull()) << p.out.toStdString() << p.err.toStdString();
+    ASSERT_FALSE(second.isNull());
     // The area starts at 10 mm and is 40 x 30 mm: its middle and a point
     // well outside it.
     const double pxPerMm = 96 / 25.4;
-    const QColor inside = img.pixelColor(int((10 + 20) * pxPerMm), int((10 + 15) * pxPerMm));
-    EXPECT_TRUE(near(inside, QColor(30, 160, 90))) << inside.name().toStdString();
-    const QColor outside = img.pixelColor(int(80 * pxPerMm), int(60 * pxPerMm));
-    EXPECT_FALSE(near(outside, QColor(30, 160, 90))) << outside.name().toStdString();
+    const QPoint middle(int((10 + 20) * pxPerMm), int((10 + 15) * pxPerMm)), beside(int(80 * pxPerMm), int(60 * pxPerMm));
+    EXPECT_TRUE(near(first.pixelColor(middle), green)) << first.pixelColor(middle).name().toStdString();
+    EXPECT_TRUE(near(second.pixelColor(middle), blue)) << second.pixelColor(middle).name().toStdString();
+    EXPECT_FALSE(near(first.pixelColor(beside), green)) << first.pixelColor(beside).name().toStdString();
     EXPECT_TRUE(p.out.contains(u"\"type\":\"video\"")) << p.out.toStdString();
 }
 
@@ -128,7 +130,7 @@ TEST_F(DecodedMediaTest, ACompressedSoundPlaysThroughTheSoundDevice) {
 TEST_F(DecodedMediaTest, FilesTheDecoderCannotReadNeverHang) {
     put(QStringLiteral("text.mp3"), "nur ein Text");
     put(QStringLiteral("leer.ogg"), QByteArray());
-    put(QStringLiteral("kurz.avi"), aviVideo(50, 40000, 64, 48, 30, 160, 90).left(3000));
+    put(QStringLiteral("kurz.avi"), aviVideo(50, 40000, 64, 48, QColor(30, 160, 90)).left(3000));
     {
         QFile sparse(makeRuntime()->paths().driveC() + QStringLiteral("/riesig.mp3"));
         ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));

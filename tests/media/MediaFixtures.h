@@ -1,6 +1,7 @@
 // Small media files the sound and video tests write themselves.
 #pragma once
 #include <QByteArray>
+#include <QColor>
 #include <QtEndian>
 #include <cmath>
 
@@ -58,8 +59,9 @@ inline QByteArray aviHead(int frames, int usPerFrame, int width, int height) {
 namespace brenko::test {
 
 // A whole uncompressed AVI: one video stream of raw 24-bit frames
-// (BI_RGB, bottom-up rows) all of one colour, with its index.
-inline QByteArray aviVideo(int frames, int usPerFrame, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+// (BI_RGB, bottom-up rows) each of one colour, with its index; the second
+// half of the frames in the second colour where one is given.
+inline QByteArray aviVideo(int frames, int usPerFrame, int width, int height, QColor first, QColor second = QColor()) {
     const int row = (width * 3 + 3) & ~3;
     const uint32_t frameBytes = uint32_t(row * height);
     auto chunk = [](const char* id, const QByteArray& body) {
@@ -87,13 +89,18 @@ inline QByteArray aviVideo(int frames, int usPerFrame, int width, int height, ui
     putLe(strf, 24, 2);
     for (uint32_t v : {0u, frameBytes, 0u, 0u, 0u, 0u}) putLe(strf, v, 4);
     const QByteArray hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
-    QByteArray pixels;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) pixels.append(char(b)).append(char(g)).append(char(r));
-        pixels += QByteArray(row - width * 3, '\0');
-    }
+    auto picture = [&](const QColor& c) {
+        QByteArray pixels;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) pixels.append(char(c.blue())).append(char(c.green())).append(char(c.red()));
+            pixels += QByteArray(row - width * 3, '\0');
+        }
+        return pixels;
+    };
+    const QByteArray one = picture(first), two = second.isValid() ? picture(second) : one;
     QByteArray movi, idx;
     for (int i = 0; i < frames; ++i) {
+        const QByteArray& pixels = i < frames / 2 ? one : two;
         idx += "00db";
         putLe(idx, 0x10, 4);
         putLe(idx, uint32_t(4 + movi.size()), 4);   // from the "movi" tag
