@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QIODevice>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
@@ -147,7 +148,21 @@ public:
     }
 };
 
+// The multimedia library's own warnings (no sound server, a stream it
+// cannot connect) would land on the script's standard error for every
+// play on a machine without sound; the devices report what matters.
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+void quietMultimedia(QLoggingCategory* category) {
+    if (g_previousFilter) g_previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.multimedia", 13) == 0) category->setEnabled(QtWarningMsg, false);
+}
+
 void* openPlayer(const char* path, int timeoutMs, long long* length, int* width, int* height) {
+    static const bool quiet = [] {
+        g_previousFilter = QLoggingCategory::installFilter(quietMultimedia);
+        return true;
+    }();
+    (void)quiet;
     auto* p = new Player;
     // Always an audio output: without a device the framework plays into
     // nothing at the media's own pace, while a player without any output
