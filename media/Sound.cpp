@@ -230,7 +230,16 @@ void registerSoundCommands(Runtime& rt) {
     rt.addCleanup(kCleanSound, [&rt] {
         if (rt.media) StopAllSound(rt);
     });
-    rt.addCleanup(kCleanVideo, [&rt] { CloseVideo(rt); });
+    rt.addCleanup(kCleanVideo, [&rt] {
+        CloseVideo(rt);
+        // Devices opened under other aliases and a beep still sounding go
+        // too: no decoder or synthesizer thread may outlive the program's
+        // teardown.
+        if (rt.media && Media(rt).devices) {
+            Devices(rt).closeAll();
+            Devices(rt).beep.reset();
+        }
+    });
 }
 
 }  // namespace brenko
