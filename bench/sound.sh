@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sound: start-up and peak RSS of a script without media with and without
-# the sound module present (it must not be loaded: the figures stay the
-# same), and the peak RSS of a script playing a 2 s wave beside paplay
-# playing the same file, both into a private PulseAudio daemon's null sink.
+# the media module present (it must not be loaded: the figures stay the
+# same); the peak RSS of a script playing a 2 s wave beside paplay playing
+# the same file, both into a private PulseAudio daemon's null sink; from
+# the sound command to the first samples the output takes (goal < 50 ms)
+# and from a MIDI note-on to FluidSynth's output (goal < 10 ms).
 #   bash bench/sound.sh [RUNS]      (default 5; after scripts/setup.sh run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +26,13 @@ measure() {   # prints "seconds kilobytes" per run
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 row() { printf '%-28s %8s %12s\n' "$1" "$(cut -d' ' -f1 "$2" | median)" "$(cut -d' ' -f2 "$2" | median)"; }
+# The ratio of the medians of two measurements: wall time and RSS.
+ratio() {
+    local a b
+    a="$(cut -d' ' -f1 "$2" | median) $(cut -d' ' -f2 "$2" | median)"
+    b="$(cut -d' ' -f1 "$3" | median) $(cut -d' ' -f2 "$3" | median)"
+    echo "$a $b" | awk -v label="$1" '{ printf "%-28s %8.2f %12.2f\n", label, ($3 > 0 ? $1 / $3 : 0), ($4 > 0 ? $2 / $4 : 0) }'
+}
 
 printf '.title Ohne\nexit C\n' > "$work/plain.lst"
 build/brenkoc build "$work/plain.lst" -o "$work/plain.vkt" >/dev/null
@@ -42,6 +51,7 @@ BRENKO_MEDIA_MODULE= measure build/brenko --batch "$work/plain.vkt" > "$work/wit
 printf '%-28s %8s %12s\n' "" "wall s" "peak RSS KB"
 row "no media, module present" "$work/with"
 row "no media, no module" "$work/without"
+ratio "  ratio present/none" "$work/with" "$work/without"
 
 if command -v pulseaudio >/dev/null && command -v paplay >/dev/null; then
     export XDG_RUNTIME_DIR="$work/run" HOME="$work"
@@ -49,12 +59,24 @@ if command -v pulseaudio >/dev/null && command -v paplay >/dev/null; then
     pulseaudio -n --daemonize=no --exit-idle-time=-1 -L "module-null-sink sink_name=bench" \
         -L module-native-protocol-unix >/dev/null 2>&1 &
     pa=$!
-    sleep 1
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
     pactl set-default-sink bench 2>/dev/null || true
+    sleep 1   # a player right after the daemon's start is served late
     measure build/brenko --batch "$work/tone.vkt" > "$work/tone"
     measure paplay "$work/ton.wav" > "$work/paplay"
     row "2 s wave, waited" "$work/tone"
     row "paplay, same file" "$work/paplay"
+    ratio "  ratio brenko/paplay" "$work/tone" "$work/paplay"
+    echo
+    if [ -x build/bench/brenko_bench ] && [ -f build/libbrenko_mediaplay.so ]; then
+        BRENKO_MEDIA_MODULE="$PWD/build/libbrenko_mediaplay.so" QT_QPA_PLATFORM=offscreen \
+            build/bench/brenko_bench --benchmark_filter='ToneToFirstSample' 2>/dev/null |
+            grep -E 'ToneToFirstSample|Benchmark' || true
+    fi
 else
     echo "pulseaudio or paplay missing: the playing figures are left out"
+fi
+if [ -x build/bench/brenko_bench ]; then
+    QT_QPA_PLATFORM=offscreen build/bench/brenko_bench --benchmark_filter='Midi' 2>/dev/null |
+        grep -E 'Midi' || true
 fi

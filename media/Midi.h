@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/MidiOut.h"
 
@@ -57,6 +59,31 @@ private:
     bool reported_ = false;   // the missing synthesizer was reported once
     int lastNote_ = 0;
 };
+
+// A standard MIDI file's timing, read from its tempo map: its length and
+// which tick a moment falls on.
+struct MidiFileTiming {
+    int64_t lengthMs = 0;
+    int64_t ticks = 0;   // the last event's tick
+    // Tempo segments from their tick on: where they start in milliseconds
+    // and how many milliseconds a tick lasts.
+    struct Segment {
+        int64_t tick;
+        double ms;
+        double msPerTick;
+    };
+    std::vector<Segment> segments;
+    int64_t tickAt(int64_t ms) const;
+};
+// Files above this are refused (MIDI files are small; a larger one is no
+// music but a mistake).
+inline constexpr int64_t kMidiFileBound = 4ll << 20;
+// The timing of the bytes of a standard MIDI file, or nothing when they are
+// none (wrong tags, no tracks, a zero division, a track cut short).
+std::optional<MidiFileTiming> ParseMidiFile(const QByteArray& bytes);
+
+// The synthesizer for MIDI files, with the SoundFont of the single notes.
+std::unique_ptr<SynthMidiOut> MidiFileOut(Runtime& rt);
 
 // FluidSynth with the SoundFont of "[Sound] SoundFont=" in the settings file,
 // else the first installed General MIDI SoundFont.

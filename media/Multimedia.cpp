@@ -1,5 +1,6 @@
 #include "media/Multimedia.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <unistd.h>
@@ -84,6 +85,17 @@ int MediaDevice::open(const QString& nativePath, MediaType type) {
         wave_ = ReadWaveFile(nativePath);
         if (!wave_) return kMediaBadFile;
     }
+    if (type == MediaType::Sequencer) {
+        QByteArray bytes;
+        if (!probe.isRegular() || probe.size() > kMidiFileBound || !probe.readAll(bytes, kMidiFileBound))
+            return kMediaBadFile;
+        midi_ = ParseMidiFile(bytes);
+        if (!midi_) return kMediaBadFile;
+        midiBytes_ = bytes;
+        // Without a synthesizer with a file player the file opens but
+        // cannot be played.
+        if (sequencer && (!sequencer->canPlayFiles() || !sequencer->open())) sequencer.reset();
+    }
     if (type == MediaType::AviVideo) {
         // The main header (avih) lies in the first kilobytes; nothing more
         // is read, whatever the file's size.
@@ -103,14 +115,44 @@ int MediaDevice::open(const QString& nativePath, MediaType type) {
         natural = QSize(int(w), int(h));
         videoLength_ = int64_t(std::min<uint64_t>(uint64_t(usPerFrame) * frames / 1000, 24ull * 3600 * 1000));
     }
+    if ((type == MediaType::AviVideo || type == MediaType::MpegVideo) && output_ && probe.isRegular()) {
+        // The decoder reads the file itself: only a regular file reaches it.
+        long long len = 0;
+        int w = 0, h = 0;
+        player_ = output_->openPlayer(QFile::encodeName(nativePath).constData(), 10000, &len, &w, &h);
+        if (player_) {
+            if (len > 0) videoLength_ = std::min<int64_t>(len, 24ll * 3600 * 1000);
+            else if (videoLength_ < 0) videoLength_ = 0;
+            if (w > 0 && h > 0) natural = QSize(std::min(w, 16384), std::min(h, 16384));
+            output_->playerSetVolume(player_, audio_ ? volume_ : 0);
+        }
+    }
     return kMediaOk;
 }
 
-MediaDevice::~MediaDevice() { stopOutput(); }
+MediaDevice::~MediaDevice() {
+    stopOutput();
+    closePlayer();
+}
+
+void MediaDevice::closePlayer() {
+    if (player_) output_->playerClose(player_);
+    player_ = nullptr;
+}
+
+void MediaDevice::setFrameSink(MediaFrameSink sink, void* context) {
+    if (player_) output_->playerSetFrameSink(player_, sink, context);
+}
+
+bool MediaDevice::draining() const {
+    if (!draining_ || !output_->drained) return false;
+    return !output_->drained(draining_);
+}
 
 void MediaDevice::setVolume(int v) {
     volume_ = std::clamp(v, 0, 1000);
     if (stream_) output_->setVolume(stream_, audio_ ? volume_ : 0);
+    if (player_) output_->playerSetVolume(player_, audio_ ? volume_ : 0);
 }
 
 void MediaDevice::setAudio(bool on) {
@@ -120,6 +162,13 @@ void MediaDevice::setAudio(bool on) {
 
 void MediaDevice::startOutput() {
     stopOutput();
+    if (midi_ && sequencer && sequencer->isOpen()) {
+        // The synthesizer's player loops only the whole file; a repeated
+        // part starts over from the clock (settle).
+        const bool whole = repeat_ && from_ == 0 && to_ >= length();
+        sequencer->playFile(midiBytes_, int(std::min<int64_t>(midi_->tickAt(pos_), INT32_MAX)), whole);
+        return;
+    }
     if (!output_ || !wave_ || wave_->sampleRate <= 0) return;
     const int64_t frame = wave_->bytesPerFrame();
     const int64_t first = pos_ * wave_->sampleRate / 1000 * frame, last = to_ * wave_->sampleRate / 1000 * frame;
@@ -135,6 +184,7 @@ void MediaDevice::startOutput() {
 }
 
 void MediaDevice::stopOutput() {
+    if (sequencer) sequencer->stopFile();
     if (stream_) output_->stop(stream_);
     stream_ = nullptr;
     if (draining_) output_->stop(draining_);
@@ -143,11 +193,26 @@ void MediaDevice::stopOutput() {
 
 int64_t MediaDevice::length() const {
     if (wave_) return wave_->durationMs();
+    if (midi_) return midi_->lengthMs;
     return std::max<int64_t>(videoLength_, 0);
 }
 
 void MediaDevice::settle() const {
     if (mode_ != Mode::Playing) return;
+    if (player_) {
+        const bool ended = output_->playerState(player_) == 0;
+        const int64_t at = output_->playerPosition(player_);
+        if (!ended && at < to_) return;
+        if (repeat_ && to_ > from_) {
+            output_->playerSeek(player_, from_);
+            if (ended) output_->playerPlay(player_);
+            return;
+        }
+        if (!ended) output_->playerPause(player_);   // the last picture stays
+        pos_ = to_;
+        mode_ = Mode::Stopped;
+        return;
+    }
     const int64_t now = clock_.monotonicMs();
     const int64_t at = pos_ + (now - startedAt_);
     if (at < to_) return;
@@ -155,10 +220,12 @@ void MediaDevice::settle() const {
         const int64_t span = to_ - from_;
         pos_ = from_ + (at - from_) % span;
         startedAt_ = now;
+        if (sequencer && !(from_ == 0 && to_ >= length())) const_cast<MediaDevice*>(this)->startOutput();
         return;
     }
     pos_ = to_;
     mode_ = Mode::Stopped;
+    if (sequencer) sequencer->stopFile();
     if (stream_) {
         if (draining_) output_->stop(draining_);
         draining_ = stream_;
@@ -182,6 +249,7 @@ QString MediaDevice::modeText() const {
 
 int64_t MediaDevice::position() const {
     settle();
+    if (mode_ == Mode::Playing && player_) return std::clamp<int64_t>(output_->playerPosition(player_), 0, to_);
     if (mode_ == Mode::Playing) return std::min(to_, pos_ + (clock_.monotonicMs() - startedAt_));
     return pos_;
 }
@@ -200,6 +268,14 @@ int MediaDevice::play(std::optional<int64_t> from, std::optional<int64_t> to, bo
     if (!from && pos_ == 0) from_ = 0;
     startedAt_ = clock_.monotonicMs();
     mode_ = Mode::Playing;
+    if (player_) {
+        // A player at the end of its media starts over on play: the
+        // position is set again once it plays.
+        output_->playerSeek(player_, pos_);
+        output_->playerPlay(player_);
+        if (pos_ > 0) output_->playerSeek(player_, pos_);
+        return kMediaOk;
+    }
     startOutput();
     return kMediaOk;
 }
@@ -209,6 +285,8 @@ int MediaDevice::pause() {
         pos_ = position();
         mode_ = Mode::Paused;
         if (stream_) output_->pause(stream_);
+        if (player_) output_->playerPause(player_);
+        if (sequencer) sequencer->stopFile();
     }
     return kMediaOk;
 }
@@ -218,6 +296,8 @@ int MediaDevice::resume() {
         startedAt_ = clock_.monotonicMs();
         mode_ = Mode::Playing;
         if (stream_) output_->resume(stream_);
+        if (player_) output_->playerPlay(player_);
+        if (midi_) startOutput();
     }
     return kMediaOk;
 }
@@ -226,6 +306,7 @@ int MediaDevice::stop() {
     pos_ = position();
     mode_ = Mode::Stopped;
     stopOutput();
+    if (player_) output_->playerPause(player_);
     return kMediaOk;
 }
 
@@ -233,6 +314,10 @@ int MediaDevice::seek(int64_t ms) {
     if (ms < 0 || ms > length()) return kMediaOutOfRange;
     mode_ = Mode::Stopped;
     stopOutput();
+    if (player_) {
+        output_->playerPause(player_);
+        output_->playerSeek(player_, ms);
+    }
     pos_ = ms;
     // A following resume plays from here to the end.
     from_ = ms;
@@ -265,11 +350,29 @@ std::unique_ptr<MediaDevice> MediaDevices::makeDevice() {
 int MediaDevices::open(const QString& alias, const QString& nativePath, MediaType type, MediaDevice** out) {
     close(alias);
     auto d = makeDevice();
+    if (type == MediaType::Sequencer) d->sequencer = MidiFileOut(rt_);
+    // A decoder loads the file while events go through: no script event
+    // runs meanwhile.
+    ++rt_.run.mediaGate;
     const int code = d->open(nativePath, type);
+    ReleaseMediaGate(rt_);
     if (code != kMediaOk) return code;
     if (out) *out = d.get();
     devices_[alias.toUpper()] = std::move(d);
     return kMediaOk;
+}
+
+bool MediaDevices::playBeep(const QString& nativePath) {
+    beep.reset();
+    const MediaModuleApi* api = MediaModule();
+    if (!api) return false;
+    auto d = std::make_unique<MediaDevice>(*rt_.services.clock, api);
+    ++rt_.run.mediaGate;
+    const int code = d->open(nativePath, MediaType::MpegVideo);
+    ReleaseMediaGate(rt_);
+    if (code != kMediaOk || !d->decoded() || d->play(std::nullopt, std::nullopt, false) != kMediaOk) return false;
+    beep = std::move(d);
+    return true;
 }
 
 void MediaDevices::close(const QString& alias) { devices_.erase(alias.toUpper()); }
@@ -287,6 +390,13 @@ bool MediaDevices::waitForEnd(MediaDevice& device) {
             broken = true;
             break;
         }
+        QThread::msleep(2);
+        if (!run.noMessagePump) pump.pump();
+    }
+    // The last samples of a sound played to its end leave the output
+    // before the wait ends (bounded: an output that stalls keeps no one).
+    const int64_t until = rt_.services.clock->monotonicMs() + 2000;
+    while (!broken && device.draining() && rt_.services.clock->monotonicMs() < until && !run.stop && !StopRequested()) {
         QThread::msleep(2);
         if (!run.noMessagePump) pump.pump();
     }

@@ -6,9 +6,11 @@
 // so that no path ever stands inside a command text. The string parser
 // honours double quotes and serves any alias.
 //
-// Playing runs on the runtime's monotonic clock: position, mode and the end
-// of a waited play behave the same with or without a sound device (a
-// machine without one plays into nothing at real-time speed).
+// Without the media module, playing runs on the runtime's monotonic clock:
+// position, mode and the end of a waited play behave the same with or
+// without a sound device (a machine without one plays into nothing at
+// real-time speed). A file the module decodes (video, compressed sound)
+// takes them from its player.
 #pragma once
 #include <QRect>
 #include <QString>
@@ -17,7 +19,9 @@
 #include <memory>
 #include <optional>
 
+#include "media/Midi.h"
 #include "media/SoundWave.h"
+#include "platform/MediaModule.h"
 
 namespace brenko {
 
@@ -51,8 +55,6 @@ enum class MediaType { Wave, Sequencer, MpegVideo, AviVideo, Other };
 MediaType MediaTypeOf(const QString& fileName);
 const char* MediaTypeName(MediaType t);
 
-struct MediaModuleApi;
-
 class MediaDevice {
 public:
     // output: the sound output module, or null to play into nothing.
@@ -63,11 +65,21 @@ public:
     MediaDevice& operator=(const MediaDevice&) = delete;
 
     // Opens the native file; a wave is read (bounded) and its length known.
-    // Files of other types open but cannot be played without a decoder.
+    // Other files are decoded by the module's player where it is there; an
+    // AVI without it plays on the clock for the length its header gives,
+    // other files cannot be played without it.
     int open(const QString& nativePath, MediaType type);
     MediaType type() const { return type_; }
     const QString& file() const { return file_; }
-    bool canPlay() const { return wave_.has_value() || videoLength_ >= 0; }
+    bool canPlay() const {
+        return wave_.has_value() || videoLength_ >= 0 || player_ || (midi_ && sequencer && sequencer->isOpen());
+    }
+    // Whether the module's player decodes the file.
+    bool decoded() const { return player_ != nullptr; }
+    // Where a decoded video's pictures go (null: nowhere).
+    void setFrameSink(MediaFrameSink sink, void* context);
+    // A play that has ended whose last samples are still on their way out.
+    bool draining() const;
 
     // from/to in milliseconds; without from, from where it stands.
     int play(std::optional<int64_t> from, std::optional<int64_t> to, bool repeat);
@@ -90,9 +102,13 @@ public:
     QRect window;           // "put ... window at"
     int breakKey = 27;
     QSize natural;          // pixels; 0 for sound
-    // A video's length when it is known from its header (-1: none).
+    // The length of a file that is no wave or MIDI file, from the decoder
+    // or else an AVI file's header (-1: none).
     int64_t videoLength_ = -1;
     const std::optional<WaveData>& wave() const { return wave_; }
+    // The synthesizer that plays a MIDI file (given before open; the file
+    // cannot be played without it).
+    std::unique_ptr<SynthMidiOut> sequencer;
     // What shows the device (a video's widget); dropped with the device.
     std::shared_ptr<void> view;
 
@@ -100,7 +116,9 @@ private:
     void settle() const;    // reaches the end of a play that ran out
     void startOutput();     // the sound from the position on, if there is an output
     void stopOutput();
+    void closePlayer();
     const Clock& clock_;
+    mutable void* player_ = nullptr;
     const MediaModuleApi* output_;
     mutable void* stream_ = nullptr;
     // A stream whose time is up but whose last samples may still be on
@@ -111,6 +129,8 @@ private:
     QString file_;
     MediaType type_ = MediaType::Other;
     std::optional<WaveData> wave_;
+    std::optional<MidiFileTiming> midi_;
+    QByteArray midiBytes_;
     mutable Mode mode_ = Mode::Stopped;
     mutable int64_t pos_ = 0;        // where it stood at startedAt_
     mutable int64_t startedAt_ = 0;  // monotonic ms of the last start
@@ -138,6 +158,11 @@ public:
 
     // The wave played "directly" (not through an alias).
     std::unique_ptr<MediaDevice> direct;
+    // A beep's sound file played through the module (a new beep ends the
+    // last one); false where the module is missing or cannot play it. A
+    // missing module shows no box here: the caller rings the bell instead.
+    bool playBeep(const QString& nativePath);
+    std::unique_ptr<MediaDevice> beep;
 
     // One command string: the result code, the reply in reply.
     int send(const QString& command, QString& reply);

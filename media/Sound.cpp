@@ -32,10 +32,29 @@ int wholeValue(Runtime& rt, const QString& text) {
     return int(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-// One beep: a line for unattended runs, the display's bell otherwise.
+// The sound of the freedesktop sound theme for a kind of beep, or nothing
+// where the theme is not installed.
+QString themeSound(const QString& kind) {
+    QString name = QStringLiteral("bell");
+    if (kind == u"information") name = QStringLiteral("dialog-information");
+    else if (kind == u"warning") name = QStringLiteral("dialog-warning");
+    else if (kind == u"error") name = QStringLiteral("dialog-error");
+    else if (kind == u"question") name = QStringLiteral("window-question");
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts)) {
+        const QString file = dir + QStringLiteral("/sounds/freedesktop/stereo/") + name + QStringLiteral(".oga");
+        if (QFileInfo(file).isFile()) return file;
+    }
+    return QString();
+}
+
+// One beep: a line for unattended runs; the theme's sound through the media
+// module where both are installed, the display's bell otherwise.
 void beep(Runtime& rt, const QString& kind) {
     rt.dialogs().notify(QStringLiteral("beep"), kind);
-    rt.windowSystem().beep();
+    const QString sound = themeSound(kind);
+    if (sound.isEmpty() || !Devices(rt).playBeep(sound)) rt.windowSystem().beep();
 }
 
 QString beepKind(const QString& value) {
@@ -211,7 +230,16 @@ void registerSoundCommands(Runtime& rt) {
     rt.addCleanup(kCleanSound, [&rt] {
         if (rt.media) StopAllSound(rt);
     });
-    rt.addCleanup(kCleanVideo, [&rt] { CloseVideo(rt); });
+    rt.addCleanup(kCleanVideo, [&rt] {
+        CloseVideo(rt);
+        // Devices opened under other aliases and a beep still sounding go
+        // too: no decoder or synthesizer thread may outlive the program's
+        // teardown.
+        if (rt.media && Media(rt).devices) {
+            Devices(rt).closeAll();
+            Devices(rt).beep.reset();
+        }
+    });
 }
 
 }  // namespace brenko

@@ -24,6 +24,7 @@ namespace {
 struct fluid_settings_t;
 struct fluid_synth_t;
 struct fluid_audio_driver_t;
+struct fluid_player_t;
 using LogFunction = void (*)(int, const char*, void*);
 
 struct Synth {
@@ -46,7 +47,17 @@ struct Synth {
     fluid_audio_driver_t* (*newDriver)(fluid_settings_t*, fluid_synth_t*) = nullptr;
     void (*deleteDriver)(fluid_audio_driver_t*) = nullptr;
     LogFunction (*setLog)(int, LogFunction, void*) = nullptr;
+    int (*allNotesOff)(fluid_synth_t*, int) = nullptr;
+    // The file player (optional: single notes work without it).
+    fluid_player_t* (*newPlayer)(fluid_synth_t*) = nullptr;
+    void (*deletePlayer)(fluid_player_t*) = nullptr;
+    int (*playerAddMem)(fluid_player_t*, const void*, size_t) = nullptr;
+    int (*playerPlay)(fluid_player_t*) = nullptr;
+    int (*playerStop)(fluid_player_t*) = nullptr;
+    int (*playerSeek)(fluid_player_t*, int) = nullptr;
+    int (*playerSetLoop)(fluid_player_t*, int) = nullptr;
     bool ok = false;
+    bool files = false;
 };
 
 // Loaded once per library name and kept for the life of the process: the
@@ -81,6 +92,16 @@ const Synth* loadSynth(const char* library) {
     get(s.newDriver, "new_fluid_audio_driver");
     get(s.deleteDriver, "delete_fluid_audio_driver");
     get(s.setLog, "fluid_set_log_function");
+    get(s.allNotesOff, "fluid_synth_all_notes_off");
+    get(s.newPlayer, "new_fluid_player");
+    get(s.deletePlayer, "delete_fluid_player");
+    get(s.playerAddMem, "fluid_player_add_mem");
+    get(s.playerPlay, "fluid_player_play");
+    get(s.playerStop, "fluid_player_stop");
+    get(s.playerSeek, "fluid_player_seek");
+    get(s.playerSetLoop, "fluid_player_set_loop");
+    s.files = s.allNotesOff && s.newPlayer && s.deletePlayer && s.playerAddMem && s.playerPlay && s.playerStop &&
+              s.playerSeek && s.playerSetLoop;
     s.ok = s.newSettings && s.deleteSettings && s.setStr && s.setInt && s.setNum && s.newSynth && s.deleteSynth &&
            s.sfload && s.noteOn && s.noteOff && s.cc && s.programChange && s.pitchBend && s.channelPressure &&
            s.keyPressure && s.writeFloat && s.newDriver && s.deleteDriver && s.setLog;
@@ -113,6 +134,7 @@ struct SynthMidiOut::Impl {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_audio_driver_t* driver = nullptr;
+    fluid_player_t* player = nullptr;
     QString driverName;
     std::thread silent;
     std::atomic<bool> stop{false};
@@ -120,6 +142,7 @@ struct SynthMidiOut::Impl {
     ~Impl() {
         stop.store(true, std::memory_order_release);
         if (silent.joinable()) silent.join();
+        if (player) api->deletePlayer(player);
         if (driver) api->deleteDriver(driver);
         if (synth) api->deleteSynth(synth);
         if (settings) api->deleteSettings(settings);
@@ -225,6 +248,42 @@ void SynthMidiOut::close() { impl_.reset(); }
 bool SynthMidiOut::render(float* left, float* right, int frames) {
     if (!impl_ || impl_->driver || impl_->silent.joinable()) return false;
     return impl_->api->writeFloat(impl_->synth, frames, left, 0, 1, right, 0, 1) == 0;
+}
+
+bool SynthMidiOut::playFile(const QByteArray& smf, int fromTick, bool loop) {
+    stopFile();
+    if (!impl_ || !impl_->api->files) return false;
+    const Synth& f = *impl_->api;
+    fluid_player_t* p = f.newPlayer(impl_->synth);
+    if (!p) return false;
+    // The player keeps its own copy of the bytes.
+    if (f.playerAddMem(p, smf.constData(), size_t(smf.size())) != 0) {
+        f.deletePlayer(p);
+        return false;
+    }
+    f.playerSetLoop(p, loop ? -1 : 1);
+    if (f.playerPlay(p) != 0) {
+        f.deletePlayer(p);
+        return false;
+    }
+    // A position is taken only once the player plays (it knows its length then).
+    if (fromTick > 0) f.playerSeek(p, fromTick);
+    impl_->player = p;
+    return true;
+}
+
+void SynthMidiOut::stopFile() {
+    if (!impl_ || !impl_->player) return;
+    const Synth& f = *impl_->api;
+    f.playerStop(impl_->player);
+    f.deletePlayer(impl_->player);
+    impl_->player = nullptr;
+    f.allNotesOff(impl_->synth, -1);
+}
+
+bool SynthMidiOut::canPlayFiles() {
+    const Synth* api = loadSynth(options_.library);
+    return api && api->files;
 }
 
 QString SynthMidiOut::driver() const { return impl_ ? impl_->driverName : QString(); }

@@ -5,6 +5,7 @@
 // device it renders into nothing at real-time speed, so nothing waits or
 // fails on a headless machine.
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -63,6 +64,16 @@ public:
     void send(uint32_t message) override;
     void close() override;
     MidiOutError error() const override { return error_; }
+
+    // A standard MIDI file (read bounded by the caller) through the
+    // synthesizer's own file player, from a tick on, once or round and
+    // round; false when the output is closed or the library has no player.
+    // A file playing before is stopped.
+    bool playFile(const QByteArray& smf, int fromTick, bool loop);
+    // Ends the file and every note it left sounding.
+    void stopFile();
+    // Whether the library has the file player (loads it, opens nothing).
+    bool canPlayFiles();
 
     // Manual sink: the next frames of both channels; false when closed.
     bool render(float* left, float* right, int frames);

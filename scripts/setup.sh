@@ -14,7 +14,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-mult
           libgtest-dev libgmock-dev libbenchmark-dev tcl
           libcups2-dev poppler-utils dpkg-dev file desktop-file-utils libxml2-utils
           xvfb xdotool xclip trayer lintian openbox libxcb1-dev libxcb-xtest0 dbus-daemon libglib2.0-bin
-          libfluidsynth3 timgm6mb-soundfont gstreamer1.0-plugins-good sox pulseaudio pulseaudio-utils)
+          libfluidsynth3 timgm6mb-soundfont gstreamer1.0-plugins-good sox pulseaudio pulseaudio-utils sound-theme-freedesktop)
 
 # libFuzzer and the sanitizer runtimes for clang.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

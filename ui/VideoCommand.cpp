@@ -2,6 +2,7 @@
 // The device is called directly with the file name; no command text is
 // built from a path.
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
@@ -23,16 +24,37 @@ namespace brenko {
 
 namespace {
 
-// Where the video shows inside the view window: a dark area of the size
-// the device was put at.
+// Where the video shows inside the view window: the decoder's last
+// picture scaled to the area the device was put at, dark before the first
+// one and where nothing decodes. A widget of our own rather than a video
+// widget of the multimedia library, so that it paints under every
+// platform (a shot of an offscreen window shows the picture too) and the
+// runtime does not link that library.
 class VideoArea : public QWidget {
 public:
     using QWidget::QWidget;
+    void setFrame(const QImage& frame) {
+        frame_ = frame;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), Qt::black);
+        if (frame_.isNull()) p.fillRect(rect(), Qt::black);
+        else p.drawImage(rect(), frame_);
+    }
+
+private:
+    QImage frame_;
+};
+
+// The decoder's pictures reach the area as long as it exists (the view
+// window may be closed while the video plays).
+struct FrameTarget {
+    QPointer<VideoArea> area;
+    static void take(void* context, const QImage& frame) {
+        if (VideoArea* a = static_cast<FrameTarget*>(context)->area) a->setFrame(frame);
     }
 };
 
@@ -153,8 +175,10 @@ int cmdVideo(Runtime& rt, const QString& argIn) {
     auto* area = static_cast<VideoArea*>(static_cast<QWidget*>(d->view.get()));
     if (!area) {
         area = new VideoArea(win.client);
-        QPointer<VideoArea> guard(area);
-        d->view = std::shared_ptr<void>(static_cast<QWidget*>(area), [guard](void*) { delete guard.data(); });
+        auto target = std::make_shared<FrameTarget>();
+        target->area = area;
+        d->view = std::shared_ptr<void>(static_cast<QWidget*>(area), [target](void*) { delete target->area.data(); });
+        d->setFrameSink(&FrameTarget::take, target.get());
     }
     area->setGeometry(full ? win.client->rect() : d->window);
     area->show();

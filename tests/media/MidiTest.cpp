@@ -1,5 +1,6 @@
 // Single MIDI notes: the messages the class packs, what unattended runs show
 // of them, the instrument names file, and FluidSynth really sounding.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,10 +16,13 @@
 
 #include "core/ProgramEnd.h"
 #include "media/Midi.h"
+#include "media/Multimedia.h"
 #include "platform/MidiOut.h"
 #include "system/IniFile.h"
+#include "tests/media/MediaFixtures.h"
 #include "tests/support/Harness.h"
 #include "tests/support/SoundServer.h"
+#include "values/NumberText.h"
 
 namespace brenko::test {
 namespace {
@@ -317,6 +321,109 @@ TEST_F(MidiTest, WithoutAudioDeviceTheSynthPlaysIntoNothingAtRealTime) {
     const long after = frames.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(frames.load(), after);   // the thread ended with the output
+}
+
+// The synthesizer's file player sounds a file's note for as long as the
+// file holds it, then falls silent; a file stopped leaves no note sounding.
+TEST_F(MidiTest, FluidSynthPlaysAFile) {
+    if (!synthInstalled()) GTEST_SKIP() << "FluidSynth or its SoundFont is not installed";
+    SynthMidiOut out(synth(SynthOptions::Sink::Manual));
+    ASSERT_TRUE(out.canPlayFiles());
+    EXPECT_FALSE(out.playFile(midiNote(500), 0, false)) << "closed: nothing plays";
+    ASSERT_TRUE(out.open());
+    ASSERT_TRUE(out.playFile(midiNote(500), 0, false));
+    std::vector<float> left(4410), right(4410);
+    double during = 0;
+    for (int block = 0; block < 4; ++block) {   // 0.4 s
+        ASSERT_TRUE(out.render(left.data(), right.data(), 4410));
+        during = std::max({during, peakOf(left), peakOf(right)});
+    }
+    EXPECT_GT(during, 0.01);
+    for (int block = 0; block < 30; ++block) out.render(left.data(), right.data(), 4410);
+    EXPECT_LT(peakOf(left), 0.001);
+    // Stopped in the middle, nothing keeps sounding.
+    ASSERT_TRUE(out.playFile(midiNote(5000), 0, false));
+    for (int block = 0; block < 3; ++block) out.render(left.data(), right.data(), 4410);
+    out.stopFile();
+    for (int block = 0; block < 30; ++block) out.render(left.data(), right.data(), 4410);
+    EXPECT_LT(peakOf(left), 0.001);
+}
+
+TEST(MidiFile, TimingFromTheTempoMap) {
+    const QByteArray note = midiNote(1000);
+    auto withTempo = [&](uint32_t usPerQuarter) {
+        QByteArray b = note;
+        b[14 + 8 + 4] = char(usPerQuarter >> 16);
+        b[14 + 8 + 5] = char(usPerQuarter >> 8);
+        b[14 + 8 + 6] = char(usPerQuarter);
+        return b;
+    };
+    auto withDivision = [&](uint16_t d) {
+        QByteArray b = note;
+        b[12] = char(d >> 8);
+        b[13] = char(d);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int64_t lengthMs;   // -1: refused
+    };
+    const Case cases[] = {
+        {"one note of a second", note, 1000},
+        {"half the tempo", withTempo(1000000), 2000},
+        {"25 frames of 40 ticks a second", withDivision(uint16_t((256 - 25) << 8 | 40)), 192 * 1000 / 1000},
+        {"empty", QByteArray(), -1},
+        {"no header", QByteArray("MTrk") + note.mid(4), -1},
+        {"division 0", withDivision(0), -1},
+        {"track cut short", note.left(note.size() - 3), -1},
+        {"header only", note.left(14), -1},
+        {"running status with none before", [&] { QByteArray b = note; b[14 + 8 + 8] = 0x10; return b; }(), -1},
+    };
+    for (const Case& c : cases) {
+        const auto t = ParseMidiFile(c.bytes);
+        EXPECT_EQ(t ? t->lengthMs : -1, c.lengthMs) << c.what;
+    }
+    const auto t = ParseMidiFile(note);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->ticks, 192);
+    EXPECT_EQ(t->tickAt(500), 96);
+    EXPECT_EQ(t->tickAt(99999), 192);
+    EXPECT_EQ(t->tickAt(-5), 0);
+}
+
+// A MIDI file through the sound device: its length from the file, playing
+// on the clock, and a waited play that lasts it.
+TEST_F(MidiTest, AMidiFilePlaysThroughTheSoundDevice) {
+    if (!synthInstalled()) GTEST_SKIP() << "FluidSynth or its SoundFont is not installed";
+    {
+        auto rt = makeRuntime();
+        QFile f(rt->paths().driveC() + QStringLiteral("/lied.mid"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(midiNote(1500));
+        QFile bad(rt->paths().driveC() + QStringLiteral("/kaputt.mid"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(midiNote(1500).left(30));
+    }
+    QElapsedTimer t;
+    t.start();
+    ScriptResult r = run(QString::fromUtf8(".title T\n"
+                                           "sound C:\\lied.mid|F\n"
+                                           "set MULTIMEDIA=capability mysound can play\n"
+                                           "set S1=[SOUND.STATUS]§[SOUND.SPIELDAUER]§[MULTIMEDIA]\n"
+                                           "sound |U\n"
+                                           "set S2=[SOUND.STATUS]\n"
+                                           "sound C:\\lied.mid|FW\n"
+                                           "set S3=[SOUND.STATUS]§[SOUND.POSITION]\n"
+                                           "sound C:\\kaputt.mid|F\n"
+                                           "set S4=[SOUND.STATUS]\n"));
+    EXPECT_GE(t.elapsed(), 1450);
+    const QString len = NumberToText(1.5);
+    EXPECT_EQ(r.var(QStringLiteral("S1")), QString::fromUtf8("playing§") + len + QString::fromUtf8("§true"));
+    EXPECT_EQ(r.var(QStringLiteral("S2")), QStringLiteral("paused"));
+    EXPECT_EQ(r.var(QStringLiteral("S3")), QString::fromUtf8("stopped§") + len);
+    EXPECT_EQ(r.var(QStringLiteral("S4")), QString());   // a broken file: the device's error box, no device
+    EXPECT_EQ(r.messages(), QStringList{MediaErrorText(kMediaBadFile)});
 }
 
 // With a sound server the notes go to it: a PulseAudio daemon of the test's

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -139,13 +141,28 @@ TEST_F(SoundTest, AWaitedSoundTakesItsTimeAnAsynchronousOneDoesNot) {
 
 // With a sound server the tone is heard there: the real program, with its
 // sound module (the other tests play into nothing), plays a short wave
-// file directly and through the device into a PulseAudio daemon of the
-// test's own (skipped without pulseaudio and parec).
+// file directly and through the device, a compressed sound the module
+// decodes, a MIDI file the synthesizer plays and a beep of the sound
+// theme, into a PulseAudio daemon of the test's own (skipped without
+// pulseaudio and parec).
 TEST_F(SoundTest, ATonePlayedReachesTheSoundServer) {
     const QString module = QFileInfo(QStringLiteral(BRENKO_BIN)).dir().filePath(QStringLiteral("libbrenko_mediaplay.so"));
     if (!QFile::exists(module)) GTEST_SKIP() << "the sound module is not built";
     put(QStringLiteral("ton.wav"), waveTone(700));
-    for (const char* line : {"sound C:\\ton.wav|FW", "sound C:\\ton.wav|FWM"}) {
+    put(QStringLiteral("lied.mid"), midiNote(700));
+    // The line and the least peak heard (the synthesizer's piano is softer
+    // than the test tones).
+    QList<std::pair<QString, int>> lines{
+        {q("sound C:\\ton.wav|FW"), 1000}, {q("sound C:\\ton.wav|FWM"), 1000}, {q("sound C:\\lied.mid|FW"), 300}};
+    // A compressed sound where sox can make one.
+    if (QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), native(QStringLiteral("ton.ogg")),
+                                                  QStringLiteral("synth"), QStringLiteral("0.7"), QStringLiteral("sine"),
+                                                  QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")}) == 0)
+        lines.append({q("sound C:\\ton.ogg|FW"), 1000});
+    // A beep sounds the sound theme's file where the theme is installed.
+    if (QFile::exists(QStringLiteral("/usr/share/sounds/freedesktop/stereo/dialog-error.oga")))
+        lines.append({q("sound |B'H'"), 1000});
+    for (const auto& [line, least] : lines) {
         // A server and one recording for each play: a second recorder on
         // the same server is sometimes never served.
         TestSoundServer sound;
@@ -157,12 +174,36 @@ TEST_F(SoundTest, ATonePlayedReachesTheSoundServer) {
         env.insert(QStringLiteral("BRENKO_MEDIA_MODULE"), module);
         // The script lives on a moment: the server's latency is not the script's.
         const ProcessResult r =
-            runProcess({QStringLiteral("--batch"), build(q(".title T\n") + q(line) + q("\nwait P'1'\n"))}, env);
+            runProcess({QStringLiteral("--batch"), build(q(".title T\n") + line + q("\nwait P'1'\n"))}, env);
         qsizetype bytes = 0;
         const int peak = sound.stopRecording(&bytes);
-        EXPECT_EQ(r.status, 7) << line << r.err.toStdString();
-        EXPECT_GT(peak, 1000) << line << ": " << bytes << " bytes recorded; " << r.err.toStdString();
+        EXPECT_EQ(r.status, 7) << line.toStdString() << r.err.toStdString();
+        EXPECT_GT(peak, least) << line.toStdString() << ": " << bytes << " bytes recorded; " << r.err.toStdString();
     }
+}
+
+// A waited sound ends when its last samples have left the output, not
+// when its time is up on the clock: a script that ends right after it
+// still lets its end be heard. The sound is silent but for its last 150 ms.
+TEST_F(SoundTest, AWaitedSoundEndsAfterItsLastSamplesWerePlayed) {
+    const QString module = QFileInfo(QStringLiteral(BRENKO_BIN)).dir().filePath(QStringLiteral("libbrenko_mediaplay.so"));
+    if (!QFile::exists(module)) GTEST_SKIP() << "the sound module is not built";
+    QByteArray wave = waveTone(600);
+    std::fill(wave.begin() + 44, wave.begin() + 44 + 450 * 16, '\0');
+    put(QStringLiteral("ende.wav"), wave);
+    TestSoundServer sound;
+    QString why;
+    if (!sound.start(why)) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(sound.startRecording());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PULSE_SERVER"), sound.address());
+    env.insert(QStringLiteral("BRENKO_MEDIA_MODULE"), module);
+    const ProcessResult r = runProcess({QStringLiteral("--batch"), build(q(".title T\nsound C:\\ende.wav|FW\n"))}, env);
+    QThread::msleep(300);
+    qsizetype bytes = 0;
+    const int peak = sound.stopRecording(&bytes);
+    EXPECT_EQ(r.status, 7) << r.err.toStdString();
+    EXPECT_GT(peak, 1000) << bytes << " bytes recorded; " << r.err.toStdString();
 }
 
 TEST_F(SoundTest, MultimediaStringsReplyAndNameTheirErrors) {
