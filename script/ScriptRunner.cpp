@@ -142,9 +142,10 @@ int RunScriptCode(Runtime& rt, QChar language, const QString& code, const QStrin
     RuntimeHost host(rt, timeoutMs);
     const bool module = hasLineBreak(code);
     const QString proc = procedure.isEmpty() ? QStringLiteral("Main") : procedure;
-    // Without the procedure's "Sub" the module's outer statements run, and
-    // nothing else.
     const QString called = module && declaresProcedure(code, proc) ? proc : QString();
+    // A VBScript module without the procedure's "Sub" runs nothing at all; a
+    // JScript one has its outer statements run (they declare its functions).
+    if (vb && module && called.isEmpty()) return 0;
     ScriptOutcome outcome;
     if (vb) outcome = module ? script::RunVbModule(code, called, host) : script::RunVbStatement(code, host);
     else outcome = js->run(host, code, module ? called : QString(), module, timeoutMs, stopRequested);
