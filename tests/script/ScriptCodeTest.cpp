@@ -127,12 +127,14 @@ TEST_F(ScriptCodeTest, CodeFromFiles) {
     QByteArray huge = "// Sub Main(\nfunction Main() { Var('C', 'gross'); }\n";
     while (huge.size() < (1 << 20)) huge += "// " + QByteArray(100, 'x') + "\n";
     writeFile(QStringLiteral("huge.js"), huge);
+    writeFile(QStringLiteral("nul.js"), QByteArray("// Sub Main(\nfunction Main() { Var('D', 'a\0b'.length); }\n", 57));
     auto r = run(QStringLiteral(".title T\nextern |lf.js||J\nextern Start|\"crlf.js\"||J\nextern |huge.js||J\n"
-                                "extern |fehlt.js||J\nextern |/dev/zero||J\nmsg weiter\n"),
+                                "extern |nul.js||J\nextern |fehlt.js||J\nextern |/dev/zero||J\nmsg weiter\n"),
                  QStringLiteral("1,1"));
     EXPECT_EQ(r.var(QStringLiteral("A")), QStringLiteral("lf"));
     EXPECT_EQ(r.var(QStringLiteral("B")), QStringLiteral("crlf"));
     EXPECT_EQ(r.var(QStringLiteral("C")), QStringLiteral("gross"));
+    EXPECT_EQ(r.var(QStringLiteral("D")), QStringLiteral("3"));   // a NUL byte is a character of the text
     const QStringList m = r.messages();
     ASSERT_EQ(m.size(), 3);
     EXPECT_TRUE(m[0].startsWith(u"Skriptdatei '") && m[0].endsWith(u"fehlt.js' nicht gefunden!"));
