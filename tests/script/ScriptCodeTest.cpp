@@ -39,7 +39,8 @@ TEST_F(ScriptCodeTest, JScriptCases) {
         const char* answers;
         QStringList messages;
     } cases[] = {
-        {"one statement", "", "Var(\"A\", 6*7); Var(\"B\", Var(\"A\") + \"!\")", "J", "", "", {"fertig"}},
+        {"one statement", "", "Var(\"A\", 6*7); Var(\"B\", Var(\"A\") + \"!\"); Var(\"E\", 2.5); Var(\"F\", 1 < 2)", "J",
+         "", "", {"fertig"}},
         {"reading and writing through Brenko", "set X=abc\n", "Brenko.Var('Y', Brenko.Var('x').toUpperCase())", "J", "",
          "", {"fertig"}},
         {"a module runs Main when it names Sub Main(",
@@ -74,6 +75,9 @@ TEST_F(ScriptCodeTest, JScriptCases) {
         if (name == u"one statement") {
             EXPECT_EQ(r.var(QStringLiteral("A")), QStringLiteral("42"));
             EXPECT_EQ(r.var(QStringLiteral("B")), QStringLiteral("42!"));
+            // Numbers as the runtime writes them (the tests run in German), truth as -1.
+            EXPECT_EQ(r.var(QStringLiteral("E")), QStringLiteral("2,5"));
+            EXPECT_EQ(r.var(QStringLiteral("F")), QStringLiteral("-1"));
         } else if (name == u"reading and writing through Brenko") {
             EXPECT_EQ(r.var(QStringLiteral("Y")), QStringLiteral("ABC"));
         } else if (name.startsWith(u"a module") || name.startsWith(u"the procedure")) {
@@ -162,6 +166,14 @@ TEST_F(ScriptCodeTest, AMissingModuleIsOneClearMessage) {
     EXPECT_TRUE(lines[0].contains(u"Die gewünscht Skriptsprache steht nicht zur Verfügung!") &&
                 lines[0].contains(u"libqt6qml6") && lines[0].contains(u"\"title\":\"Fehler\""));
     EXPECT_TRUE(lines[1].contains(u"\"text\":\"weiter \""));
+}
+
+TEST_F(ScriptCodeTest, TheProgramsEndInterruptsARunningEngine) {
+    // The label that Aufruf runs ends the program: the loop after it stops.
+    auto r = run(QStringLiteral(".title T\nextern ||Aufruf('Ende'); while (true) {}|J\nmsg nie\n"
+                                "label Ende\nexit C\n"));
+    EXPECT_TRUE(r.messages().isEmpty());
+    EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(ScriptCodeTest, TerminationInterruptsARunningEngine) {
