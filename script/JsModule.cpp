@@ -8,8 +8,6 @@ namespace brenko::script {
 
 namespace {
 
-bool g_loaded = false;
-
 QStringList candidates() {
     if (qEnvironmentVariableIsSet("BRENKO_JSCRIPT_MODULE")) {
         const QString file = qEnvironmentVariable("BRENKO_JSCRIPT_MODULE");
@@ -32,7 +30,6 @@ struct Loaded {
 
 const JsModuleApi* JsModule(QString* error) {
     static const Loaded loaded = [] {
-        g_loaded = true;
         Loaded l;
         QString why;
         for (const QString& file : candidates()) {
@@ -60,7 +57,5 @@ const JsModuleApi* JsModule(QString* error) {
     if (error) *error = loaded.error;
     return loaded.api;
 }
-
-bool JsModuleLoaded() { return g_loaded; }
 
 }  // namespace brenko::script

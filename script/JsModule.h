@@ -26,7 +26,5 @@ inline constexpr int kJsModuleVersion = 1;
 // The module's table, loaded on the first call; null when it cannot be
 // loaded (why in error, German, naming the Debian package to install).
 const JsModuleApi* JsModule(QString* error = nullptr);
-// Whether the module has been loaded.
-bool JsModuleLoaded();
 
 }  // namespace brenko::script
