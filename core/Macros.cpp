@@ -45,8 +45,9 @@ float formatVersion(QString t) {
     return float(std::clamp(Val(t), -1e30, 1e30));
 }
 
-// The next line of the bytes: it ends at CR LF, CR or LF.
-QString nextLine(const QByteArray& bytes, qsizetype& pos) {
+// The next line of the bytes: it ends at CR LF, CR or LF. False for a line
+// longer than a script file may hold.
+bool nextLine(const QByteArray& bytes, qsizetype& pos, QString& out) {
     const char* data = bytes.constData();
     const qsizetype end = bytes.size();
     const void* cr = std::memchr(data + pos, '\r', size_t(end - pos));
@@ -54,23 +55,32 @@ QString nextLine(const QByteArray& bytes, qsizetype& pos) {
     qsizetype stop = end;
     if (cr) stop = static_cast<const char*>(cr) - data;
     if (lf) stop = std::min<qsizetype>(stop, static_cast<const char*>(lf) - data);
-    QString out = fromAnsi(data + pos, stop - pos);
+    if (stop - pos > kMaxLineBytes) return false;
+    out = fromAnsi(data + pos, stop - pos);
     pos = stop;
     if (pos < end && data[pos] == '\r') ++pos;
     if (pos < end && data[pos] == '\n') ++pos;
-    return out;
+    return true;
 }
 
-// Takes the lines of one file into the table; false (and the table as it
-// was) when the file's password differs.
-bool readMacroLines(MacroTable& m, const QByteArray& bytes, const QString& password) {
+enum class Read { Ok, WrongPassword, LineTooLong };
+
+// Takes the lines of one file into the table; on failure the table is as
+// it was: nothing of the file stays, not even a block without its end marker.
+Read readMacroLines(MacroTable& m, const QByteArray& bytes, const QString& password) {
     const size_t before = m.lines.size();
     std::vector<std::pair<QString, int>> added;   // index entries this file adds
+    auto rollBack = [&](Read why) {
+        for (const auto& [name, entry] : added) m.first.erase(name);
+        m.lines.resize(before);
+        return why;
+    };
     float version = 0;
     qsizetype pos = 0;
+    QString line;
     // Room is kept for the return line and the end marker.
     while (pos < bytes.size() && int(m.lines.size()) - 1 < kMaxMacroEntries - 2) {
-        QString line = nextLine(bytes, pos);
+        if (!nextLine(bytes, pos, line)) return rollBack(Read::LineTooLong);
         if (line.isEmpty()) break;
         ScrambleText(line, ScrambleDir::Unscramble, ScrambleVariant::A, version > 1.2f ? upper(password) : QString(),
                      false);
@@ -80,11 +90,7 @@ bool readMacroLines(MacroTable& m, const QByteArray& bytes, const QString& passw
             if (c == QChar(kDegree)) {
                 version = formatVersion(line.mid(1));
             } else if ((c == u'#' || c == QChar(kSection)) && line.mid(1).trimmed() != password) {
-                // A wrong password: nothing of this file stays, not even a
-                // block without its end marker.
-                for (const auto& [name, entry] : added) m.first.erase(name);
-                m.lines.resize(before);
-                return false;
+                return rollBack(Read::WrongPassword);
             }
             continue;
         }
@@ -102,7 +108,7 @@ bool readMacroLines(MacroTable& m, const QByteArray& bytes, const QString& passw
     }
     if (m.lines.size() == before || m.lines.back().id != CommandId::Return) m.lines.push_back(lineOf(+CommandId::Return));
     m.lines.push_back(lineOf(kMacroEndMarker));
-    return true;
+    return Read::Ok;
 }
 
 // Takes "a|b|c|rest" apart at the first "|" of what is left each time.
@@ -219,8 +225,14 @@ void LoadMacroFile(Runtime& rt, const QString& path, const QString& password) {
         m.lines.emplace_back();                              // entry 0, not used
         m.lines.push_back(lineOf(+CommandId::Exit, QStringLiteral("C")));
     }
-    if (readMacroLines(m, in.bytes, password)) m.loaded.insert(key);
-    else if (fresh) m.clear();
+    const Read read = readMacroLines(m, in.bytes, password);
+    if (read == Read::Ok) {
+        m.loaded.insert(key);
+        return;
+    }
+    if (fresh) m.clear();
+    if (read == Read::LineTooLong)
+        message(rt, QStringLiteral("Ungültige Skriptdatei!") + kCrLf + resolved, QStringLiteral("Fehler beim Laden des Makro!"));
 }
 
 int FindMacroLabel(const Runtime& rt, const QString& name) {

@@ -159,6 +159,13 @@ TEST_F(MacroTest, BadMacroFiles) {
     auto big = run(QStringLiteral(".title T\nextern Spaet|viele.vkt||\n"), QStringLiteral("5"));
     EXPECT_EQ(big.messages(), QStringList{"Externe Funktion 'Spaet' nicht gefunden!\r\n"});
     EXPECT_EQ(big.rt->run.macros.count(), kMaxMacroEntries);
+    // A line longer than a script file may hold refuses the whole file.
+    writeFile(QStringLiteral("langzeile.vkt"), "^L\n19\tA\n3\tvorher\n3\t" + QByteArray(5 << 20, 'x') + "\n");
+    auto longLine = run(QStringLiteral(".title T\nextern A|langzeile.vkt||\n"), QStringLiteral("1,5"));
+    ASSERT_EQ(longLine.dialogs.size(), 2);
+    EXPECT_TRUE(longLine.messages()[0].startsWith(u"Ungültige Skriptdatei!\r\n"));
+    EXPECT_TRUE(longLine.dialogs[0].contains(u"\"title\":\"Fehler beim Laden des Makro!\""));
+    EXPECT_EQ(longLine.rt->run.macros.count(), 0);
     // A folder or a device is refused with the error's description.
     QDir(dir_.path()).mkdir(QStringLiteral("ordner"));
     for (const char* file : {"ordner", "/dev/zero"}) {
