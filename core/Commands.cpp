@@ -24,6 +24,7 @@ void registerValueCommands(CommandTable& table);
 void registerTextCommands(CommandTable& table);
 void registerMessageCommands(CommandTable& table);
 void registerWaitCommands(CommandTable& table);
+void registerMacroCommands(CommandTable& table);
 
 void registerKernelCommands(CommandTable& table) {
     registerCoreCommands(table);
@@ -34,6 +35,7 @@ void registerKernelCommands(CommandTable& table) {
     registerTextCommands(table);
     registerMessageCommands(table);
     registerWaitCommands(table);
+    registerMacroCommands(table);
 }
 
 }  // namespace brenko

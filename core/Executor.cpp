@@ -67,6 +67,7 @@ void RunReset(Runtime& rt) {
     rt.errorSettings = ErrorSettings();
     rt.run.rawSubstitution = false;
     rt.run.fileEnd = 0;
+    rt.run.macros.clear();
     rt.events.guard.clear();
     rt.header.errorLabel = QStringLiteral("Laufzeitfehler");
     ServiceForm(rt);

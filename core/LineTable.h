@@ -42,16 +42,16 @@ public:
     void clear() {
         lines_.clear();
         count_ = 0;
-        ++version_;
+        bump();
     }
     // Room for index i (the loader stores, then sets the count at the end).
     ScriptLine& slot(int index) {
-        ++version_;
+        bump();
         if (size_t(index) >= lines_.size()) lines_.resize(size_t(index) + 1);
         return lines_[size_t(index)];
     }
     void setCount(int n) {
-        ++version_;
+        bump();
         count_ = LineNo(n);
         lines_.resize(size_t(n));
     }
@@ -62,18 +62,29 @@ public:
         lines_.resize(size_t(count_));
         lines_.push_back(line);
         ++count_;
-        ++version_;
+        bump();
         return true;
     }
     // Drops lines from index n on (macros remove what they appended).
     void truncate(int n) {
         if (n >= 0 && n < count_) setCount(n);
     }
+    // Drops the lines from index n on and gives the table back the version
+    // it had when it held exactly the lines before n (a macro's copy taken
+    // out again), so that what was built for that version (the label index,
+    // line plans) stays valid. Versions are never given out twice.
+    void restore(int n, uint64_t version) {
+        truncate(n);
+        version_ = version;
+    }
 
 private:
+    void bump() { version_ = ++issued_; }
+
     std::vector<ScriptLine> lines_;
     LineNo count_ = 0;
     uint64_t version_ = 0;
+    uint64_t issued_ = 0;   // the highest version given out
 };
 
 }  // namespace brenko

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/LineTable.h"
+#include "core/Macros.h"
 
 namespace brenko {
 
@@ -54,6 +55,8 @@ struct RunState {
     bool reportingSuppressed = false;
     // End-of-file state of the last text file read (command 47): 0 or -1.
     int16_t fileEnd = 0;
+    // The routines of the external-function files loaded in this run.
+    MacroTable macros;
 };
 
 }  // namespace brenko

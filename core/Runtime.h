@@ -171,6 +171,13 @@ struct Runtime final : EvalHost {
     QString noHook;                       // option /M (non-empty = set)
     bool noMessageHook = false;           // "/++" anywhere on the command line
 
+    // Command 53's script languages, installed by the script layer: runs
+    // the code in the language of the kind letter ('V', 'J'), a procedure
+    // or one statement, with a time-out in ms (-1: none); returns the line
+    // of a reported error, 0 when none.
+    std::function<int(Runtime&, QChar kind, const QString& code, const QString& procedure, int timeoutMs)>
+        scriptCode;
+
     // Plugin commands (ids 57 and above); empty until plugins exist.
     std::function<void(Runtime&, int id, const QString& arg)> pluginCommand;
 

@@ -156,6 +156,15 @@ bool windowFound(Runtime& rt, const QString& pattern) {
 }
 
 void endlessWait(Runtime& rt) {
+    if (rt.run.macros.running > 0) {
+        // The macro's lines go when it returns: nothing may continue there
+        // later, so the wait ends the macro.
+        DefaultPointer pointer(rt.windowSystem());
+        rt.dialogs().message(MessageRequest{QStringLiteral("Endlos warten in externer Funktion ungültig!"),
+                                            QStringLiteral("Fehler!"), Icon::Warning, Buttons::Ok});
+        if (rt.frame) rt.frame->leave = true;
+        return;
+    }
     if (rt.run.inHandler) {
         DefaultPointer pointer(rt.windowSystem());
         rt.dialogs().message(MessageRequest{QStringLiteral("Endlos warten in Unterprogramm ungültig (\"Zurück\" verwenden!)!"),
@@ -250,7 +259,9 @@ int cmdWait(Runtime& rt, const QString& arg) {
     seconds = std::min(seconds, kMaxPeriodSeconds);
     const int periodMs = int(std::lround(seconds * 1000));
 
-    if (OptionLetters(arg).contains(u'B')) {
+    // Inside a macro the wait blocks in place: a continuation from the
+    // message loop would find the macro's lines gone.
+    if (OptionLetters(arg).contains(u'B') || run.macros.running > 0) {
         blockingWait(rt, condition, pause, periodMs);
         return 0;
     }

@@ -37,6 +37,10 @@ public:
     // ends or SIGTERM came. Engines ask it often enough that an endless
     // loop ends within a few milliseconds.
     virtual bool interrupted() = 0;
+    // A number as the runtime writes it into a variable (the locale's
+    // decimal separator, at most 15 significant digits).
+    virtual QString numberText(double value) { return QString::number(value, 'g', 15); }
+
     // The text of the interruption as the error's description
     // ("Zeitüberschreitung nach N ms" for a time-out).
     virtual QString interruptionText() = 0;

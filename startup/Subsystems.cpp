@@ -5,6 +5,7 @@
 #include "platform/gui/QtDesktop.h"
 #include "platform/gui/QtFontRegistry.h"
 #include "platform/gui/QtWindowSystem.h"
+#include "script/ScriptRunner.h"
 #include "startup/Startup.h"
 #include "system/System.h"
 #include "system/SystemNames.h"
@@ -21,6 +22,7 @@ void InstallSubsystems(Runtime& rt) {
     InstallSystem(rt);
     InstallMedia(rt);
     InstallUi(rt);
+    InstallScript(rt);
     InstallSystemNames(rt);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         rt.services.windowSystem = makeQtWindowSystem(rt.services.keys);

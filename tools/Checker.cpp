@@ -10,6 +10,7 @@
 #include "core/Executor.h"
 #include "core/Flow.h"
 #include "core/Labels.h"
+#include "core/Macros.h"
 #include "core/Runtime.h"
 #include "platform/Text.h"
 #include "startup/Loader.h"
@@ -93,14 +94,15 @@ bool endsProgram(const QString& arg) {
 
 class Checker {
 public:
-    Checker(const Runtime& rt, const LoadTrace& trace, const Source& src, CheckReport& report)
-        : rt_(rt), trace_(trace), src_(src), report_(report) {}
+    Checker(const Runtime& rt, const LoadTrace& trace, const Source& src, CheckReport& report, bool macro)
+        : rt_(rt), trace_(trace), src_(src), report_(report), macro_(macro) {}
 
     void run() {
         commandIds();
         labels();
         nesting();
-        returnsReachedByRunningOn();
+        if (macro_) macroShape();
+        else returnsReachedByRunningOn();
         if (trace_.firstUnread > 0)
             add(trace_.firstUnread, true,
                 QStringLiteral("the runtime reads at most %1 script lines: this line and those after it are never read")
@@ -140,6 +142,12 @@ private:
             QString label = j.label;
             label.replace(QChar(kPilcrow), QStringLiteral("\r\n"));   // as the executor hands it over
             if (FindLabel(rt_, label) != kNoLine) continue;
+            if (macro_) {
+                at(i, false, QStringLiteral("%1 \"%2\" that this file does not hold: it must be a label of the calling script")
+                                 .arg(l.id == CommandId::Jump ? QStringLiteral("jump to a label") : QStringLiteral("call of a label"),
+                                      j.label));
+                continue;
+            }
             at(i, true, (l.id == CommandId::Jump ? QStringLiteral("jump to a missing label \"%1\"")
                                    : QStringLiteral("call of a missing label \"%1\""))
                             .arg(j.label));
@@ -211,10 +219,36 @@ private:
         }
     }
 
+    // Only routines run: what stands before the first label never does. The
+    // macro table takes at most kMaxMacroEntries entries, a guard line and
+    // the file's return line and end marker among them; ids of 1 and below
+    // are not taken.
+    void macroShape() {
+        int kept = 1;
+        bool labelSeen = false, warned = false;
+        for (int i = 0; i < rt_.lines.count(); ++i) {
+            const ScriptLine& l = rt_.lines.at(i);
+            if (l.disabled() || l.id <= +CommandId::Nothing) continue;
+            if (++kept > kMaxMacroEntries - 2) {
+                at(i, true, QStringLiteral("a macro file is loaded up to %1 entries: this line and those after it are "
+                                           "not loaded")
+                                .arg(kMaxMacroEntries));
+                return;
+            }
+            if (l.id == CommandId::Label) labelSeen = true;
+            else if (!labelSeen && !warned) {
+                at(i, false, QStringLiteral("before the first label: a macro file's lines run only from its labels"));
+                warned = true;
+            }
+        }
+        if (!labelSeen) add(1, false, QStringLiteral("no label: nothing in this macro file can be called"));
+    }
+
     const Runtime& rt_;
     const LoadTrace& trace_;
     const Source& src_;
     CheckReport& report_;
+    bool macro_;
 };
 
 // The loader refused the script: say where and why.
@@ -249,7 +283,7 @@ void refused(const RecordingDialogs& dialogs, const LoadTrace& trace, const Sour
     report.findings.push_back({src.shown(line), true, QStringLiteral("%1: the runtime refuses the file (\"%2\")").arg(what, why)});
 }
 
-void checkScript(const Source& src, const QString& prefix, CheckReport& report) {
+void checkScript(const Source& src, const QString& prefix, CheckReport& report, bool macro) {
     Runtime rt;
     rt.services.paths = PathLayer(prefix);
     auto dialogs = std::make_unique<RecordingDialogs>();
@@ -268,7 +302,7 @@ void checkScript(const Source& src, const QString& prefix, CheckReport& report) 
         return;
     }
     ScanLabels(rt);
-    Checker(rt, trace, src, report).run();
+    Checker(rt, trace, src, report, macro).run();
 }
 
 bool looksLikeListing(const QString& path, const QByteArray& head) {
@@ -282,7 +316,7 @@ bool CheckReport::hasErrors() const {
     return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.error; });
 }
 
-CheckReport CheckFile(const QString& nativePath, const QString& prefix) {
+CheckReport CheckFile(const QString& nativePath, const QString& prefix, bool macroFile) {
     CheckReport report;
     const QFileInfo info(nativePath);
     if (!info.exists()) {
@@ -316,7 +350,7 @@ CheckReport CheckFile(const QString& nativePath, const QString& prefix) {
         }
         src.offset = trailer.offset;
         src.end = trailer.scriptEnd();
-        checkScript(src, prefix, report);
+        checkScript(src, prefix, report, macroFile);
     } else if (looksLikeListing(nativePath, head)) {
         const QByteArray bytes = file.readAll();
         QStringDecoder utf8(QStringDecoder::Utf8);
@@ -341,10 +375,10 @@ CheckReport CheckFile(const QString& nativePath, const QString& prefix) {
             out.close();
             src.nativePath = out.fileName();
             src.listingLines = std::move(built.sourceLines);
-            checkScript(src, prefix, report);
+            checkScript(src, prefix, report, macroFile);
         }
     } else {
-        checkScript(src, prefix, report);
+        checkScript(src, prefix, report, macroFile);
     }
     std::stable_sort(report.findings.begin(), report.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });

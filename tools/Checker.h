@@ -34,6 +34,11 @@ struct CheckReport {
 // lines counted from the script's start) or a listing (a name ending in .lst,
 // or a text that begins with ";" or "."). prefix is a scratch directory that
 // the loader may use as its drive C:.
-CheckReport CheckFile(const QString& nativePath, const QString& prefix);
+//
+// A macro file (an external-function file, macroFile) only ever runs from
+// its labels, as routines of a calling script: jumps to labels it does not
+// hold are warnings (the caller may hold them), lines before its first
+// label are never run, and the macro table's entry limit counts.
+CheckReport CheckFile(const QString& nativePath, const QString& prefix, bool macroFile = false);
 
 }  // namespace brenko

@@ -21,7 +21,7 @@ const char* kUsage =
     "       brenkoc dump SCRIPT|PROGRAM [-o LISTING] [--resources DIR]\n"
     "       brenkoc append RUNTIME SCRIPT -o PROGRAM\n"
     "       brenkoc extract PROGRAM -o SCRIPT\n"
-    "       brenkoc check FILE...\n"
+    "       brenkoc check [--macro] FILE...\n"
     "       brenkoc --help | --version\n";
 
 int usage() {
@@ -58,7 +58,7 @@ bool appendedScript(const QString& path, const QByteArray& program, QByteArray& 
 }
 
 // FILE:LINE: error|warning: TEXT per finding. 0 clean, 1 errors, 2 unreadable.
-int check(const QStringList& files) {
+int check(const QStringList& files, bool macro) {
     QTemporaryDir scratch;   // the loader's drive C:; nothing is extracted
     if (!scratch.isValid()) {
         std::fprintf(stderr, "brenkoc: cannot create a temporary directory\n");
@@ -66,7 +66,7 @@ int check(const QStringList& files) {
     }
     int status = 0;
     for (const QString& file : files) {
-        const CheckReport r = CheckFile(file, scratch.path());
+        const CheckReport r = CheckFile(file, scratch.path(), macro);
         if (!r.unreadable.isEmpty()) {
             std::fprintf(stderr, "%s: error: %s\n", qPrintable(file), qPrintable(r.unreadable));
             status = 2;
@@ -159,8 +159,10 @@ int main(int argc, char** argv) {
         return writeFile(output, script) ? 0 : 1;
     }
     if (verb == u"check") {
+        // --macro: the files are external-function files (macro files).
+        const bool macro = positional.removeAll(QStringLiteral("--macro")) > 0;
         if (positional.isEmpty() || !output.isEmpty()) return usage();
-        return check(positional);
+        return check(positional, macro);
     }
     return usage();
 }

@@ -44,6 +44,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 # Exactly these files, nothing of the build (tests, libraries, headers).
 expected="./usr/bin/brenko
 ./usr/bin/brenkoc
+./usr/lib/brenko/libbrenko_jscript.so
 ./usr/lib/brenko/libbrenko_mediaplay.so
 ./usr/share/applications/brenko.desktop
 ./usr/share/doc/brenko/changelog.gz

@@ -101,6 +101,31 @@ TEST_F(BrenkocTest, CheckLeavesSoundScriptsAlone) {
                                      "plugin provides it"});
 }
 
+// A macro file runs only from its labels, as routines of a calling script.
+TEST_F(BrenkocTest, CheckOfMacroFiles) {
+    writeText(QStringLiteral("makro.lst"), QStringLiteral(".title M\nset A=1\nlabel Eins\ncall Skript\nreturn\n"
+                                                          "label Zwei\nloop |Z'I'S'1'E'3'\nreturn\n"));
+    ProcessResult r = brenkoc({"check", "--macro", "makro.lst"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lines(), (QStringList{
+                             "makro.lst:2: warning: before the first label: a macro file's lines run only from its labels",
+                             "makro.lst:4: warning: call of a label \"Skript\" that this file does not hold: it must be a "
+                             "label of the calling script",
+                             "makro.lst:7: error: loop is not closed"}));
+    // As a script the same file has a missing label and a return reached
+    // from the first line.
+    ProcessResult asScript = brenkoc({"check", "makro.lst"});
+    EXPECT_EQ(asScript.lines().size(), 3);
+    EXPECT_TRUE(asScript.lines()[0].startsWith(u"makro.lst:4: error: call of a missing label"));
+    // Past the macro table's entries.
+    QString many = QStringLiteral(".title M\nlabel Viele\n");
+    for (int i = 0; i < 32000; ++i) many += QStringLiteral("set A=%1\n").arg(i);
+    writeText(QStringLiteral("viele.lst"), many);
+    ProcessResult full = brenkoc({"check", "--macro", "viele.lst"});
+    EXPECT_EQ(full.lines(), QStringList{"viele.lst:31999: error: a macro file is loaded up to 32000 entries: this line "
+                                        "and those after it are not loaded"});
+}
+
 TEST_F(BrenkocTest, CheckSaysWhatItCannotRead) {
     QByteArray garbage;
     uint32_t x = 12345;
