@@ -72,7 +72,7 @@ struct Array {
 };
 
 // Most items an array may hold: beyond it an array is error 7.
-inline constexpr int64_t kMaxArrayItems = 8 * 1024 * 1024;
+inline constexpr int64_t kMaxArrayItems = 4 * 1024 * 1024;
 std::shared_ptr<Array> MakeArray(const std::vector<int>& upper);
 // The item at the indices; error 9 outside the bounds.
 Value& ArrayItem(Array& a, const Value* indices, int count);
