@@ -1,5 +1,7 @@
 #include "script/VbInterp.h"
 
+#include <time.h>
+
 #include <new>
 
 #include "platform/StackRoom.h"
@@ -33,6 +35,15 @@ std::optional<ScriptFailure> Interp::run(const QString& procedure) {
         return failure(ErrorText(7));
     }
     return std::nullopt;
+}
+
+void Interp::poll() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t ns = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if ((ticks_ & 1023u) != 0 && ns - lastPollNs_ < 1000000) return;
+    lastPollNs_ = ns;
+    if (host.interrupted()) throw Fatal{host.interruptionText()};
 }
 
 Interp::Flow Interp::block(const Block& b) {

@@ -54,15 +54,19 @@ private:
     Value callProc(const Proc& p, const std::vector<ExprPtr>& args, bool byValue);
     Value callBuiltin(const Expr& e);
     Value member(const Expr& e, const Value* assigned);
+    // Every loop turn and call: the host is asked at least every 1,024
+    // steps, and at most every millisecond when single steps are slow.
     void tick() {
-        if ((++ticks_ & 1023u) == 0 && host.interrupted()) throw Fatal{host.interruptionText()};
+        if ((++ticks_ & 15u) == 0) poll();
     }
+    void poll();
 
     const Program& prog_;
     std::vector<Value> globals_;
     Frame* frame_ = nullptr;
     int depth_ = 0;
     unsigned ticks_ = 0;
+    int64_t lastPollNs_ = 0;
     const Stmt* current_ = nullptr;
 };
 

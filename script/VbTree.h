@@ -44,8 +44,32 @@ struct Expr {
     Proc* proc = nullptr;
     std::unique_ptr<Expr> a, b;
     std::vector<std::unique_ptr<Expr>> args;
+
+    Expr() = default;
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
+    ~Expr();
 };
 using ExprPtr = std::unique_ptr<Expr>;
+
+// A chain of 100,000 operators is freed in a loop, not in 100,000 nested
+// destructors.
+inline Expr::~Expr() {
+    if (!a && !b && args.empty()) return;
+    std::vector<ExprPtr> pending;
+    auto adopt = [&pending](Expr& e) {
+        if (e.a) pending.push_back(std::move(e.a));
+        if (e.b) pending.push_back(std::move(e.b));
+        for (auto& x : e.args) pending.push_back(std::move(x));
+        e.args.clear();
+    };
+    adopt(*this);
+    while (!pending.empty()) {
+        ExprPtr e = std::move(pending.back());
+        pending.pop_back();
+        adopt(*e);
+    }
+}
 
 enum class Sk : uint8_t {
     Assign,       // target = value

@@ -350,7 +350,9 @@ int Compare(const Value& a, const Value& b, bool literalA, bool literalB, bool t
         // A number beside a text: with a literal on either side both are
         // numbers; two variables put every number below every text.
         double x = 0;
-        if ((!literalA && !literalB) || !TextToNumber(sa ? a.s : b.s, x)) return sa ? 1 : -1;
+        const QString& t = sa ? a.s : b.s;
+        const bool read = other.type == Type::Date ? TextToDate(t, x) || TextToNumber(t, x) : TextToNumber(t, x);
+        if ((!literalA && !literalB) || !read) return sa ? 1 : -1;
         const double y = ToDouble(other);
         return sa ? sign(x - y) : sign(y - x);
     }

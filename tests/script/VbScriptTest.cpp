@@ -2,6 +2,7 @@
 // programs with the result they must leave in Var("R"), failures with
 // their line, column and message, and the bounds on depth and time.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <functional>
 
@@ -16,6 +17,21 @@ using script::RunVbModule;
 using script::RunVbStatement;
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Runs f on a thread of its own with a stack of that many bytes.
+void runOnSmallStack(size_t bytes, const std::function<void()>& f) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    auto body = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&f)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
 
 QString failureText(const script::ScriptOutcome& o) {
     if (!o.failure) return QStringLiteral("ok");
@@ -173,6 +189,11 @@ TEST_F(VbScriptTest, ArraysAndDeclarations) {
         {"Const Pi2 = 6.28, Name = \"n\": R = Pi2 & Name", "6,28n"},
         {"Const Neg = -5: Const Both = \"a\" & \"b\": R = Neg & Both", "-5ab"},
         {"Dim a, b, c: a = 1: b = 2: c = a + b: R = c", "3"},
+        // For Each walks the items in storage order: the first index fastest.
+        {"Dim m(1, 1): m(0, 0) = 1: m(1, 0) = 2: m(0, 1) = 3: m(1, 1) = 4: For Each v In m: s = s & v: Next: R = s", "1234"},
+        {"ReDim m(1, 1): ReDim Preserve m(2, 1)", "Fehler 1:16 Index außerhalb des gültigen Bereichs"},
+        {"Set o = Nothing: R = (o Is Nothing) & IsObject(o) & (Brenko Is Nothing)", "WahrWahrFalsch"},
+        {"d = #2026-12-14#: R = (d = \"14.12.2026\") & (d < \"15.12.2026\")", "WahrWahr"},
     });
 }
 
@@ -445,6 +466,13 @@ TEST_F(VbScriptTest, DeepNestingFailsInsteadOfOverflowingTheStack) {
     EXPECT_TRUE(failure(q("x = ") + QString(10000, u'-') + q("1")).endsWith(q("Zu viele verschachtelte Ausdrücke oder Blöcke")));
     EXPECT_TRUE(failure(q("x = ") + QString(10000, u' ').replace(q(" "), q("Not ")) + q("1"))
                     .endsWith(q("Zu viele verschachtelte Ausdrücke oder Blöcke")));
+
+    // Deep in nested handlers the stack may be short: the bound is the room
+    // left, not only the count.
+    runOnSmallStack(256 * 1024, [&] {
+        EXPECT_TRUE(failure(recursion + q("x = T(10000)")).endsWith(q("Zu viele verschachtelte Aufrufe")));
+        EXPECT_TRUE(failure(parens).endsWith(q("Zu viele verschachtelte Ausdrücke oder Blöcke")));
+    });
 
     // A long flat chain is no nesting: it runs.
     QString chain = q("Var(\"C\") = 0");

@@ -1,10 +1,9 @@
 // libFuzzer target: any text as a VBScript module and as one statement,
 // run over a host whose interruption comes after a bounded number of polls,
 // so that endless loops and deep recursion end like any other input.
-#include <QCoreApplication>
+#include <QString>
 
 #include "script/VbScript.h"
-#include "tools/fuzz/FuzzSupport.h"
 
 using namespace brenko;
 
@@ -33,7 +32,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString code = fuzz::TextOf(data, size);
+    const QString code = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     {
         StepLimitedHost host;
         script::RunVbModule(code, QStringLiteral("Main"), host);
