@@ -118,8 +118,8 @@ Value fReplace(Interp&, Args a, int n) {
     out += QStringView(from).mid(at);
     return Value::text(out);
 }
-Value fUCase(Interp&, Args a, int) { return isNull(a[0]) ? a[0] : Value::text(text(a[0]).toUpper()); }
-Value fLCase(Interp&, Args a, int) { return isNull(a[0]) ? a[0] : Value::text(text(a[0]).toLower()); }
+Value fUCase(Interp&, Args a, int) { return isNull(a[0]) ? a[0] : Value::text(upper(text(a[0]))); }
+Value fLCase(Interp&, Args a, int) { return isNull(a[0]) ? a[0] : Value::text(lower(text(a[0]))); }
 QString trimLeft(const QString& s) {
     qsizetype k = 0;
     while (k < s.size() && s[k] == u' ') ++k;

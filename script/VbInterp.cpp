@@ -6,6 +6,7 @@
 
 #include "platform/StackRoom.h"
 #include "script/VbBuiltins.h"
+#include "values/Limits.h"
 
 namespace brenko::script::vb {
 
@@ -32,6 +33,8 @@ std::optional<ScriptFailure> Interp::run(const QString& procedure) {
     } catch (const Fatal& f) {
         return failure(f.description);
     } catch (const std::bad_alloc&) {
+        return failure(ErrorText(7));
+    } catch (const TextTooLong&) {
         return failure(ErrorText(7));
     }
     return std::nullopt;

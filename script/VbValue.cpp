@@ -55,7 +55,8 @@ std::shared_ptr<Array> MakeArray(const std::vector<int>& upper) {
     }
     auto a = std::make_shared<Array>();
     a->upper = upper;
-    a->items.resize(size_t(count));
+    // Dim a() has no dimensions and no items until ReDim.
+    a->items.resize(upper.empty() ? 0 : size_t(count));
     return a;
 }
 

@@ -9,6 +9,7 @@
 #include "script/VbScript.h"
 #include "tests/script/VbFakeHost.h"
 #include "tests/support/ScopedLocale.h"
+#include "values/Limits.h"
 
 namespace brenko::test {
 namespace {
@@ -185,6 +186,8 @@ TEST_F(VbScriptTest, ArraysAndDeclarations) {
         {"Dim f(2): f(1) = 5: Erase f: R = IsEmpty(f(1)) & UBound(f)", "Wahr2"},
         {"a = Array(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12): R = UBound(a) & a(11)", "1112"},
         {"a = Array(): R = UBound(a)", "-1"},
+        {"Dim a(): For Each v In a: n = n + 1: Next: R = \"[\" & n & \"]\"", "[]"},
+        {"Dim a(): R = UBound(a)", "Fehler 1:10 Index außerhalb des gültigen Bereichs"},
         {"Dim a(1): a(0) = Array(1, Array(\"tief\")): x = a(0): y = x(1): R = y(0)", "tief"},
         {"Const Pi2 = 6.28, Name = \"n\": R = Pi2 & Name", "6,28n"},
         {"Const Neg = -5: Const Both = \"a\" & \"b\": R = Neg & Both", "-5ab"},
@@ -224,8 +227,8 @@ TEST_F(VbScriptTest, TextFunctions) {
          "36052"},
         {"R = Replace(\"a-b-c\", \"-\", \"+\") & Replace(\"aXbxc\", \"x\", \"_\", 1, -1, 1) & Replace(\"abcabc\", \"b\", \"\", 3) & Replace(\"aaa\", \"a\", \"b\", 1, 2)",
          "a+b+ca_b_ccacbba"},
-        {"R = UCase(\"äb\") & LCase(\"ÄB\") & \"[\" & Trim(\"  x  \") & \"][\" & LTrim(\" y \") & \"][\" & RTrim(\" z \") & \"]\"",
-         "ÄBäb[x][y ][ z]"},
+        {"R = UCase(\"äbß\") & LCase(\"ÄB\") & \"[\" & Trim(\"  x  \") & \"][\" & LTrim(\" y \") & \"][\" & RTrim(\" z \") & \"]\"",
+         "ÄBßäb[x][y ][ z]"},
         {"R = Space(2) & String(3, \"ab\") & String(2, 65) & StrReverse(\"abc\")", "  aaaAAcba"},
         {"R = StrComp(\"a\", \"b\") & StrComp(\"B\", \"b\", 1) & StrComp(\"b\", \"a\")", "-101"},
         {"p = Split(\"a,b,,c\", \",\"): R = UBound(p) & Join(p, \"|\") & UBound(Split(\"\")) & Join(Split(\"x y\"))", "3a|b||c-1x y"},
@@ -406,6 +409,15 @@ TEST_F(VbScriptTest, RunTimeErrorsNameTheStatement) {
         {"RunMain", "1:1 Sub oder Function nicht definiert: 'RunMain'"},
     };
     for (const Row& r : rows) EXPECT_EQ(failure(q(r.code)), q(r.expected)) << r.code;
+}
+
+TEST_F(VbScriptTest, AHostValueAtTheTextCeilingCanBeReadButNotGrown) {
+    host.vars.insert(QStringLiteral("GROSS"), QString(kMaxTextChars, u'x'));
+    EXPECT_EQ(failure(q("s = Var(\"gross\")\nVar(\"L\") = Len(s & \"\")\nOn Error Resume Next\nt = s & \"y\"\n"
+                        "Var(\"E\") = Err.Number & \" \" & Len(t)\nOn Error GoTo 0\nt = Replace(s, \"x\", \"xy\")")),
+              q("7:1 Nicht genügend Speicher"));
+    EXPECT_EQ(host.vars.value("L"), QString::number(kMaxTextChars));
+    EXPECT_EQ(host.vars.value("E"), q("7 0"));
 }
 
 TEST_F(VbScriptTest, AProcedureRunsAfterTheModuleStatements) {
