@@ -70,10 +70,7 @@ Interp::Flow Interp::statement(const Stmt& s) {
     case Sk::Call: callStatement(s); break;
     case Sk::If:
         for (const Branch& br : s.branches) {
-            if (br.cond) {
-                const Value c = eval(*br.cond);
-                if (c.type == Type::Null || !ToBool(c)) continue;
-            }
+            if (br.cond && !condition(*br.cond)) continue;
             return block(br.body);
         }
         break;
@@ -98,6 +95,20 @@ Interp::Flow Interp::statement(const Stmt& s) {
         break;
     }
     return Flow::Normal;
+}
+
+// Null counts as False. Under On Error Resume Next a condition that fails
+// counts as True: VBScript goes on with the next statement, which is the
+// first one inside the block.
+bool Interp::condition(const Expr& e) {
+    try {
+        const Value c = eval(e);
+        return c.type != Type::Null && ToBool(c);
+    } catch (const Error& failure) {
+        if (!frame_->resumeNext) throw;
+        err = failure;
+        return true;
+    }
 }
 
 void Interp::callStatement(const Stmt& s) {
@@ -163,8 +174,7 @@ Interp::Flow Interp::forEach(const Stmt& s) {
 
 Interp::Flow Interp::doLoop(const Stmt& s) {
     auto holds = [&] {
-        const Value c = eval(*s.a);
-        const bool b = c.type != Type::Null && ToBool(c);
+        const bool b = condition(*s.a);
         return s.until ? !b : b;
     };
     for (;;) {

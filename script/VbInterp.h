@@ -45,6 +45,7 @@ private:
     void dim(const Stmt& s);
     void erase(const Stmt& s);
     void callStatement(const Stmt& s);
+    bool condition(const Expr& e);
 
     Value eval(const Expr& e);
     Value binaryChain(const Expr& e);

@@ -213,6 +213,10 @@ TEST_F(VbScriptTest, OnErrorResumeNextAndTheErrObject) {
          "Fehler 3:1 Division durch Null"},
         {"On Error Resume Next\nR = \"a\"\nR = R & Undefiniert(1)\nR = R & \"b\"", "ab"},
         {"On Error Resume Next\nErr.Raise 13\nR = Err.Description", "Typen unverträglich"},
+        // A failing condition lets the block run, as VBScript goes on with
+        // the statement after the failed one.
+        {"On Error Resume Next\nIf 1 / 0 Then R = \"drin\"\nR = R & Err.Number", "drin11"},
+        {"On Error Resume Next\nIf False Then\nElseIf CInt(\"x\") Then\n  R = \"zwei\"\nEnd If\nR = R & Err.Number", "zwei13"},
         {"On Error Resume Next\nx = CInt(\"abc\")\nR = Err.Number\nOn Error GoTo 0\ny = 1 / 0", "Fehler 5:1 Division durch Null"},
         {"Err.Raise vbObjectError + 1, \"Q\", \"eigen\"", "Fehler 1:1 eigen"},
         {"Err.Raise 5", "Fehler 1:1 Ungültiger Prozeduraufruf oder ungültiges Argument"},
