@@ -66,7 +66,11 @@ Interp::Flow Interp::block(const Block& b) {
 Interp::Flow Interp::statement(const Stmt& s) {
     current_ = &s;
     switch (s.kind) {
-    case Sk::Assign: case Sk::Set: assign(*s.target, eval(*s.a)); break;
+    case Sk::Assign:
+        if (s.append && slot(*s.target).type == Type::String) append(s);
+        else assign(*s.target, eval(*s.a));
+        break;
+    case Sk::Set: assign(*s.target, eval(*s.a)); break;
     case Sk::Call: callStatement(s); break;
     case Sk::If:
         for (const Branch& br : s.branches) {
@@ -109,6 +113,30 @@ bool Interp::condition(const Expr& e) {
         err = failure;
         return true;
     }
+}
+
+// x = x & a & b …, x a text: the right operands in their order, then
+// appended to x where it stands.
+void Interp::append(const Stmt& s) {
+    const Expr* n = s.a.get();
+    if (n->a->kind != Ek::BinaryOp) {
+        const QString tail = ToTextOrEmpty(eval(*n->b));
+        Value& x = slot(*s.target);
+        CheckTextLength(int64_t(x.s.size()) + tail.size());
+        x.s.append(tail);
+        return;
+    }
+    std::vector<const Expr*> rights;
+    for (; n->kind == Ek::BinaryOp; n = n->a.get()) rights.push_back(n->b.get());
+    QString tail;
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+        const QString t = ToTextOrEmpty(eval(**it));
+        CheckTextLength(int64_t(tail.size()) + t.size());
+        tail += t;
+    }
+    Value& x = slot(*s.target);
+    CheckTextLength(int64_t(x.s.size()) + tail.size());
+    x.s.append(tail);
 }
 
 void Interp::callStatement(const Stmt& s) {

@@ -46,6 +46,7 @@ private:
     void erase(const Stmt& s);
     void callStatement(const Stmt& s);
     bool condition(const Expr& e);
+    void append(const Stmt& s);
 
     Value eval(const Expr& e);
     Value binaryChain(const Expr& e);

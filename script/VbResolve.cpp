@@ -110,6 +110,7 @@ private:
         case Sk::Assign: case Sk::Set:
             expr(s.a);
             target(s.target);
+            s.append = s.kind == Sk::Assign && appends(*s.target, *s.a);
             break;
         case Sk::Call:
             expr(s.target);
@@ -171,6 +172,31 @@ private:
         }
         default: break;
         }
+    }
+
+    // x = x & a & b …: the interpreter appends to x in place, so that a
+    // text built up in a loop costs its length, not its length squared. Only
+    // when nothing on the right can change x (no procedure call).
+    static bool appends(const Expr& target, const Expr& value) {
+        if (target.kind != Ek::Global && target.kind != Ek::Local && target.kind != Ek::RefParam) return false;
+        const Expr* n = &value;
+        if (n->kind != Ek::BinaryOp) return false;
+        std::vector<const Expr*> rights;
+        while (n->kind == Ek::BinaryOp) {
+            if (n->op != Op::Concat) return false;
+            rights.push_back(n->b.get());
+            n = n->a.get();
+        }
+        if (n->kind != target.kind || n->slot != target.slot) return false;
+        while (!rights.empty()) {
+            const Expr* e = rights.back();
+            rights.pop_back();
+            if (e->kind == Ek::CallProc || e->kind == Ek::Member) return false;
+            if (e->a) rights.push_back(e->a.get());
+            if (e->b) rights.push_back(e->b.get());
+            for (const auto& x : e->args) rights.push_back(x.get());
+        }
+        return true;
     }
 
     // A name that must be a variable (Dim, ReDim, Erase).

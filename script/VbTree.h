@@ -119,6 +119,7 @@ struct Stmt {
     int line = 0, column = 0;
     bool pre = true, until = false, redim = false, preserve = false;
     bool parenByVal = false;   // Name (x): the bracket makes the argument a value
+    bool append = false;       // x = x & a & b …, with no call that could change x
     ExitWhat exitWhat = ExitWhat::Do;
     ExprPtr target, a, b, c;
     Block body;

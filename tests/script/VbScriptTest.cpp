@@ -105,6 +105,13 @@ TEST_F(VbScriptTest, OperatorsFollowVbPrecedenceAndVariantRules) {
         {"R = #2026-12-14# - #2026-12-01#", "13"},
         {"R = \"Zeile\" & vbCrLf & vbTab & \"x\"", "Zeile\r\n\tx"},
         {"R = 1 _\n  + 2", "3"},
+        // Appending to a text in place must keep what the right side reads.
+        {"s = \"ab\": s = s & Len(s) & s: R = s", "ab2ab"},
+        {"s = \"a\": t = s: s = s & \"b\": R = s & t", "aba"},
+        {"s = \"a\": s = s & Null & 1.5: R = s", "a1,5"},
+        {"s = 1: s = s & 2: R = TypeName(s) & s", "String12"},
+        {"Function F(): x = x & \"!\": F = \"f\": End Function\nx = \"a\": x = x & F(): R = x", "af"},
+        {"For i = 1 To 5: s = s & i & \",\": Next: R = s", "1,2,3,4,5,"},
         {"Rem Kommentar\nR = 5 ' noch einer", "5"},
     });
 }
