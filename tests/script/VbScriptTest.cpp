@@ -271,6 +271,10 @@ TEST_F(VbScriptTest, ConversionsInTheGermanLocale) {
         {"R = CBool(\"Wahr\") & CBool(0) & CBool(\"True\") & CBool(5)", "WahrFalschWahrWahr"},
         {"R = CCur(1.23456)", "1,2346"},
         {"R = CByte(256)", "Fehler 1:1 Überlauf"},
+        {"R = CInt(-32768.4) & CLng(2147483647.4)", "-327682147483647"},
+        {"R = CInt(-32768.6)", "Fehler 1:1 Überlauf"},
+        {"R = CLng(2147483648#)", "Fehler 1:1 Überlauf"},
+        {"Var(\"X\") = Array(1)", "Fehler 1:1 Typen unverträglich"},
         {"R = CLng(\"x\")", "Fehler 1:1 Typen unverträglich"},
     });
 }
@@ -297,6 +301,12 @@ TEST_F(VbScriptTest, DatesInTheGermanLocale) {
         {"R = FormatNumber(1234.5) & \"|\" & FormatNumber(-0.5, 1) & \"|\" & FormatCurrency(3) & \"|\" & FormatPercent(0.25, 0) & \"|\" & FormatNumber(-1234.567, 2, , -1)",
          "1.234,50|-0,5|3,00 €|25%|(1.234,57)"},
         {"R = Hour(#14:30:15#) & Minute(#14:30:15#) & Second(#14:30:15#)", "143015"},
+        // Differences count the boundaries crossed, not whole units.
+        {"R = DateDiff(\"h\", #2026-12-14 23:59:00#, #2026-12-15 00:01:00#) & DateDiff(\"ww\", #2026-12-12#, #2026-12-14#) & DateDiff(\"w\", #2026-12-01#, #2026-12-14#) & DateDiff(\"s\", #10:00:00#, #10:01:01#)",
+         "11161"},
+        // Before day 0 the fraction still counts forward from midnight.
+        {"R = TimeSerial(-1, 0, 0) & \"|\" & CDbl(TimeSerial(-1, 0, 0)) & \"|\" & DateSerial(26, 1, 1) & \"|\" & Year(\"14.12.2026\")",
+         "29.12.1899 23:00:00|-1,95833333333333|01.01.2026|2026"},
         {"R = TypeName(Now) & TypeName(Date) & TypeName(Time) & TypeName(Timer) & (Now >= Date)", "DateDateDateSingleWahr"},
     });
 }
