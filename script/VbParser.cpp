@@ -94,7 +94,10 @@ private:
     bool atSeparator() const {
         return peek().kind == Tk::Newline || peek().kind == Tk::Colon || peek().kind == Tk::End;
     }
-    bool atStatementEnd() const { return atSeparator() || (oneLineIf_ > 0 && isKw(Kw::Else)); }
+    // On one line, If a Then b Else c (End If tolerated) ends at Else.
+    bool atStatementEnd() const {
+        return atSeparator() || (oneLineIf_ > 0 && (isKw(Kw::Else) || (isKw(Kw::EndKw) && isKw(Kw::If, 1))));
+    }
     void skipSeparators() {
         while (peek().kind == Tk::Newline || peek().kind == Tk::Colon) take();
     }
@@ -619,7 +622,9 @@ private:
         Block b;
         ++oneLineIf_;
         for (;;) {
-            if (peek().kind == Tk::Newline || peek().kind == Tk::End || isKw(Kw::Else)) break;
+            if (peek().kind == Tk::Newline || peek().kind == Tk::End || isKw(Kw::Else) ||
+                (isKw(Kw::EndKw) && isKw(Kw::If, 1)))
+                break;
             if (peek().kind == Tk::Colon) {
                 take();
                 continue;

@@ -136,6 +136,8 @@ TEST_F(VbScriptTest, ControlStatements) {
         {"x = 1\nIf x = 1 Then R = \"y\": R = R & \"z\" Else R = \"n\"", "yz"},
         {"x = 2\nIf x = 1 Then R = \"y\": R = R & \"z\" Else R = \"n\": R = R & \"m\"", "nm"},
         {"If 1 Then If 0 Then R = \"a\" Else R = \"b\"", "b"},
+        {"If 1 Then R = \"a\": R = R & \"b\" End If", "ab"},
+        {"If 0 Then R = \"a\" Else R = \"b\" End If: R = R & \"c\"", "bc"},
         {"For i = 10 To 1 Step -3: R = R & i & \",\": Next", "10,7,4,1,"},
         {"For i = 1 To 3: Next: R = i", "4"},
         {"For i = 5 To 1: R = \"nie\": Next: R = R & i", "5"},
