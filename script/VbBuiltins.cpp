@@ -41,6 +41,7 @@ Value arrayOf(std::vector<Value> items) {
     Value r;
     r.type = Type::Array;
     r.arr = std::make_shared<Array>();
+    for (const Value& v : items) r.arr->depth = std::max(r.arr->depth, DepthHolding(v));
     r.arr->upper = {int(items.size()) - 1};
     r.arr->items = std::move(items);
     return r;

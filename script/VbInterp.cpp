@@ -255,6 +255,7 @@ void Interp::dim(const Stmt& s) {
         if (s.redim && v.type == Type::Array && v.arr->fixed) Raise(10);
         std::shared_ptr<Array> fresh = MakeArray(upper);
         fresh->fixed = !s.redim && !d.sizes.empty();
+        if (s.preserve && v.type == Type::Array) fresh->depth = v.arr->depth;
         if (s.preserve && v.type == Type::Array && !v.arr->upper.empty()) {
             const Array& old = *v.arr;
             if (old.upper.size() != upper.size()) Raise(9);
@@ -308,7 +309,14 @@ void Interp::assign(const Expr& target, Value v) {
     case Ek::Global: globals_[size_t(target.slot)] = std::move(v); return;
     case Ek::Local: frame_->locals[target.slot] = std::move(v); return;
     case Ek::RefParam: *frame_->refs[target.slot] = std::move(v); return;
-    case Ek::Index: lvalue(target) = std::move(v); return;
+    case Ek::Index: {
+        const int depth = DepthHolding(v);
+        Value& item = lvalue(target);
+        Array& a = *slot(*target.a).arr;   // lvalue made it the variable's own
+        a.depth = std::max(a.depth, depth);
+        item = std::move(v);
+        return;
+    }
     case Ek::Undefined: eval(target); return;
     case Ek::CallBuiltin: {
         const Builtin& b = BuiltinAt(target.builtin);

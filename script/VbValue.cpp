@@ -73,6 +73,12 @@ Value& ArrayItem(Array& a, const Value* indices, int count) {
     return a.items[size_t(offset)];
 }
 
+int DepthHolding(const Value& v) {
+    const int d = v.type == Type::Array ? v.arr->depth + 1 : 1;
+    if (d > kMaxArrayNesting) Raise(28, QStringLiteral("Datenfelder zu tief verschachtelt"));
+    return d;
+}
+
 Array& OwnArray(Value& v) {
     if (v.arr.use_count() > 1) v.arr = std::make_shared<Array>(*v.arr);
     return *v.arr;

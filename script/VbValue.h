@@ -69,7 +69,13 @@ struct Array {
     std::vector<int> upper;   // per dimension; lower bounds are 0
     std::vector<Value> items;
     bool fixed = false;       // declared with sizes by Dim: no ReDim
+    int depth = 1;            // at least the nesting of arrays in its items
 };
+
+// How deep arrays may hold arrays: freeing them recurses once per level.
+inline constexpr int kMaxArrayNesting = 1000;
+// The depth an array takes on holding v; error 28 past the bound.
+int DepthHolding(const Value& v);
 
 // Most items an array may hold: beyond it an array is error 7.
 inline constexpr int64_t kMaxArrayItems = 4 * 1024 * 1024;

@@ -509,6 +509,13 @@ TEST_F(VbScriptTest, DeepNestingFailsInsteadOfOverflowingTheStack) {
         EXPECT_TRUE(failure(parens).endsWith(q("Zu viele verschachtelte Ausdrücke oder Blöcke")));
     });
 
+    // Arrays in arrays: freeing them recurses, so their nesting is bounded.
+    EXPECT_EQ(failure(q("For i = 1 To 100000: a = Array(a): Next")), q("1:22 Datenfelder zu tief verschachtelt"));
+    EXPECT_EQ(failure(q("Dim b(0)\nFor i = 1 To 100000\n  c = b: c(0) = b: b = c\nNext")),
+              q("3:10 Datenfelder zu tief verschachtelt"));
+    EXPECT_EQ(failure(q("a = Array(Array(Array(\"innen\"))): x = a(0): y = x(0): Var(\"N\") = y(0)")), q("ok"));
+    EXPECT_EQ(host.vars.value("N"), q("innen"));
+
     // A long flat chain is no nesting: it runs.
     QString chain = q("Var(\"C\") = 0");
     for (int k = 0; k < 100000; ++k) chain += q(" + 1");
