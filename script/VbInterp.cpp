@@ -350,6 +350,15 @@ Value Interp::eval(const Expr& e) {
         if (now.type != Type::Array) Raise(13);
         return ArrayItem(*now.arr, indices, n);
     }
+    case Ek::Item: {
+        const Value base = eval(*e.a);
+        if (base.type != Type::Array) Raise(13);
+        Value indices[kMaxBuiltinArgs];
+        const int n = int(e.args.size());
+        if (n > kMaxBuiltinArgs || n == 0) Raise(9);
+        for (int k = 0; k < n; ++k) indices[k] = eval(*e.args[size_t(k)]);
+        return ArrayItem(*base.arr, indices, n);
+    }
     case Ek::CallProc: return callProc(*e.proc, e.args, false);
     case Ek::CallBuiltin: return callBuiltin(e);
     case Ek::Member: return member(e, nullptr);

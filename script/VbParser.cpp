@@ -334,6 +334,15 @@ private:
                 e->args = bracketArguments();
                 e->hasArgs = true;
                 setDepth(*e);
+            } else if (isSym(Sy::LParen) && !e->parenthesised &&
+                       (((e->kind == Ek::Name || e->kind == Ek::Member) && e->hasArgs) || e->kind == Ek::Item)) {
+                // Split(t)(0): an item of the array a call returns.
+                ExprPtr item = node(Ek::Item, peek());
+                item->name = e->name;
+                item->a = std::move(e);
+                item->args = bracketArguments();
+                setDepth(*item);
+                e = std::move(item);
             } else if (isSym(Sy::Dot) && !e->parenthesised && e->kind != Ek::Constant) {
                 const Token& at = take();
                 ExprPtr m = node(Ek::Member, at);

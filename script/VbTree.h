@@ -20,6 +20,7 @@ enum class Ek : uint8_t {
     RefParam,     // slot of a ByRef parameter: the frame holds a pointer
     Undefined,    // a name Option Explicit did not declare (error 500)
     Index,        // a (the variable) with args: an array item
+    Item,         // a (any expression) with args: an item of the array it gives
     CallProc,     // proc with args
     CallBuiltin,  // builtin with args
     Member,       // a . name with args (hasArgs: written with brackets)

@@ -179,7 +179,9 @@ TEST_F(VbScriptTest, ProceduresPassByReferenceUnlessToldOtherwise) {
         {"Function Max(a, b): If a > b Then Max = a Else Max = b\nEnd Function\nR = Max(3, 7)", "7"},
         {"Sub Swap(a, b): Dim t: t = a: a = b: b = t: End Sub\nx = \"1\": y = \"2\": Swap x, y: R = x & y", "21"},
         {"Dim arr(2)\nSub Fill(a): a(1) = \"f\": End Sub\nFill arr\nR = arr(1)", "f"},
-        {"Function MakeList(): MakeList = Array(\"a\", \"b\"): End Function\nR = MakeList()(1)", "Fehler 2:15 Anweisungsende erwartet"},
+        {"Function MakeList(): MakeList = Array(\"a\", \"b\"): End Function\nR = MakeList()(1) & Split(\"x y z\")(2) & Array(Array(1, 2))(0)(1)",
+         "bz2"},
+        {"R = Len(\"abc\")(0)", "Fehler 1:1 Typen unverträglich"},
     });
 }
 
