@@ -402,20 +402,33 @@ Value Interp::callProc(const Proc& p, const std::vector<ExprPtr>& args, bool byV
     tick();
     if (args.size() != p.params.size())
         Raise(450, ErrorText(450) + QStringLiteral(": '") + p.name + u'\'');
-    std::vector<Value> locals(size_t(p.locals));
-    std::vector<Value*> refs(size_t(p.locals), nullptr);
+    // Most procedures have few locals: those live on this frame, the rest
+    // on the heap.
+    constexpr int kInline = 6;
+    Value inlineLocals[kInline];
+    Value* inlineRefs[kInline] = {};
+    std::vector<Value> heapLocals;
+    std::vector<Value*> heapRefs;
+    Value* locals = inlineLocals;
+    Value** refs = inlineRefs;
+    if (p.locals > kInline) {
+        heapLocals.resize(size_t(p.locals));
+        heapRefs.resize(size_t(p.locals), nullptr);
+        locals = heapLocals.data();
+        refs = heapRefs.data();
+    }
     for (size_t k = 0; k < args.size(); ++k) {
         const int at = p.firstParam + int(k);
         const Expr& arg = *args[k];
         if (p.params[k].byRef && !byValue && !arg.parenthesised &&
             (arg.kind == Ek::Global || arg.kind == Ek::Local || arg.kind == Ek::RefParam)) {
-            refs[size_t(at)] = &slot(arg);
+            refs[at] = &slot(arg);
         } else {
-            locals[size_t(at)] = eval(arg);
-            refs[size_t(at)] = &locals[size_t(at)];
+            locals[at] = eval(arg);
+            refs[at] = &locals[at];
         }
     }
-    Frame frame{locals.data(), refs.data(), false};
+    Frame frame{locals, refs, false};
     Frame* caller = frame_;
     frame_ = &frame;
     struct Restore {

@@ -211,7 +211,7 @@ private:
         if (isKw(Kw::Not)) {
             Nest n(*this);
             const Token& at = take();
-            return unary(Op::And, notLevel(), at);   // Unary with op And is Not
+            return unary(Op::And, notLevel(), at);   // any op but Sub: Not
         }
         return comparison();
     }

@@ -24,7 +24,7 @@ enum class Ek : uint8_t {
     CallProc,     // proc with args
     CallBuiltin,  // builtin with args
     Member,       // a . name with args (hasArgs: written with brackets)
-    Unary,        // op: Sub is negation, Not
+    Unary,        // op Sub: negation; any other op: Not
     BinaryOp,     // op, a, b
     // Only while parsing: a name, with args when bracketed.
     Name,
