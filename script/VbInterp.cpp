@@ -172,11 +172,16 @@ Interp::Flow Interp::forLoop(const Stmt& s) {
         if (f == Flow::ExitFor) break;
         if (f != Flow::Normal) return f;
         if (whole && (counter.type == Type::Integer || counter.type == Type::Long)) {
+            // In place: a number holds no text and no array.
             const int64_t next = counter.i + step.i;
             const bool isLong = counter.type == Type::Long || from.type == Type::Long || to.type == Type::Long ||
                                 step.type == Type::Long;
-            counter = isLong ? (next >= INT32_MIN && next <= INT32_MAX ? Value::longInt(next) : Value::number(double(next)))
-                             : Value::whole(next);
+            if (next >= INT32_MIN && next <= INT32_MAX) {
+                counter.type = isLong || next < -32768 || next > 32767 ? Type::Long : Type::Integer;
+                counter.i = next;
+            } else {
+                counter = Value::number(double(next));
+            }
         } else {
             counter = Binary(Op::Add, counter, step);
         }
@@ -376,9 +381,21 @@ Value Interp::eval(const Expr& e) {
 // chain needs no deep recursion.
 Value Interp::binaryChain(const Expr& e) {
     if (e.a->kind != Ek::BinaryOp) {
-        const Value a = eval(*e.a);
-        const Value b = eval(*e.b);
-        return Binary(e.op, a, b, e.a->literal, e.b->literal);
+        // Variables and constants are read where they are, without a copy;
+        // the left one only when the right one cannot run code that would
+        // change it.
+        const Value* b = stored(*e.b);
+        const Value* a = b ? stored(*e.a) : nullptr;
+        Value left, right;
+        if (!a) {
+            left = eval(*e.a);
+            a = &left;
+        }
+        if (!b) {
+            right = eval(*e.b);
+            b = &right;
+        }
+        return Binary(e.op, *a, *b, e.a->literal, e.b->literal);
     }
     std::vector<const Expr*> chain;
     const Expr* n = &e;
@@ -394,6 +411,16 @@ Value Interp::binaryChain(const Expr& e) {
         literal = false;
     }
     return acc;
+}
+
+const Value* Interp::stored(const Expr& e) {
+    switch (e.kind) {
+    case Ek::Constant: return &e.value;
+    case Ek::Global: return &globals_[size_t(e.slot)];
+    case Ek::Local: return &frame_->locals[e.slot];
+    case Ek::RefParam: return frame_->refs[e.slot];
+    default: return nullptr;
+    }
 }
 
 Value Interp::callProc(const Proc& p, const std::vector<ExprPtr>& args, bool byValue) {

@@ -50,6 +50,7 @@ private:
 
     Value eval(const Expr& e);
     Value binaryChain(const Expr& e);
+    const Value* stored(const Expr& e);   // a variable or constant in place; else null
     Value& slot(const Expr& e);           // Global, Local, RefParam
     Value& lvalue(const Expr& e);         // the above and array items
     void assign(const Expr& target, Value v);
