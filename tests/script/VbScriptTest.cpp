@@ -178,6 +178,9 @@ TEST_F(VbScriptTest, ProceduresPassByReferenceUnlessToldOtherwise) {
         {"Call Later()\nSub Later(): R = \"spät\": End Sub", "spät"},
         {"Function Max(a, b): If a > b Then Max = a Else Max = b\nEnd Function\nR = Max(3, 7)", "7"},
         {"Sub Swap(a, b): Dim t: t = a: a = b: b = t: End Sub\nx = \"1\": y = \"2\": Swap x, y: R = x & y", "21"},
+        // Operands are read left to right: a call on the right sees the
+        // variable after the left one was read.
+        {"Function Bump(): x = x + 10: Bump = 1: End Function\nx = 1: R = x + Bump() & \"|\" & Bump() + x", "2|22"},
         {"Dim arr(2)\nSub Fill(a): a(1) = \"f\": End Sub\nFill arr\nR = arr(1)", "f"},
         {"Function MakeList(): MakeList = Array(\"a\", \"b\"): End Function\nR = MakeList()(1) & Split(\"x y z\")(2) & Array(Array(1, 2))(0)(1)",
          "bz2"},
