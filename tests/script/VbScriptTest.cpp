@@ -349,6 +349,19 @@ TEST_F(VbScriptTest, TheBrenkoObjectCallsTheHost) {
                                      q("RaiseError Text|Titel|1|0")}));
 }
 
+// A label that Aufruf raises may run VBScript again: each run has its own
+// variables and its own Err.
+TEST_F(VbScriptTest, AufrufMayRunCodeAgain) {
+    host.onCall = [this](const QString& label) {
+        const script::ScriptOutcome inner =
+            RunVbModule(q("x = \"innen\": Var(\"INNEN\") = x & Err.Number\r\nErr.Raise 9"), {}, host);
+        host.vars.insert(QStringLiteral("INNERFEHLER"), label + u' ' + failureText(inner));
+    };
+    EXPECT_EQ(result("On Error Resume Next\nx = \"aussen\": y = 1 / 0\nAufruf \"L\"\nR = x & Err.Number"), q("aussen11"));
+    EXPECT_EQ(host.vars.value("INNEN"), q("innen0"));
+    EXPECT_EQ(host.vars.value("INNERFEHLER"), q("L 2:1 Index außerhalb des gültigen Bereichs"));
+}
+
 TEST_F(VbScriptTest, DialogsGoThroughTheHost) {
     host.messageAnswer = 6;
     host.inputAnswer = q("Eingabe");
