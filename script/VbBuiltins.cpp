@@ -483,7 +483,6 @@ Value fDateAdd(Interp&, Args a, int) {
     const int64_t k = int64_t(std::trunc(amount));
     SerialParts p;
     parts(a[2], p);
-    const double serial = ToDate(a[2]);
     switch (unit) {
     case Unit::Year: return dateResult(serialOf(p.date.addYears(int(k)), p));
     case Unit::Quarter: return dateResult(serialOf(p.date.addMonths(int(k * 3)), p));
@@ -502,7 +501,6 @@ Value fDateAdd(Interp&, Args a, int) {
     q.hour = int(total / 3600);
     q.minute = int(total / 60 % 60);
     q.second = int(total % 60);
-    (void)serial;
     return dateResult(serialOf(date, q));
 }
 Value fDateDiff(Interp&, Args a, int n) {

@@ -59,13 +59,12 @@ struct Case {
     const char* expected;
 };
 
-void checkAll(VbScriptTest* t, const std::function<QString(const char*)>& run, std::initializer_list<Case> cases) {
+void checkAll(const std::function<QString(const char*)>& run, std::initializer_list<Case> cases) {
     for (const Case& c : cases) EXPECT_EQ(run(c.code), q(c.expected)) << c.code;
-    (void)t;
 }
 
 TEST_F(VbScriptTest, OperatorsFollowVbPrecedenceAndVariantRules) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"R = 2 + 3 * 4", "14"},
         {"R = -2 ^ 2", "-4"},
         {"R = 2 ^ 3 ^ 2", "64"},
@@ -117,7 +116,7 @@ TEST_F(VbScriptTest, OperatorsFollowVbPrecedenceAndVariantRules) {
 }
 
 TEST_F(VbScriptTest, ArithmeticErrorsCarryVbNumbers) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"R = 1 / 0", "Fehler 1:1 Division durch Null"},
         {"R = 5 \\ 0", "Fehler 1:1 Division durch Null"},
         {"R = 5 Mod 0", "Fehler 1:1 Division durch Null"},
@@ -131,7 +130,7 @@ TEST_F(VbScriptTest, ArithmeticErrorsCarryVbNumbers) {
 }
 
 TEST_F(VbScriptTest, ControlStatements) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"x = 5\nIf x > 10 Then\n  R = \"a\"\nElseIf x > 3 Then\n  R = \"b\"\nElse\n  R = \"c\"\nEnd If", "b"},
         {"x = 1\nIf x = 1 Then R = \"y\": R = R & \"z\" Else R = \"n\"", "yz"},
         {"x = 2\nIf x = 1 Then R = \"y\": R = R & \"z\" Else R = \"n\": R = R & \"m\"", "nm"},
@@ -163,7 +162,7 @@ TEST_F(VbScriptTest, ControlStatements) {
 }
 
 TEST_F(VbScriptTest, ProceduresPassByReferenceUnlessToldOtherwise) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"Sub Twice(a, ByVal b)\n  a = a * 2: b = b * 2\nEnd Sub\nx = 3: y = 4\nTwice x, y\nR = x & \",\" & y", "6,4"},
         // A bracketed argument is a value, Call keeps the reference.
         {"Sub Inc(a): a = a + 1: End Sub\nx = 1: Inc (x): y = 1: Call Inc(y): z = 1: Inc z\nR = x & y & z", "122"},
@@ -189,7 +188,7 @@ TEST_F(VbScriptTest, ProceduresPassByReferenceUnlessToldOtherwise) {
 }
 
 TEST_F(VbScriptTest, ArraysAndDeclarations) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"Dim a()\nReDim a(2)\na(0) = \"x\": a(2) = \"z\"\nReDim Preserve a(4)\na(4) = \"w\"\nR = UBound(a) & a(0) & a(2) & a(4) & LBound(a)",
          "4xzw0"},
         {"Dim m(2, 3)\nFor i = 0 To 2: For j = 0 To 3: m(i, j) = i * 10 + j: Next: Next\n"
@@ -215,7 +214,7 @@ TEST_F(VbScriptTest, ArraysAndDeclarations) {
 }
 
 TEST_F(VbScriptTest, OnErrorResumeNextAndTheErrObject) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"On Error Resume Next\nx = 1 / 0\nR = Err.Number & \"|\" & Err.Description\nErr.Clear\nR = R & \"|\" & Err.Number",
          "11|Division durch Null|0"},
         {"On Error Resume Next\nErr.Raise 1000, \"Quelle\", \"Eigener Fehler\"\nR = Err.Number & Err.Source & Err.Description\n"
@@ -238,7 +237,7 @@ TEST_F(VbScriptTest, OnErrorResumeNextAndTheErrObject) {
 }
 
 TEST_F(VbScriptTest, TextFunctions) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"R = Len(\"Hallo\") & Left(\"Hallo\", 2) & Right(\"Hallo\", 2) & Mid(\"Hallo\", 2, 3) & Mid(\"Hallo\", 4)", "5Haloalllo"},
         {"R = Mid(\"abc\", 5) & \"|\" & Left(\"abc\", 10) & \"|\" & Len(12345)", "|abc|5"},
         {"R = InStr(\"abcabc\", \"c\") & InStr(4, \"abcabc\", \"c\") & InStr(\"abc\", \"x\") & InStrRev(\"abcabc\", \"b\") & InStr(1, \"ABC\", \"b\", 1)",
@@ -261,7 +260,7 @@ TEST_F(VbScriptTest, TextFunctions) {
 }
 
 TEST_F(VbScriptTest, ConversionsInTheGermanLocale) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"R = CInt(2.5) & CInt(3.5) & CInt(\"12\") & CLng(-2.5)", "2412-2"},
         {"R = CDbl(\"1,5\") + 1", "2,5"},
         {"R = CDbl(\"1.234,5\")", "1234,5"},
@@ -287,7 +286,7 @@ TEST_F(VbScriptTest, ConversionsInTheGermanLocale) {
 }
 
 TEST_F(VbScriptTest, DatesInTheGermanLocale) {
-    checkAll(this, [this](const char* c) { return result(c); }, {
+    checkAll([this](const char* c) { return result(c); }, {
         {"R = CStr(#2026-12-14#)", "14.12.2026"},
         {"R = CStr(#12/14/2026#)", "14.12.2026"},
         {"R = CStr(#2026-12-14 14:30:00#) & \"|\" & #2:05 PM#", "14.12.2026 14:30:00|14:05:00"},
