@@ -666,16 +666,22 @@ Value fAufruf(Interp& in, Args a, int) {
     return {};
 }
 Value fGeheZu(Interp& in, Args a, int) { return Value::boolean(in.host.goTo(ToTextOrEmpty(a[0]))); }
+// A truth reaches a script variable as the script's own truth (-1 / 0),
+// as from JScript, so that its conditions can test it.
+QString VarText(const Value& v) {
+    if (v.type == Type::Boolean) return v.i ? QStringLiteral("-1") : QStringLiteral("0");
+    return ToTextOrEmpty(v);
+}
 Value fVar(Interp& in, Args a, int n) {
     if (n == 2) {
-        in.host.setVar(ToTextOrEmpty(a[0]), ToTextOrEmpty(a[1]));
+        in.host.setVar(ToTextOrEmpty(a[0]), VarText(a[1]));
         return {};
     }
     return Value::text(in.host.var(ToTextOrEmpty(a[0])));
 }
 void setVar(Interp& in, Args a, int n, const Value& v) {
     if (n != 1) Raise(450);
-    in.host.setVar(ToTextOrEmpty(a[0]), ToTextOrEmpty(v));
+    in.host.setVar(ToTextOrEmpty(a[0]), VarText(v));
 }
 Value fRaiseError(Interp& in, Args a, int n) {
     in.host.raiseError(ToTextOrEmpty(a[0]), missing(a, n, 1) ? QString() : ToTextOrEmpty(a[1]),

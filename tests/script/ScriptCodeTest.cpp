@@ -150,10 +150,54 @@ TEST_F(ScriptCodeTest, VBScriptDispatch) {
     // A module without its procedure's Sub runs nothing and reports nothing.
     auto none = run(QStringLiteral(".title T\nextern ||x = 1¶y = 2|V\nmsg weiter\n"));
     EXPECT_EQ(none.messages(), QStringList{"weiter"});
-    // What the interpreter reports comes as an "MS-Script" warning.
-    auto one = run(QStringLiteral(".title T\nextern ||Brenko.Var(\"A\") = 1|v\nmsg weiter\n"), QStringLiteral("5"));
-    ASSERT_EQ(one.messages().size(), 2);
-    EXPECT_TRUE(one.dialogs[0].contains(u"\"title\":\"Fehler MS-Script\"") && one.messages()[0].startsWith(u"Zeile "));
+}
+
+TEST_F(ScriptCodeTest, VBScriptCases) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* code;
+        const char* options;
+        const char* after;
+        const char* answers;
+        QStringList messages;
+        QList<std::pair<const char*, const char*>> vars;
+    } cases[] = {
+        {"one statement assigns through Brenko", "set X=abc\n", "Brenko.Var(\"Y\") = UCase(Var(\"X\")) & 1.5", "V", "", "",
+         {"fertig"}, {{"Y", "ABC1,5"}}},
+        {"a module runs Main and calls back", "set L=\n",
+         "Sub Main()¶  Dim i, s¶  For i = 1 To 3: s = s + i: Next¶  Brenko.Var(\"S\") = s¶"
+         "  Var \"L\", Var(\"L\") & \"1\"¶  Aufruf \"Zwei\"¶  Var \"L\", Var(\"L\") & \"3\"¶"
+         "  Brenko.Var(\"G\") = GeheZu(\"Fehlt\")¶End Sub",
+         "V", "label Zwei\nset L=[L]2\nreturn\n", "", {"fertig"}, {{"S", "6"}, {"L", "123"}, {"G", "0"}}},
+        {"another procedure by name", "",
+         "Sub Main()¶  Var \"A\", \"main\"¶End Sub¶Sub Start()¶  Var \"A\", \"start\"¶End Sub", "V", "", "",
+         {"fertig"}, {{"A", "start"}}},
+        {"MsgBox and InputBox go through the dialogs", "",
+         "Sub Main()¶  Var \"M\", MsgBox(\"Weiter?\", vbYesNo, \"Frage\")¶"
+         "  Var \"I\", InputBox(\"Name?\", \"Eingabe\", \"vor\")¶End Sub",
+         "V", "", "6,text:Erika", {"Weiter?", "fertig"}, {{"M", "6"}, {"I", "Erika"}}},
+        {"a run-time error has its line and column", "",
+         "Sub Main()¶  Dim a¶  a = 1 / 0¶End Sub", "V", "", "5", {"Zeile 3, Spalte 3\r\nDivision durch Null", "fertig"}, {}},
+        {"a refused construct is named", "", "Set o = CreateObject(\"Scripting.FileSystemObject\")", "V", "", "5",
+         {"Zeile 1, Spalte 9\r\nCreateObject ist in dieser Laufzeitumgebung nicht verfügbar", "fertig"}, {}},
+        {"an endless loop ends at the time-out", "", "Sub Main()¶  Do¶  Loop¶End Sub", "VT'0,3'", "", "5",
+         {"Zeile 2, Spalte 3\r\nZeitüberschreitung nach 300 ms", "fertig"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        QString code = QString::fromUtf8(c.code);
+        auto r = runCode(QString::fromUtf8(c.before), code, QString::fromUtf8(c.options), QString::fromUtf8(c.after),
+                         QString::fromUtf8(c.answers));
+        if (name == u"another procedure by name")
+            r = run(QStringLiteral(".title T\nextern Start||") + code + QStringLiteral("|V\nmsg fertig\n"));
+        QStringList messages = r.messages();
+        EXPECT_EQ(messages, c.messages);
+        for (const auto& [var, value] : c.vars) EXPECT_EQ(r.var(QString::fromUtf8(var)), QString::fromUtf8(value)) << var;
+        if (c.messages.size() > 1 && !name.startsWith(u"MsgBox"))
+            EXPECT_TRUE(r.dialogs[0].contains(u"\"title\":\"Fehler MS-Script\""));
+    }
 }
 
 TEST_F(ScriptCodeTest, AMissingModuleIsOneClearMessage) {

@@ -88,7 +88,8 @@ TEST_F(VbScriptTest, OperatorsFollowVbPrecedenceAndVariantRules) {
         {"R = CStr(True) & CStr(False)", "WahrFalsch"},
         {"R = (Not 0) & \"|\" & (5 And 3) & \"|\" & (5 Or 3) & \"|\" & (5 Xor 3) & \"|\" & (True Eqv False) & \"|\" & (False Imp True)",
          "-1|1|7|6|Falsch|Wahr"},
-        {"R = Not True Or True And False", "Falsch"},
+        {"R = Not True Or True And False", "0"},  // a truth reaches the script as -1 / 0
+        {"R = CStr(Not True Or True And False)", "Falsch"},
         {"R = (1 < 2) & (\"a\" < \"b\") & (\"B\" < \"a\") & (2 <= 2) & (3 <> 3)", "WahrWahrWahrWahrFalsch"},
         // A text beside a literal number compares as a number ...
         {"x = \"10\": R = (x = 10) & \"|\" & (x > 9)", "Wahr|Wahr"},
