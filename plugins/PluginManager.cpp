@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/ErrorReport.h"
 #include "core/ProgramEnd.h"
@@ -98,6 +99,31 @@ const ElfIdentity& ownIdentity() {
 
 uint16_t elfType(const unsigned char* h, unsigned char data) {
     return data == ELFDATA2MSB ? uint16_t(h[16] << 8 | h[17]) : uint16_t(h[16] | h[17] << 8);
+}
+
+// The program headers and the section header table of a library of this
+// machine's byte order lie inside its size, and so do its loaded segments.
+template <class Ehdr, class Phdr>
+bool coversSegmentsOf(int fd, qint64 size) {
+    Ehdr e{};
+    if (::pread(fd, &e, sizeof e, 0) != ssize_t(sizeof e)) return false;
+    const auto within = [size](uint64_t offset, uint64_t length) {
+        return offset <= uint64_t(size) && length <= uint64_t(size) - offset;
+    };
+    if (e.e_phentsize != sizeof(Phdr) || e.e_phnum == 0 || e.e_phnum > 4096) return false;
+    if (!within(e.e_phoff, uint64_t(e.e_phnum) * sizeof(Phdr))) return false;
+    if (e.e_shnum && !within(e.e_shoff, uint64_t(e.e_shnum) * e.e_shentsize)) return false;
+    std::vector<Phdr> ph(e.e_phnum);
+    const ssize_t want = ssize_t(ph.size() * sizeof(Phdr));
+    if (::pread(fd, ph.data(), size_t(want), off_t(e.e_phoff)) != want) return false;
+    for (const Phdr& p : ph)
+        if (p.p_type == PT_LOAD && !within(p.p_offset, p.p_filesz)) return false;
+    return true;
+}
+
+bool coversSegments(int fd, qint64 size, unsigned char elfClass) {
+    return elfClass == ELFCLASS64 ? coversSegmentsOf<Elf64_Ehdr, Elf64_Phdr>(fd, size)
+                                  : coversSegmentsOf<Elf32_Ehdr, Elf32_Phdr>(fd, size);
 }
 
 QString lastDlError() {
@@ -277,6 +303,10 @@ QString CheckPluginFile(const QString& nativePath) {
     const size_t headerSize = id.elfClass == ELFCLASS64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
     if (size_t(n) < headerSize) return notLoadable(file, QStringLiteral("die Datei ist abgeschnitten."));
     if (elfType(h, id.data) != ET_DYN) return notLoadable(file, QStringLiteral("keine gemeinsame Bibliothek."));
+    // What the loader maps must lie inside the file: a cut library would
+    // map pages past its end, and touching them ends the process.
+    if (!coversSegments(f.fd(), f.size(), id.elfClass))
+        return notLoadable(file, QStringLiteral("die Datei ist abgeschnitten."));
     return QString();
 }
 

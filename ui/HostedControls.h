@@ -23,6 +23,7 @@ class clCtlExtWrapper;
 
 // One hosted control.
 class clCtlExt : public QObject {
+    Q_OBJECT
 public:
     clCtlExt(clCtlExtWrapper& callback, QString itemId);
     ~clCtlExt() override;
@@ -41,6 +42,7 @@ protected:
 // The container of one view window (window set) or of the service form
 // (window null: its controls raise no script events).
 class clCtlExtWrapper : public QObject {
+    Q_OBJECT
 public:
     clCtlExtWrapper(Runtime& rt, ViewWindow* window, QObject* parent);
     ~clCtlExtWrapper() override;
