@@ -45,6 +45,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 expected="./usr/bin/brenko
 ./usr/bin/brenkoc
 ./usr/lib/brenko/libbrenko_mediaplay.so
+./usr/lib/brenko/plugins/brenko-example.so
 ./usr/share/applications/brenko.desktop
 ./usr/share/doc/brenko/changelog.gz
 ./usr/share/doc/brenko/copyright
