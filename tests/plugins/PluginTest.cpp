@@ -86,6 +86,34 @@ TEST_F(PluginTest, PluginTakesTheNumberItReportsAndTheFirstOfTwoKeepsIt) {
     EXPECT_EQ(w[0], QStringLiteral("Befehlsnummer 60:\r\nFür diese Befehlsnummer ist kein PlugIn installiert."));
 }
 
+TEST_F(PluginTest, FortyThreePluginsAtOnce) {
+    std::vector<std::pair<int, QString>> slots;
+    for (int n = 57; n <= 99; ++n) slots.push_back({n, n == 57 ? kExample : kTestPlugin});
+    auto r = runWith(slots, QStringLiteral(".title T\n57 eins\n70 zwei\nset P=[PLUGININSTALLIERT 70][PLUGININSTALLIERT 80]\n"));
+    EXPECT_EQ(r.var("BEISPIEL"), QStringLiteral("eins"));
+    EXPECT_EQ(r.var("TEST"), QStringLiteral("zwei"));
+    EXPECT_EQ(r.var("P"), QStringLiteral("10"));
+    EXPECT_TRUE(r.messages().isEmpty());
+}
+
+// Two handlers that raise each other through the plugin: the nesting stops
+// at its bound with the plugin error, and the run goes on.
+TEST_F(PluginTest, RecursiveInterruptsStopAtTheirBound) {
+    auto r = runWith({{70, kTestPlugin}},
+                     QStringLiteral(".title T\n70 SERVICE!Interrupt!t:A!s:1!b:0\nset WEITER=1\njump Ende\n"
+                                    "label A\nset NA=[NA]+1|C\n70 SERVICE!Interrupt!t:B!s:1!b:0\nreturn\n"
+                                    "label B\n70 SERVICE!SucheLabel!t:A!s:0\n70 SERVICE!Interrupt!t:A!s:1!b:0\nreturn\n"
+                                    "label Ende\n"),
+                     QStringLiteral("5"));
+    EXPECT_EQ(r.var("WEITER"), QStringLiteral("1"));
+    EXPECT_GT(r.var("NA").toInt(), 1);
+    const QStringList e = titled(r, QStringLiteral("Fehler"));
+    ASSERT_FALSE(e.isEmpty());
+    // Each level nests two service calls: 32 levels reach the bound of 64.
+    EXPECT_EQ(r.var("NA"), QStringLiteral("32"));
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("PlugIn-Ereignis "))) << e.join(u'|').toStdString();
+}
+
 TEST_F(PluginTest, NamesAndAssignmentsReachThePlugin) {
     auto r = runWith({{70, kTestPlugin}},
                      QStringLiteral(".title T\nset TEST.WERT=abc\nset V=[TEST.WERT]\nset E=[TEST.ECHO Hallo Welt]\n"
