@@ -383,6 +383,22 @@ TEST_F(PluginTest, HostedButtonClickedRunsActiveXLabels) {
     }
 }
 
+// Focus on a hosted control raises the element events under its item ID;
+// a plugin asks for the last control event.
+TEST_F(PluginTest, HostedControlFocusAndLastEvent) {
+    prepare = [](Runtime& rt) {
+        registerPlugin(rt, 57, kExample);
+        registerPlugin(rt, 70, kTestPlugin);
+        rt.user = Player::fromText(QStringLiteral("click W.Knopf\nwait 50\n"));
+    };
+    ScriptResult r = run(QStringLiteral(".title T\nview Fenster|G'W'X'0'Y'0'W'100'H'80'E\n57 Knopf:Knopf\nwait E\n"
+                                        "label Anzeige_Element_Knopf_Aktiviert\nmsg aktiv [Anzeige.Element]|\nreturn\n"
+                                        "label ActiveX_Element\n70 SERVICE!GetLastEvent!t:\nmsg Klick [R0]|\nreturn\n"));
+    if (r.status < 0) WaitForUser(*r.rt, [] { return false; });
+    r.dialogs = static_cast<BatchDialogs&>(r.rt->dialogs()).log();
+    EXPECT_EQ(r.messages(), (QStringList{QStringLiteral("aktiv Knopf"), QStringLiteral("Klick Knopf.Click")}));
+}
+
 TEST_F(PluginTest, HostedControlContainer) {
     auto rt = makeRuntime();
     registerPlugin(*rt, 57, kExample);
