@@ -174,6 +174,8 @@ struct Runtime final : EvalHost {
 
     // Plugin commands (ids 57 and above); empty until plugins exist.
     std::function<void(Runtime&, int id, const QString& arg)> pluginCommand;
+    // Whether a plugin has the id (the trace names lines that none has).
+    std::function<bool(Runtime&, int id)> pluginProvides;
     // The plugin manager (plugins/), made by start-up; it goes after the
     // windows, which may hold controls the plugins made.
     SubsystemHandle<clPluginManager> plugins;

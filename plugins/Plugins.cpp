@@ -77,6 +77,10 @@ void InstallPlugins(Runtime& rt) {
         QString para = arg;
         m->Execute(id, para);
     };
+    rt.pluginProvides = [](Runtime& rt, int id) {
+        clPluginManager* m = Plugins(rt);
+        return m && m->GetPlugin(id);
+    };
     rt.names.addReader(QStringLiteral("PLUGININSTALLIERT"), [](Runtime& rt, const PlaceholderCall& c, QString& v) {
         clPluginManager* m = Plugins(rt);
         const double id = Rechne(rt, c.arg);
