@@ -48,6 +48,10 @@ public:
     int Execute(QString& para) override;
     QString DoSubst(const QString& subst, QString& para, bool noUI) override;
     int SetSpecialVar(const QString& varName, const QString& value) override;
+    // Its names are rows of the name tables ("MSAGENT."), so that the agent
+    // alone does not send every unknown name through the plugins.
+    bool answersNames() const override { return false; }
+    bool takesAssignments() const override { return false; }
 
 private:
     Runtime& rt_;

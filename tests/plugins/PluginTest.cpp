@@ -68,6 +68,7 @@ TEST_F(PluginTest, ExamplePluginStoresCountsAndTakesItsAssignment) {
     EXPECT_EQ(r.var("P56"), QStringLiteral("0"));
     EXPECT_EQ(r.var("P59"), QStringLiteral("1"));   // the agent, built in
     EXPECT_TRUE(r.messages().isEmpty()) << r.dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(r.rt->names.pluginValues);
 }
 
 TEST_F(PluginTest, PluginTakesTheNumberItReportsAndTheFirstOfTwoKeepsIt) {
@@ -338,6 +339,9 @@ TEST_F(PluginTest, AgentCommandWithoutComponent) {
         EXPECT_LT(t.elapsed(), 5000);   // W has nothing to wait for
         EXPECT_EQ(r.var("V"), QStringLiteral("00"));
         EXPECT_EQ(r.var("X"), QString());
+        // The agent alone keeps substitution's fast path for plain variables.
+        EXPECT_FALSE(r.rt->names.pluginValues);
+        EXPECT_FALSE(r.rt->names.pluginAssign);
         const QStringList m = titled(r, QStringLiteral("MS-Agent"));
         if (c.reported) {
             ASSERT_EQ(m.size(), 1);
