@@ -287,6 +287,23 @@ TEST_F(PluginTest, PluginCarriedByTheScriptIsInstalledDatedAndRegistered) {
     EXPECT_EQ(QFileInfo(target).lastModified().date(), QDate(2023, 3, 16));
 }
 
+// A target that cannot be written: the report names the file; Retry tries
+// again, Ignore gives the plugin up and the run goes on.
+TEST_F(PluginTest, CarriedPluginThatCannotBeInstalledIsReported) {
+    QFile::copy(kTestPlugin, path(QStringLiteral("plug.so")));
+    QDir().mkpath(QDir(prefix()).filePath(QStringLiteral("drive_c/WINDOWS/SYSTEM32/Block.so/x")));
+    auto r = run(QStringLiteral(".title T\n.resource ##PI063Block.so_99999 plug.so\nset P=[PLUGININSTALLIERT 70]\n"),
+                 QStringLiteral("4,5"));
+    EXPECT_EQ(r.var("P"), QStringLiteral("0"));
+    const QStringList e = titled(r, QStringLiteral("Fehler"));
+    ASSERT_EQ(e.size(), 2);   // the first try and the retry
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Das PlugIn\r\nBlock.so\r\nkonnte nicht installiert werden.\r\n"
+                                               "Möglicherweise wird sie verwendet oder Sie haben keine Administratorrechte.\r\n")))
+        << e[0].toStdString();
+    EXPECT_EQ(lines(r, QStringLiteral("message"))[0].value(u"buttons").toString(), QStringLiteral("abortretryignore"));
+    EXPECT_TRUE(QFileInfo(QDir(prefix()).filePath(QStringLiteral("drive_c/WINDOWS/SYSTEM32/Block.so"))).isDir());
+}
+
 TEST_F(PluginTest, CarriedPluginNamesWithPathPartsAreRefused) {
     QFile::copy(kTestPlugin, path(QStringLiteral("plug.so")));
     for (const char* name : {"##PI062..\\..\\evil.so_45000", "##PI062../evil.so", "##PI062C:evil.so", "##PI062.._1"}) {
