@@ -206,7 +206,7 @@ void registerCoreNames(NameTables& names) {
                     [](R& rt, C& c, QString& v) { v = parameterWord(rt.header.parameters, ReadNumber(c.arg)); });
     names.addReader(QStringLiteral("PFAD"), readScriptFolder);
     names.addReader(QStringLiteral("AKTPFAD"), readCurrentFolder);
-    // Plugins add commands once the plugin manager exists.
+    // "0" until the plugin layer (plugins/Plugins.cpp) puts its reader in this row.
     names.addReader(QStringLiteral("PLUGININSTALLIERT"), [](R&, C&, QString& v) { v = QStringLiteral("0"); });
 
     // The run state.

@@ -120,7 +120,9 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
                 if (rt.error.pending() || !rt.error.description.isEmpty() || !rt.error.source.isEmpty())
                     rt.error.clear();
                 if (id > kLastBuiltinId) {
-                    if (rt.options.trace) TraceLine(rt, run.current, id, arg, bool(rt.pluginCommand));
+                    if (rt.options.trace)
+                        TraceLine(rt, run.current, id, arg,
+                                  rt.pluginCommand && (!rt.pluginProvides || rt.pluginProvides(rt, id)));
                     if (rt.pluginCommand) rt.pluginCommand(rt, id, arg);
                 } else if (Handler h = rt.commands.handler(id)) {
                     if (rt.options.trace) TraceLine(rt, run.current, id, arg, true);

@@ -52,6 +52,7 @@ struct SystemNameState; // system/SystemNames.h
 struct DdeState;        // system/Dde.h
 struct MediaState;      // media/Media.h
 class UiState;          // ui/UiState.h
+class clPluginManager;  // plugins/PluginManager.h
 
 // Clean-up steps of the program end, run in this order. Each subsystem
 // registers what it has to release under its step.
@@ -180,6 +181,11 @@ struct Runtime final : EvalHost {
 
     // Plugin commands (ids 57 and above); empty until plugins exist.
     std::function<void(Runtime&, int id, const QString& arg)> pluginCommand;
+    // Whether a plugin has the id (the trace names lines that none has).
+    std::function<bool(Runtime&, int id)> pluginProvides;
+    // The plugin manager (plugins/), made by start-up; it goes after the
+    // windows, which may hold controls the plugins made.
+    SubsystemHandle<clPluginManager> plugins;
 
     void addCleanup(int step, std::function<void()> fn) { cleanups.emplace(step, std::move(fn)); }
     std::multimap<int, std::function<void()>> cleanups;

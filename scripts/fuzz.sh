@@ -4,14 +4,15 @@
 #   scripts/fuzz.sh NAME [SECONDS]
 # NAME: loader, substitution, evaluator, textcommand, ini, listing, play,
 # element, pathcheck, expand, menu, metafile, specialnames, compiled,
-# arguments, windowsearch, ddeframes, multimedia, wave, midifile, macro, vbscript.
+# arguments, windowsearch, ddeframes, multimedia, wave, midifile, macro, vbscript,
+# pluginservices.
 # Seeds come from tools/fuzz/corpus/NAME/; what the run adds stays in
 # build-fuzz/corpus/NAME/, and a crashing input is written to
 # build-fuzz/artifacts/NAME/. Not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-names="loader substitution evaluator textcommand ini listing play element pathcheck expand menu metafile specialnames compiled arguments windowsearch ddeframes multimedia wave midifile macro vbscript"
+names="loader substitution evaluator textcommand ini listing play element pathcheck expand menu metafile specialnames compiled arguments windowsearch ddeframes multimedia wave midifile macro vbscript pluginservices"
 name="${1:-}"
 seconds="${2:-60}"
 if [[ " $names " != *" $name "* ]] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then

@@ -8,6 +8,7 @@
 #include "core/Labels.h"
 #include "core/Runtime.h"
 #include "platform/Text.h"
+#include "plugins/PluginManager.h"
 #include "startup/CommandLine.h"
 #include "startup/Loader.h"
 #include "core/ProgramEnd.h"
@@ -26,6 +27,9 @@ void setApplicationTitle(Runtime& rt) {
 int finish(Runtime& rt) { return rt.run.ended ? ExitStatus(rt) : -1; }
 
 int runFrom(Runtime& rt, LineNo start) {
+    // The plugins the script carries are installed, then every plugin loads.
+    StartPlugins(rt);
+    if (rt.run.ended) return finish(rt);
     int16_t mode = kModeStart;
     RunLines(rt, start, mode);
     return finish(rt);

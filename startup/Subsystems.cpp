@@ -5,6 +5,7 @@
 #include "platform/gui/QtDesktop.h"
 #include "platform/gui/QtFontRegistry.h"
 #include "platform/gui/QtWindowSystem.h"
+#include "plugins/PluginManager.h"
 #include "script/ScriptRunner.h"
 #include "startup/Startup.h"
 #include "system/System.h"
@@ -24,6 +25,7 @@ void InstallSubsystems(Runtime& rt) {
     InstallUi(rt);
     InstallScript(rt);
     InstallSystemNames(rt);
+    InstallPlugins(rt);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         rt.services.windowSystem = makeQtWindowSystem(rt.services.keys);
         rt.services.desktop = makeQtDesktop();

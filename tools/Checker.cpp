@@ -12,6 +12,7 @@
 #include "core/Labels.h"
 #include "core/Macros.h"
 #include "core/Runtime.h"
+#include "plugins/PluginManager.h"
 #include "platform/Text.h"
 #include "startup/Loader.h"
 #include "startup/Startup.h"
@@ -123,12 +124,28 @@ private:
             const QString written = size_t(i) < trace_.idText.size() ? trace_.idText[size_t(i)] : QString::number(l.id);
             if (!numericIdText(written))
                 at(i, true, QStringLiteral("unknown command id \"%1\" (read as 0: the line does nothing)").arg(written));
-            else if (IsPluginCommand(l.id))
-                at(i, false, QStringLiteral("command id %1 is a plugin command: it runs only where a plugin provides it")
-                                 .arg(l.id));
+            else if (IsPluginCommand(l.id)) {
+                // Only a plugin the user's registry can load here, or the
+                // built-in one, runs the line.
+                const QString problem = pluginProblem(l.id);
+                if (!problem.isEmpty())
+                    at(i, false, QStringLiteral("command id %1 is a plugin command: it runs only where a plugin "
+                                                "provides it (%2)")
+                                     .arg(l.id)
+                                     .arg(problem));
+            }
             else if (!IsBuiltinCommand(l.id))
                 at(i, true, QStringLiteral("unknown command id %1").arg(l.id));
         }
+    }
+
+    // Why no plugin runs this id on this machine, or empty; asked once per id.
+    QString pluginProblem(int id) {
+        if (id == kAgentCommand) return QString();
+        auto it = pluginProblems_.find(id);
+        if (it != pluginProblems_.end()) return it->second;
+        const QString registry = QDir(PathLayer().prefix()).filePath(QStringLiteral("registry.sqlite"));
+        return pluginProblems_[id] = RegisteredPluginProblem(registry, id);
     }
 
     void labels() {
@@ -245,6 +262,8 @@ private:
     }
 
     const Runtime& rt_;
+    std::map<int, QString> pluginProblems_;
+    static constexpr int kAgentCommand = 59;   // built into the runtime
     const LoadTrace& trace_;
     const Source& src_;
     CheckReport& report_;

@@ -3,7 +3,8 @@
 //
 // It loads the script with the runtime's own loader (so that it refuses what
 // the runtime refuses) and then looks at the line table:
-//   - command ids that no command has (plugin ids are a warning);
+//   - command ids that no command has (a plugin id is a warning, with the
+//     reason, when no plugin of the user's registry loads here for it);
 //   - jumps and calls to a label in plain text that no label line carries
 //     (labels built from placeholders are not guessed at);
 //   - condition blocks and loops not closed, or closed without a start;

@@ -15,6 +15,7 @@
 #include "ui/ElementViews.h"
 #include "ui/ListElement.h"
 #include "ui/EventRouter.h"
+#include "ui/HostedControls.h"
 #include "ui/UiState.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
@@ -443,12 +444,15 @@ bool ReadElementName(Runtime& rt, ViewWindow& w, const QString& prop, const QStr
     }
     UiState& ui = Ui(rt);
     Element* e = ui.resolve(w, name, ElementUse::Read, !property.isEmpty());
+    // A hosted control answers under its item ID.
+    if (!e && ReadHostedControl(w, name, property, value)) return true;
     // The property may follow the element's name after a blank.
     if (!e && property.isEmpty()) {
         const qsizetype blank = name.lastIndexOf(u' ');
         if (blank > 0) {
             property = upper(TrimBlanks(name.mid(blank + 1)));
             e = ui.resolve(w, name.left(blank), ElementUse::Read, true);
+            if (!e && ReadHostedControl(w, name.left(blank), property, value)) return true;
         }
     }
     if (e) value = readValue(rt, *e, property);

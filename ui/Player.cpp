@@ -28,6 +28,7 @@
 #include "ui/StatusWindow.h"
 #include "ui/TrayIcon.h"
 #include "ui/UiState.h"
+#include "ui/HostedControls.h"
 
 namespace brenko {
 
@@ -180,6 +181,7 @@ QString WindowDump(Runtime& rt) {
         for (Element* e : w->elements.all())
             if (!e->plainName().isEmpty()) elements << elementDump(rt, *e);
         if (const QString video = VideoDump(rt, w->client); !video.isEmpty()) elements << video;
+        elements << HostedControlsDump(*w);
         items << QStringLiteral("{\"name\":%1,\"caption\":%2,\"visible\":%3,\"x\":%4,\"y\":%5,\"width\":%6,\"height\":%7,"
                                 "\"elements\":[%8],\"menus\":%9}")
                      .arg(jsonQuote(w->name), jsonQuote(w->windowTitle()), boolText(w->isVisible()))
@@ -329,6 +331,22 @@ void Player::act(Runtime& rt, const Action& a) {
         if (!visible(w) || !alive) return nullptr;
         return e;
     };
+    // A hosted control the action names on a visible window, when no
+    // element has its name; the window stays found either way.
+    auto hostedTarget = [&](QPointer<ViewWindow>& w) -> QWidget* {
+        QStringView peek = rest;
+        const QString named = takeWord(peek);
+        const qsizetype dot = named.indexOf(u'.');
+        if (dot <= 0) return nullptr;
+        ViewWindow* found = ui.find(named.left(dot));
+        if (!found || ui.resolve(*found, named.mid(dot + 1), ElementUse::ScriptedUser)) return nullptr;
+        QWidget* c = HostedControlWidget(*found, named.mid(dot + 1));
+        if (!c) return nullptr;
+        w = found;
+        QPointer<QWidget> alive(c);
+        if (!visible(w) || !alive) return nullptr;
+        return alive;
+    };
     // A disabled or hidden element takes no input, as for a user.
     auto reachable = [](Element* e) { return e->widget()->isVisible() && e->widget()->isEnabled(); };
 
@@ -346,6 +364,16 @@ void Player::act(Runtime& rt, const Action& a) {
             return;
         }
         QPointer<ViewWindow> w;
+        // A plugin's hosted control takes the hand as an element does.
+        if (QPointer<QWidget> hosted = hostedTarget(w)) {
+            if (!hosted->isVisible() || !hosted->isEnabled()) return;
+            QPoint at;
+            QPointer<QWidget> target = touched(hosted, at);
+            SendMouseMove(target, at);
+            if (target && verb != u"hover")
+                SendMouseClick(target, at, verb == u"rclick" ? Qt::RightButton : Qt::LeftButton, verb == u"dblclick");
+            return;
+        }
         Element* e = element(w);
         if (!e || !reachable(e)) return;
         QPoint at;

@@ -4,6 +4,7 @@
 #include "core/Runtime.h"
 #include "platform/Text.h"
 #include "ui/EventRouter.h"
+#include "ui/HostedControls.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 

@@ -16,6 +16,7 @@ namespace brenko {
 
 struct Runtime;
 struct TargetWindow;   // ui/TargetWindow.h
+class clCtlExtWrapper; // ui/HostedControls.h
 
 // What an element's name is looked up for. Each use has its own order of
 // the families and its own reading of the name, in one table (UiState.cpp).
@@ -93,6 +94,13 @@ public:
 
     // The target window of the window search, made on first use.
     std::shared_ptr<TargetWindow> target;
+
+    // Hosted controls (ui/HostedControls.h): the maker the plugins install
+    // (a widget for a ProgID they declare, else null), the service form's
+    // container and the last control event ("ITEM.EVENT").
+    std::function<QWidget*(const QString& progId, QWidget* parent)> controlMaker;
+    std::shared_ptr<clCtlExtWrapper> serviceFormControls;
+    QString lastHostedEvent;
 
 private:
     ViewWindow* create(const QString& name);

@@ -46,6 +46,7 @@ expected="./usr/bin/brenko
 ./usr/bin/brenkoc
 ./usr/lib/brenko/libbrenko_jscript.so
 ./usr/lib/brenko/libbrenko_mediaplay.so
+./usr/lib/brenko/plugins/brenko-example.so
 ./usr/share/applications/brenko.desktop
 ./usr/share/doc/brenko/changelog.gz
 ./usr/share/doc/brenko/copyright

@@ -1,6 +1,9 @@
 // brenkoc check, extract and dump of packaged programs, run as a user runs them.
 #include <QFile>
 
+#include <QDir>
+
+#include "system/RegistryStore.h"
 #include "tests/support/Harness.h"
 #include "tools/Listing.h"
 
@@ -98,7 +101,34 @@ TEST_F(BrenkocTest, CheckLeavesSoundScriptsAlone) {
     ProcessResult r = brenkoc({"check", "gut.lst", "voll.lst"});
     EXPECT_EQ(r.status, 0) << r.out.toStdString();
     EXPECT_EQ(r.lines(), QStringList{"gut.lst:15: warning: command id 57 is a plugin command: it runs only where a "
-                                     "plugin provides it"});
+                                     "plugin provides it (Für diese Befehlsnummer ist kein PlugIn installiert.)"});
+}
+
+// Plugin lines are named when the user's registry has no plugin that loads
+// here for them; the built-in agent (59) and a registered plugin are fine.
+TEST_F(BrenkocTest, CheckNamesPluginLinesWithoutAPluginHere) {
+    writeFile(QStringLiteral("DEMO.DLL"), QByteArray("MZ") + QByteArray(100, '\0'));
+    {
+        QDir().mkpath(prefix());
+        RegistryStore store(QDir(prefix()).filePath(QStringLiteral("registry.sqlite")));
+        const std::pair<int, QString> slots[] = {{57, QStringLiteral(BRENKO_EXAMPLE_PLUGIN)}, {60, path(QStringLiteral("DEMO.DLL"))}};
+        for (const auto& [n, file] : slots) {
+            const QString clsId = QStringLiteral("{C%1}").arg(n);
+            store.write(RegRoot::ClassesRoot, QStringLiteral("qVPI%1.qVPICtrl").arg(n), QString(), RegValue::string(QStringLiteral("P")));
+            store.write(RegRoot::ClassesRoot, QStringLiteral("qVPI%1.qVPICtrl\\ClsID").arg(n), QString(), RegValue::string(clsId));
+            store.write(RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Classes\\CLSID\\%1\\InprocServer32").arg(clsId),
+                        QString(), RegValue::string(file));
+        }
+    }
+    writeText(QStringLiteral("p.lst"), QStringLiteral(".title T\n57 a\n59 B'Show'\n60 b\n61 c\n60 d\n"));
+    ProcessResult r = brenkoc({"check", "p.lst"});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    const QString plugin = QStringLiteral("warning: command id %1 is a plugin command: it runs only where a plugin provides it (%2)");
+    const QString windows = QStringLiteral("DEMO.DLL ist ein Windows-PlugIn und kann unter Linux nicht geladen werden.");
+    const QString none = QStringLiteral("Für diese Befehlsnummer ist kein PlugIn installiert.");
+    EXPECT_EQ(r.lines(), (QStringList{QStringLiteral("p.lst:4: ") + plugin.arg(60).arg(windows),
+                                      QStringLiteral("p.lst:5: ") + plugin.arg(61).arg(none),
+                                      QStringLiteral("p.lst:6: ") + plugin.arg(60).arg(windows)}));
 }
 
 // A macro file runs only from its labels, as routines of a calling script.
