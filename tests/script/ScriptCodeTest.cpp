@@ -187,14 +187,16 @@ TEST_F(ScriptCodeTest, VBScriptCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
-        QString code = QString::fromUtf8(c.code);
-        auto r = runCode(QString::fromUtf8(c.before), code, QString::fromUtf8(c.options), QString::fromUtf8(c.after),
-                         QString::fromUtf8(c.answers));
-        if (name == u"another procedure by name")
-            r = run(QStringLiteral(".title T\nextern Start||") + code + QStringLiteral("|V\nmsg fertig\n"));
+        const QString code = QString::fromUtf8(c.code);
+        auto r = name == u"another procedure by name"
+                     ? run(QStringLiteral(".title T\nextern Start||") + code + QStringLiteral("|V\nmsg fertig\n"))
+                     : runCode(QString::fromUtf8(c.before), code, QString::fromUtf8(c.options),
+                               QString::fromUtf8(c.after), QString::fromUtf8(c.answers));
         QStringList messages = r.messages();
         EXPECT_EQ(messages, c.messages);
-        for (const auto& [var, value] : c.vars) EXPECT_EQ(r.var(QString::fromUtf8(var)), QString::fromUtf8(value)) << var;
+        for (const auto& [var, value] : c.vars) {
+            EXPECT_EQ(r.var(QString::fromUtf8(var)), QString::fromUtf8(value)) << var;
+        }
         if (c.messages.size() > 1 && !name.startsWith(u"MsgBox"))
             EXPECT_TRUE(r.dialogs[0].contains(u"\"title\":\"Fehler MS-Script\""));
     }
