@@ -197,8 +197,9 @@ TEST_F(ScriptCodeTest, VBScriptCases) {
         for (const auto& [var, value] : c.vars) {
             EXPECT_EQ(r.var(QString::fromUtf8(var)), QString::fromUtf8(value)) << var;
         }
-        if (c.messages.size() > 1 && !name.startsWith(u"MsgBox"))
+        if (c.messages.size() > 1 && !name.startsWith(u"MsgBox")) {
             EXPECT_TRUE(r.dialogs[0].contains(u"\"title\":\"Fehler MS-Script\""));
+        }
     }
 }
 
