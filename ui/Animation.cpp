@@ -1,5 +1,6 @@
 #include "ui/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Events.h"
@@ -62,6 +63,9 @@ void Animator::start(Element& e, const QString& value) {
 void Animator::tick() {
     const double p = rt_.services.screen.twipsPerPixel() / kTwipsPerMm;
     std::vector<QPointer<QWidget>> arrived;
+    // The moves of one tick reach the screen as one repaint of each window
+    // touched, not as a damaged region per element.
+    std::vector<QWidget*> frozen;
     for (size_t i = 0; i < entries_.size();) {
         Entry& a = entries_[i];
         Element* e = liveElement(a.widget);
@@ -79,6 +83,11 @@ void Animator::tick() {
         const double nx = a.stepX == 0 ? e->units.x() : stepAxis(e->units.x(), a.stepX, a.targetX);
         const double ny = a.stepY == 0 ? e->units.y() : stepAxis(e->units.y(), a.stepY, a.targetY);
         e->units.moveTo(nx, ny);
+        QWidget* area = e->widget()->parentWidget();
+        if (area && area->updatesEnabled() && std::find(frozen.begin(), frozen.end(), area) == frozen.end()) {
+            area->setUpdatesEnabled(false);
+            frozen.push_back(area);
+        }
         e->widget()->move(e->view.toPx(e->units).topLeft());
         const bool doneX = a.stepX == 0 || nx == a.targetX, doneY = a.stepY == 0 || ny == a.targetY;
         if (doneX && doneY) {
@@ -88,6 +97,7 @@ void Animator::tick() {
         }
         ++i;
     }
+    for (QWidget* area : frozen) area->setUpdatesEnabled(true);
     if (entries_.empty()) timer_.stop();
     for (const QPointer<QWidget>& w : arrived) {
         Element* e = liveElement(w);

@@ -1,8 +1,9 @@
 #include "ui/ElementButton.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QStyle>
 
 #include "core/Runtime.h"
 #include "ui/EventRouter.h"
@@ -48,20 +49,41 @@ QSize ButtonElement::sizeHint() const {
 }
 
 void ButtonElement::paintEvent(QPaintEvent*) {
-    QStylePainter p(this);
     QStyleOptionButton opt;
     opt.initFrom(this);
     opt.text = QAbstractButton::text();
     if (isDown()) opt.state |= QStyle::State_Sunken;
+    const qreal ratio = devicePixelRatioF();
+    const FaceKey key{int(opt.state), int(opt.direction), checkBox_, isChecked(), size(), ratio, opt.palette.cacheKey(), picture_.cacheKey(),
+                      font(), background_.rgba64(), background_.isValid(), style(), opt.text};
+    if (key != faceKey_ || face_.isNull()) {
+        face_ = QPixmap(size() * ratio);
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        // Set up as a painter on the widget would be.
+        QPainter fp(&face_);
+        fp.setFont(font());
+        fp.setPen(QPen(palette().brush(foregroundRole()), 1));
+        fp.setBackground(palette().brush(backgroundRole()));
+        drawFace(fp, opt);
+        fp.end();
+        faceKey_ = key;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, face_);
+}
+
+void ButtonElement::drawFace(QPainter& p, QStyleOptionButton& opt) {
+    QStyle* s = style();
     if (checkBox_) {
         opt.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
         if (background_.isValid()) p.fillRect(rect(), background_);
-        p.drawControl(QStyle::CE_CheckBox, opt);
+        s->drawControl(QStyle::CE_CheckBox, &opt, &p, this);
         return;
     }
     opt.state |= QStyle::State_Raised;
     if (background_.isValid()) opt.palette.setColor(QPalette::Button, background_);
-    p.drawControl(QStyle::CE_PushButtonBevel, opt);
+    s->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, this);
     if (background_.isValid()) p.fillRect(rect().adjusted(2, 2, -2, -2), background_);
     QRect inner = rect().adjusted(3, 3, -3, -3);
     if (!picture_.isNull()) {
@@ -74,7 +96,7 @@ void ButtonElement::paintEvent(QPaintEvent*) {
         if (!opt.text.isEmpty()) inner.setTop(place.bottom() + 1);
     }
     opt.rect = inner;
-    p.drawControl(QStyle::CE_PushButtonLabel, opt);
+    s->drawControl(QStyle::CE_PushButtonLabel, &opt, &p, this);
 }
 
 OptionElement::OptionElement(ViewWindow& w, int index) : QRadioButton(w.client), Element(w, Family::Option, index) {
