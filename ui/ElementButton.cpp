@@ -48,17 +48,31 @@ QSize ButtonElement::sizeHint() const {
     return text + QSize(checkBox_ ? 24 : 16, 10);
 }
 
+ButtonElement::FaceKey ButtonElement::currentFace() const {
+    // The state bits that QStyleOption::initFrom takes from the widget.
+    const QWidget* top = window();
+    int state = 0;
+    if (isEnabled()) state |= QStyle::State_Enabled;
+    if (hasFocus()) state |= QStyle::State_HasFocus;
+    if (top->testAttribute(Qt::WA_KeyboardFocusChange)) state |= QStyle::State_KeyboardFocusChange;
+    if (underMouse()) state |= QStyle::State_MouseOver;
+    if (top->isActiveWindow()) state |= QStyle::State_Active;
+    if (isWindow()) state |= QStyle::State_Window;
+    if (isDown()) state |= QStyle::State_Sunken;
+    return FaceKey{state,           int(layoutDirection()), checkBox_,          isChecked(),
+                   size(),          devicePixelRatioF(),    palette().cacheKey(), picture_.cacheKey(),
+                   background_.rgba64(), background_.isValid(), style()};
+}
+
 void ButtonElement::paintEvent(QPaintEvent*) {
-    QStyleOptionButton opt;
-    opt.initFrom(this);
-    opt.text = QAbstractButton::text();
-    if (isDown()) opt.state |= QStyle::State_Sunken;
-    const qreal ratio = devicePixelRatioF();
-    const FaceKey key{int(opt.state), int(opt.direction), checkBox_, isChecked(), size(), ratio, opt.palette.cacheKey(), picture_.cacheKey(),
-                      font(), background_.rgba64(), background_.isValid(), style(), opt.text};
-    if (key != faceKey_ || face_.isNull()) {
-        face_ = QPixmap(size() * ratio);
-        face_.setDevicePixelRatio(ratio);
+    const FaceKey key = currentFace();
+    if (key != faceKey_ || face_.isNull() || font() != faceFont_ || QAbstractButton::text() != faceText_) {
+        QStyleOptionButton opt;
+        opt.initFrom(this);
+        opt.text = QAbstractButton::text();
+        if (isDown()) opt.state |= QStyle::State_Sunken;
+        face_ = QPixmap(size() * key.ratio);
+        face_.setDevicePixelRatio(key.ratio);
         face_.fill(Qt::transparent);
         // Set up as a painter on the widget would be.
         QPainter fp(&face_);
@@ -68,6 +82,8 @@ void ButtonElement::paintEvent(QPaintEvent*) {
         drawFace(fp, opt);
         fp.end();
         faceKey_ = key;
+        faceFont_ = font();
+        faceText_ = opt.text;
     }
     QPainter p(this);
     p.drawPixmap(0, 0, face_);

@@ -42,21 +42,24 @@ private:
     QImage picture_;
     // The face as last painted, and what it was painted from: a button that
     // only moved is copied, not laid out and styled again.
+    // Compared on every paint, so read straight from the widget, without
+    // copying its font or caption.
     struct FaceKey {
         int state = -1, direction = 0;
         bool checkBox = false, checked = false;
         QSize size;
         qreal ratio = 0;
         qint64 palette = 0, picture = 0;
-        QFont font;
         QRgba64 background;
         bool hasBackground = false;
         const void* style = nullptr;
-        QString text;
         bool operator==(const FaceKey&) const = default;
     };
+    FaceKey currentFace() const;
     QPixmap face_;
     FaceKey faceKey_;
+    QFont faceFont_;
+    QString faceText_;
 };
 
 class OptionElement : public QRadioButton, public Element {

@@ -1,6 +1,9 @@
 // Animated elements: the script queues movements through the ANIMATION
 // property; the tests step the timer directly and read where the elements
 // are and which end events ran.
+#include <QApplication>
+#include <QWidget>
+
 #include "tests/ui/PlayTest.h"
 #include "ui/UiState.h"
 #include "core/Substitution.h"
@@ -72,6 +75,8 @@ TEST_F(AnimationTest, ElementsArriveExactlyAndAnnounceIt) {
         EXPECT_LE(ticks, c.maxTicks);
         EXPECT_EQ(position(*r.rt, "a"), QString::fromUtf8(c.a));
         EXPECT_EQ(position(*r.rt, "b"), QString::fromUtf8(c.b));
+        // Each tick holds the window's repaints back while it moves; none stays held.
+        for (QWidget* w : QApplication::allWidgets()) EXPECT_TRUE(w->updatesEnabled()) << w->metaObject()->className();
         EXPECT_EQ(static_cast<BatchDialogs&>(r.rt->dialogs()).log().size(), c.events.size());
         QStringList texts;
         for (const QString& l : static_cast<BatchDialogs&>(r.rt->dialogs()).log())
