@@ -121,6 +121,9 @@ TEST_F(AnimationTest, TheScreenFollowsEveryTick) {
         const QImage fresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return shown == fresh;
     };
+    // The first paint of the whole window comes with its first expose.
+    for (int i = 0; i < 100 && QGuiApplication::primaryScreen()->grabWindow(w->winId()).isNull(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(same());
     int ticks = 0;
     while (a.running() > 0 && ticks < 200) {
