@@ -28,9 +28,11 @@ Element* liveElement(QWidget* w) {
 
 void Animator::moveQuietly(QWidget* w, QPoint to, std::vector<Area>& areas) {
     QWidget* area = w->parentWidget();
-    // Where repaints are held back anyway, or for a window of its own, Qt
-    // does what it always does.
-    if (!area || w->isWindow() || !area->updatesEnabled() || !w->updatesEnabled() || !w->isVisible()) {
+    // Where repaints are held back anyway, for a window of its own and for
+    // an element with a native window (its handle was asked for), Qt does
+    // what it always does.
+    if (!area || w->isWindow() || w->internalWinId() || !area->updatesEnabled() || !w->updatesEnabled() ||
+        !w->isVisible()) {
         w->move(to);
         return;
     }
