@@ -117,7 +117,8 @@ TEST_F(AnimationTest, TheScreenFollowsEveryTick) {
     Animator& a = Ui(*r.rt).animator();
     auto same = [&] {
         QCoreApplication::sendPostedEvents();   // the repaint, and no timer
-        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown =
+            QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage fresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return shown == fresh;
     };
