@@ -3,20 +3,16 @@
 # moving 200 canvas items every 50 ms, both on one Xvfb display in the same
 # run. Each side's CPU time for the 60 ticks, less that of the same process
 # standing still for 3 seconds, gives the cost of one tick.
-#   bash bench/animate-start.sh [RUNS]     (default 3; after scripts/setup.sh run)
-# Goal: under 5 ms a tick, so that 20 frames a second hold.
+#   bash bench/animate-start.sh [RUNS]     (default 7; after scripts/setup.sh run)
+# Goal: at most 2 x wish's CPU time per tick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs="${1:-3}"
+runs="${1:-7}"
 
 . bench/xvfb-lib.sh
 
-cpu() {   # prints the median CPU seconds (user + system) of the runs
-    for _ in $(seq "$runs"); do
-        /usr/bin/time -f '%U %S' -o "$work/t" env DISPLAY="$display" LANG=de_DE.UTF-8 \
-            BRENKO_PREFIX="$work/prefix" "$@" >/dev/null 2>&1 || true
-        tail -n 1 "$work/t" | awk '{print $1 + $2}'
-    done | median
+cpu() {   # prints the median CPU ms (user + system) of the runs
+    usage "$@" | cut -d' ' -f1 | median
 }
 
 python3 - "$work" <<'PY'
@@ -47,8 +43,8 @@ for n in 0 1; do
 done
 awk -v b0="$(cat "$work/brenko0")" -v b1="$(cat "$work/brenko1")" -v w0="$(cat "$work/wish0")" -v w1="$(cat "$work/wish1")" 'BEGIN {
     bd = b1 - b0; wd = w1 - w0; if (bd <= 0) bd = 0.001; if (wd <= 0) wd = 0.001
-    printf "%-8s %16s %16s %16s\n", "", "still, CPU s", "moving, CPU s", "ms per tick"
-    printf "%-8s %16s %16s %16.2f\n", "brenko", b0, b1, bd / 60 * 1000
-    printf "%-8s %16s %16s %16.2f\n", "wish", w0, w1, wd / 60 * 1000
-    printf "ratio brenko/wish (per tick): %.2f (goal: under 5 ms a tick)\n", bd / wd
+    printf "%-8s %16s %16s %16s\n", "", "still, CPU ms", "moving, CPU ms", "ms per tick"
+    printf "%-8s %16s %16s %16.3f\n", "brenko", b0, b1, bd / 60
+    printf "%-8s %16s %16s %16.3f\n", "wish", w0, w1, wd / 60
+    printf "ratio brenko/wish (per tick): %.2f (goal <= 2.00)\n", bd / wd
 }'

@@ -28,3 +28,10 @@ measure() {   # prints "seconds kilobytes" per run
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
+# CPU time in ms and peak RSS in KB of each run, counted by the kernel for
+# the child alone (bench/rusage.c): finer than time(1)'s 10 ms steps.
+"${CC:-cc}" -O2 bench/rusage.c -o "$work/rusage"
+usage() {   # prints "cpu-ms rss-kb" per run on the display
+    "$work/rusage" "$runs" env DISPLAY="$display" LANG=de_DE.UTF-8 BRENKO_PREFIX="$work/prefix" "$@"
+}
+

@@ -1,5 +1,6 @@
 #include "ui/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Events.h"
@@ -24,6 +25,33 @@ Element* liveElement(QWidget* w) {
 }
 
 }  // namespace
+
+void Animator::moveQuietly(QWidget* w, QPoint to, std::vector<Area>& areas) {
+    QWidget* area = w->parentWidget();
+    // Where repaints are held back anyway, for a window of its own and for
+    // an element with a native window (its handle was asked for), Qt does
+    // what it always does.
+    if (!area || w->isWindow() || w->internalWinId() || !area->updatesEnabled() || !w->updatesEnabled() ||
+        !w->isVisible()) {
+        w->move(to);
+        return;
+    }
+    const QRect from = w->geometry();
+    // Only the attribute, not setUpdatesEnabled: that would repaint the
+    // whole window and every element on it when switched back on.
+    area->setAttribute(Qt::WA_UpdatesDisabled, true);
+    w->setAttribute(Qt::WA_UpdatesDisabled, true);
+    w->move(to);
+    w->setAttribute(Qt::WA_UpdatesDisabled, false);
+    area->setAttribute(Qt::WA_UpdatesDisabled, false);
+    const QRect touched = from | w->geometry();
+    for (auto& a : areas)
+        if (a.widget == area) {
+            a.dirty |= touched;
+            return;
+        }
+    areas.push_back({area, touched});
+}
 
 Animator::Animator(Runtime& rt) : rt_(rt) {
     timer_.setInterval(kIntervalMs);
@@ -62,6 +90,10 @@ void Animator::start(Element& e, const QString& value) {
 void Animator::tick() {
     const double p = rt_.services.screen.twipsPerPixel() / kTwipsPerMm;
     std::vector<QPointer<QWidget>> arrived;
+    // The moves of one tick reach the screen as one repaint per window of
+    // the rectangle they touched, instead of a damaged region that grows
+    // with every element (whose union costs more than the painting).
+    std::vector<Area> areas;
     for (size_t i = 0; i < entries_.size();) {
         Entry& a = entries_[i];
         Element* e = liveElement(a.widget);
@@ -79,7 +111,7 @@ void Animator::tick() {
         const double nx = a.stepX == 0 ? e->units.x() : stepAxis(e->units.x(), a.stepX, a.targetX);
         const double ny = a.stepY == 0 ? e->units.y() : stepAxis(e->units.y(), a.stepY, a.targetY);
         e->units.moveTo(nx, ny);
-        e->widget()->move(e->view.toPx(e->units).topLeft());
+        moveQuietly(e->widget(), e->view.toPx(e->units).topLeft(), areas);
         const bool doneX = a.stepX == 0 || nx == a.targetX, doneY = a.stepY == 0 || ny == a.targetY;
         if (doneX && doneY) {
             arrived.push_back(a.widget);
@@ -88,6 +120,7 @@ void Animator::tick() {
         }
         ++i;
     }
+    for (const Area& a : areas) a.widget->update(a.dirty);
     if (entries_.empty()) timer_.stop();
     for (const QPointer<QWidget>& w : arrived) {
         Element* e = liveElement(w);

@@ -4,6 +4,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <vector>
 
@@ -29,6 +30,13 @@ private:
         double stepX = 0, stepY = 0;
         double targetX = 0, targetY = 0;   // the window's scale units
     };
+    // Moves w without Qt's own damage tracking; the rectangle it touched is
+    // added to its parent's entry in areas, for one repaint after the tick.
+    struct Area {
+        QWidget* widget;
+        QRect dirty;   // in the widget's own coordinates
+    };
+    static void moveQuietly(QWidget* w, QPoint to, std::vector<Area>& areas);
     Runtime& rt_;
     QTimer timer_;
     std::vector<Entry> entries_;

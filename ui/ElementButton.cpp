@@ -1,8 +1,9 @@
 #include "ui/ElementButton.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QStyle>
 
 #include "core/Runtime.h"
 #include "ui/EventRouter.h"
@@ -47,21 +48,58 @@ QSize ButtonElement::sizeHint() const {
     return text + QSize(checkBox_ ? 24 : 16, 10);
 }
 
+ButtonElement::FaceKey ButtonElement::currentFace() const {
+    // The state bits that QStyleOption::initFrom takes from the widget.
+    const QWidget* top = window();
+    int state = 0;
+    if (isEnabled()) state |= QStyle::State_Enabled;
+    if (hasFocus()) state |= QStyle::State_HasFocus;
+    if (top->testAttribute(Qt::WA_KeyboardFocusChange)) state |= QStyle::State_KeyboardFocusChange;
+    if (underMouse()) state |= QStyle::State_MouseOver;
+    if (top->isActiveWindow()) state |= QStyle::State_Active;
+    if (isWindow()) state |= QStyle::State_Window;
+    if (isDown()) state |= QStyle::State_Sunken;
+    return FaceKey{state,           int(layoutDirection()), checkBox_,          isChecked(),
+                   size(),          devicePixelRatioF(),    palette().cacheKey(), picture_.cacheKey(),
+                   background_.rgba64(), background_.isValid(), style()};
+}
+
 void ButtonElement::paintEvent(QPaintEvent*) {
-    QStylePainter p(this);
-    QStyleOptionButton opt;
-    opt.initFrom(this);
-    opt.text = QAbstractButton::text();
-    if (isDown()) opt.state |= QStyle::State_Sunken;
+    const FaceKey key = currentFace();
+    if (key != faceKey_ || face_.isNull() || font() != faceFont_ || QAbstractButton::text() != faceText_) {
+        QStyleOptionButton opt;
+        opt.initFrom(this);
+        opt.text = QAbstractButton::text();
+        if (isDown()) opt.state |= QStyle::State_Sunken;
+        face_ = QPixmap(size() * key.ratio);
+        face_.setDevicePixelRatio(key.ratio);
+        face_.fill(Qt::transparent);
+        // Set up as a painter on the widget would be.
+        QPainter fp(&face_);
+        fp.setFont(font());
+        fp.setPen(QPen(palette().brush(foregroundRole()), 1));
+        fp.setBackground(palette().brush(backgroundRole()));
+        drawFace(fp, opt);
+        fp.end();
+        faceKey_ = key;
+        faceFont_ = font();
+        faceText_ = opt.text;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, face_);
+}
+
+void ButtonElement::drawFace(QPainter& p, QStyleOptionButton& opt) {
+    QStyle* s = style();
     if (checkBox_) {
         opt.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
         if (background_.isValid()) p.fillRect(rect(), background_);
-        p.drawControl(QStyle::CE_CheckBox, opt);
+        s->drawControl(QStyle::CE_CheckBox, &opt, &p, this);
         return;
     }
     opt.state |= QStyle::State_Raised;
     if (background_.isValid()) opt.palette.setColor(QPalette::Button, background_);
-    p.drawControl(QStyle::CE_PushButtonBevel, opt);
+    s->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, this);
     if (background_.isValid()) p.fillRect(rect().adjusted(2, 2, -2, -2), background_);
     QRect inner = rect().adjusted(3, 3, -3, -3);
     if (!picture_.isNull()) {
@@ -74,7 +112,7 @@ void ButtonElement::paintEvent(QPaintEvent*) {
         if (!opt.text.isEmpty()) inner.setTop(place.bottom() + 1);
     }
     opt.rect = inner;
-    p.drawControl(QStyle::CE_PushButtonLabel, opt);
+    s->drawControl(QStyle::CE_PushButtonLabel, &opt, &p, this);
 }
 
 OptionElement::OptionElement(ViewWindow& w, int index) : QRadioButton(w.client), Element(w, Family::Option, index) {

@@ -3,6 +3,9 @@
 // them; Option1 is the window's one group of option buttons.
 #pragma once
 #include <QAbstractButton>
+#include <QFont>
+#include <QPixmap>
+#include <QRgba64>
 #include <QColor>
 #include <QImage>
 #include <QRadioButton>
@@ -32,9 +35,31 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void drawFace(QPainter& p, QStyleOptionButton& opt);
+
     bool checkBox_ = false;
     QColor background_;   // invalid: the style's own
     QImage picture_;
+    // The face as last painted, and what it was painted from: a button that
+    // only moved is copied, not laid out and styled again.
+    // Compared on every paint, so read straight from the widget, without
+    // copying its font or caption.
+    struct FaceKey {
+        int state = -1, direction = 0;
+        bool checkBox = false, checked = false;
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0, picture = 0;
+        QRgba64 background;
+        bool hasBackground = false;
+        const void* style = nullptr;
+        bool operator==(const FaceKey&) const = default;
+    };
+    FaceKey currentFace() const;
+    QPixmap face_;
+    FaceKey faceKey_;
+    QFont faceFont_;
+    QString faceText_;
 };
 
 class OptionElement : public QRadioButton, public Element {

@@ -1,8 +1,16 @@
 // Animated elements: the script queues movements through the ANIMATION
 // property; the tests step the timer directly and read where the elements
 // are and which end events ran.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QWidget>
+
 #include "tests/ui/PlayTest.h"
 #include "ui/UiState.h"
+#include "ui/ViewWindow.h"
 #include "core/Substitution.h"
 
 namespace brenko::test {
@@ -72,6 +80,8 @@ TEST_F(AnimationTest, ElementsArriveExactlyAndAnnounceIt) {
         EXPECT_LE(ticks, c.maxTicks);
         EXPECT_EQ(position(*r.rt, "a"), QString::fromUtf8(c.a));
         EXPECT_EQ(position(*r.rt, "b"), QString::fromUtf8(c.b));
+        // Each tick holds the window's repaints back while it moves; none stays held.
+        for (QWidget* w : QApplication::allWidgets()) EXPECT_TRUE(w->updatesEnabled()) << w->metaObject()->className();
         EXPECT_EQ(static_cast<BatchDialogs&>(r.rt->dialogs()).log().size(), c.events.size());
         QStringList texts;
         for (const QString& l : static_cast<BatchDialogs&>(r.rt->dialogs()).log())
@@ -90,6 +100,40 @@ TEST_F(AnimationTest, DeletedElementsStopWithoutEvent) {
     EXPECT_LE(animate(r), 500);
     EXPECT_EQ(position(*r.rt, "a"), u"100/10");
     EXPECT_EQ(static_cast<BatchDialogs&>(r.rt->dialogs()).log().size(), 1);
+}
+
+TEST_F(AnimationTest, TheScreenFollowsEveryTick) {
+    // What the window shows (its backing store, as the screen grabs it)
+    // after each tick's repaint is what a fresh rendering of it shows: no
+    // trace of an element left behind, none missing, and c, standing in
+    // a's way, painted over and uncovered again.
+    ScriptResult r = run(kScript.arg(QStringLiteral("element C|I'c'X'40'Y'20'W'20'H'8'\n"
+                                                    "set Anzeige.Element.Animation a=70,25,20\n"
+                                                    "set Anzeige.Element.Animation b=5,20,20\n")));
+    ASSERT_EQ(r.status, -1);
+    ViewWindow* w = Ui(*r.rt).find(QStringLiteral("W"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    Animator& a = Ui(*r.rt).animator();
+    auto same = [&] {
+        QCoreApplication::sendPostedEvents();   // the repaint, and no timer
+        const QImage shown =
+            QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return shown == fresh;
+    };
+    // The first paint of the whole window comes with its first expose.
+    for (int i = 0; i < 100 && QGuiApplication::primaryScreen()->grabWindow(w->winId()).isNull(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(same());
+    int ticks = 0;
+    while (a.running() > 0 && ticks < 200) {
+        a.tick();
+        ++ticks;
+        ASSERT_TRUE(same()) << "after tick " << ticks;
+    }
+    EXPECT_GT(ticks, 5);
+    EXPECT_EQ(position(*r.rt, "a"), u"70/25");
 }
 
 TEST_F(AnimationTest, TheTimerMovesThemWhileTheUserWaits) {

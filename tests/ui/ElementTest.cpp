@@ -497,6 +497,40 @@ TEST_F(ElementTest, ColoursReachTheScreen) {
     EXPECT_EQ(shot.pixelColor(151 + 10, 10), QColor(0, 255, 0));
 }
 
+TEST_F(ElementTest, ButtonFacesFollowEveryChange) {
+    // A button repaints from the face it last painted while nothing about
+    // it changed; each change here must reach the screen. x, made first,
+    // keeps the focus, so that b's focus never changes its face.
+    struct Case {
+        const char* b;
+        const char* change;
+    } cases[] = {
+        {"element Eins|I'b'X'0'Y'0'W'30'H'10'", "set Anzeige.Element.Text b=Zwei"},
+        {"element Eins|I'b'X'0'Y'0'W'30'H'10'", "set Anzeige.Element.SchriftFett b=1"},
+        {"element Eins|I'b'X'0'Y'0'W'30'H'10'", "set Anzeige.Element.Aktiv b=0"},
+        {"element Eins|I'b'X'0'Y'0'W'30'H'10'", "set Anzeige.Element.Hintergrundfarbe b=$255"},
+        {"element Eins|I'b'X'0'Y'0'W'30'H'10'", "set Anzeige.Element.Breite b=20"},
+        {"element Eins|KI'b'X'0'Y'0'W'30'H'10'", "set Anzeige.Element b=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString before = path(QStringLiteral("vorher.png")), after = path(QStringLiteral("nachher.png"));
+        QFile::remove(before);
+        QFile::remove(after);
+        ScriptResult r = play(kWindow + QStringLiteral("element X|I'x'X'0'Y'50'W'20'H'10'\n") + QString::fromUtf8(c.b) +
+                                  QStringLiteral("\nelement Drei|I'c'X'50'Y'0'W'30'H'10'\nwait E\n"
+                                                 "label Anzeige_Element_x_Klick\n") +
+                                  QString::fromUtf8(c.change) + QStringLiteral("\nreturn\n"),
+                              QStringLiteral("shot W %1\nclick W.x\nshot W %2\n").arg(before, after));
+        const QImage one(before), two(after);
+        ASSERT_FALSE(one.isNull());
+        ASSERT_FALSE(two.isNull());
+        const QRect b(0, 0, 113, 37), untouched(189, 0, 113, 37);
+        EXPECT_NE(one.copy(b), two.copy(b));
+        EXPECT_EQ(one.copy(untouched), two.copy(untouched));
+    }
+}
+
 TEST_F(ElementTest, HugeTextsAndBadOptions) {
     // A text of 1 MiB, doubled up from one character.
     QString grow = QStringLiteral("set BIG=x\n");
