@@ -32,7 +32,10 @@ int operatorIndex(QChar c) { return EvaluatorOperator(c); }
 constexpr const char16_t* kOperators = kEvaluatorOperators;
 
 // What every level of the evaluator does with its result.
-double finish(double v) {
+// Whole numbers, the common case, come back unchanged (RoundAsFormatted's
+// own first step, without the call).
+inline double finish(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return v == 0 ? 0.0 : v;
     if (!std::isfinite(v)) return 0;
     return RoundAsFormatted(v, 15);
 }
@@ -384,7 +387,7 @@ std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTr
         const int row = t.resolve(host, i);
         if (row < 0) return std::nullopt;
         const VarMeta& m = vars.metaAt(row);
-        if (!m.integer) return std::nullopt;
+        if (!m.number()) return std::nullopt;
         values[i] = m.num;
     }
     return tree.eval(values);
