@@ -33,10 +33,10 @@ import os, subprocess, sys
 
 brenko, brenkoc, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 
-def cpu(cmd, env=None):
-    """CPU seconds and peak RSS (MB) of one process, the best of the runs."""
+def cpu(cmd, env=None, n=None):
+    """CPU seconds and peak RSS (MB) of one process, the best of n runs."""
     best, rss = None, 0.0
-    for _ in range(runs):
+    for _ in range(n or runs):
         p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         _, status, use = os.wait4(p.pid, 0)
         if status != 0 and os.WEXITSTATUS(status) not in (2, 7):
@@ -119,10 +119,14 @@ met = True
 for name, listing, tcl_body, py_body in loops:
     vkt = script(name, listing)
     b, _ = cpu([brenko, "--batch", vkt])
-    n, _ = cpu([brenko, "--batch", "--no-plans", vkt])
+    # Growing a text without plans copies it whole every time (minutes for
+    # a million appends), and python3 grows it in quadratic time too: one
+    # run each, which still decides the ratio.
+    slow = 1 if name == "grow" else None
+    n, _ = cpu([brenko, "--batch", "--no-plans", vkt], n=slow)
     tg, _ = cpu(["tclsh", tcl(name, tcl_body, False)])
     tp, _ = cpu(["tclsh", tcl(name, tcl_body, True)])
-    pp, _ = cpu(["python3", py(name, py_body)])
+    pp, _ = cpu(["python3", py(name, py_body)], n=slow)
     ok = tp / b >= 1.0 and pp / b >= 1.5
     met = met and ok
     goal_text = ">= 1 x tcl proc (aim 1.5), >= 1.5 x python3"

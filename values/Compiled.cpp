@@ -339,9 +339,17 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     }
     case Node::Binary: break;
     }
-    const double v = n.a < 0 ? 0 : evalNode(n.a, values, fail);
+    // Leaves are read here, without a call of their own.
+    auto operand = [&](int16_t c) -> double {
+        if (c < 0) return 0;
+        const Node& x = nodes_[size_t(c)];
+        if (x.kind == Node::Const) return x.value;
+        if (x.kind == Node::Var && !x.nonNegative) return finish(values[x.var]);
+        return evalNode(c, values, fail);
+    };
+    const double v = operand(n.a);
     if (fail) return 0;
-    double u = evalNode(n.b, values, fail);
+    double u = operand(n.b);
     if (fail) return 0;
     auto truth = [](bool b) { return b ? -1.0 : 0.0; };
     double r = 0;
