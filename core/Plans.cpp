@@ -215,9 +215,17 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
         if (row < 0) return false;
         const VarMeta& m = rt.vars.metaAt(row);
         if (m.brackets || m.pilcrow) return false;
-        QString tail;
-        bool pilcrow = false;
-        if (!p.value.expand(rt, tail, &pilcrow, 1) || pilcrow) return false;
+        // A fixed tail is appended from the line's own text.
+        QString built;
+        QStringView tail;
+        if (p.value.vars() == 1) {
+            if (!p.value.usable(rt) || p.value.piece(1).contains(QChar(kPilcrow))) return false;
+            tail = p.value.piece(1);
+        } else {
+            bool pilcrow = false;
+            if (!p.value.expand(rt, built, &pilcrow, 1) || pilcrow) return false;
+            tail = built;
+        }
         if (int64_t(rt.vars.sizeAt(row)) + tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
             return false;
         clearPendingError(rt);
