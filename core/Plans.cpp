@@ -233,6 +233,24 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
         rt.vars.appendAt(row, tail);
         return true;
     }
+    const int target = p.target.resolve(rt.vars, p.name.view());
+    bool selfRead = false;
+    for (size_t i = 0; i < p.value.vars() && target >= 0; ++i)
+        if (p.value.resolve(rt, i) == target) selfRead = true;
+    if (target >= 0 && !selfRead && p.value.vars() > 0) {
+        // Written straight into the variable's own buffer: an expansion
+        // that declines leaves it untouched, and once it has succeeded
+        // nothing can fail (it stays below half the ceiling, line breaks at
+        // most double it); no one reads the variable in between.
+        QString& text = rt.vars.textForWrite(target);
+        bool pilcrow = false;
+        if (!p.value.expand(rt, text, &pilcrow)) return false;
+        rt.vars.written(target);
+        if (pilcrow) text.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
+        clearPendingError(rt);
+        traceLine(rt, line, +CommandId::Assign, stored);
+        return true;
+    }
     QString value;
     bool pilcrow = false;
     if (!p.value.expand(rt, value, &pilcrow)) return false;

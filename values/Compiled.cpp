@@ -174,8 +174,14 @@ bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t fi
     }
     // Stay clear of the edge.
     if (length > int64_t(kMaxTextChars) / 2) return false;
-    out.clear();
-    out.reserve(qsizetype(length));
+    // A buffer of the caller's own that is large enough is written over
+    // (a variable assigned in a loop); an empty result is made as before.
+    if (length > 0 && out.isDetached() && out.capacity() >= length) {
+        out.resize(0);
+    } else {
+        out.clear();
+        out.reserve(qsizetype(length));
+    }
     out += piece(firstVar);
     for (size_t i = firstVar; i < count_; ++i) {
         out += *values[i];

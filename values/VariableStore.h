@@ -82,6 +82,13 @@ public:
         rows_[size_t(row)].value = value;
         meta_[size_t(row)] = VarMeta();
     }
+    // The row's text to be written in place; the writer calls written()
+    // once it has changed it.
+    QString& textForWrite(int row) {
+        valueAt(row);
+        return rows_[size_t(row)].value;
+    }
+    void written(int row) { meta_[size_t(row)] = VarMeta(); }
     // Reduces the table to its blank first row.
     void clear() {
         rows_.assign(1, VarRow{});

@@ -102,6 +102,9 @@ const Case kCases[] = {
                                     "set C=[C][I]\nendif\nendloop\nmsg [A] [B] [C]"},
     {"else line with a condition run through", "set Z=0\nloop |Z'I'S'1'E'3'\nif 1\nset A=[A][I]\n"
                                                "else [I]/[Z]\nset A=x\nelse [Q[I]]\nendif [I]\nendloop\nmsg [A]"},
+    {"text written over in a loop", "set T=alt\nset K=[T]\nvars S A'K'\nloop |Z'I'S'1'E'4'\nset T=Zeile [I]: [K]\n"
+                                    "set U=[T]/[I]\nset T=[T]!\nset E=[F]\nset V=[P$]\nif [I]=2\nset K=[X]\nset X=[Y\n"
+                                    "set P$=a¶b\nendif\nendloop\nmsg [T] [U] [K] [V] [LEN [E]]\nvars W\nmsg [T] [K] [U]"},
     {"line-break mark in a condition value", "set P$=¶\nloop |Z'I'S'1'E'2'\nif [P$]\nset A=[A]j\nelse\n"
                                              "set A=[A]n\nendif\nendloop\nmsg [A]"},
 };
