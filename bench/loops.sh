@@ -7,9 +7,9 @@
 #   ifelse   1,000,000 x  loop with an if/else/endif on the counter
 #   concat   1,000,000 x  loop with T=Zeile [I]: [X]
 #   jump     1,000,000 x  label, X=[X]+1 computed, conditional jump back
-#   grow       100,000 x  loop with S=[S]x (a growing string)
-# Goals: every loop >= 1.5 x tclsh global (grow: >= 1 x); count >= 0.3 x
-# tclsh in a proc. Then the memory of plans (peak RSS of a 32,001-line script
+#   grow     1,000,000 x  loop with S=[S]x (a growing string)
+# Goals: every loop >= 1 x tclsh inside a proc (the aim: 1.5 x) and >= 1.5 x
+# python3. Then the memory of plans (peak RSS of a 32,001-line script
 # that runs every line once, and of one that runs every line twice, with and
 # without plans; goal: at most 12 MB more) and
 # the load of a 32,001-line script that ends at its first line (goal: under
@@ -33,10 +33,10 @@ import os, subprocess, sys
 
 brenko, brenkoc, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 
-def cpu(cmd, env=None):
-    """CPU seconds and peak RSS (MB) of one process, the best of the runs."""
+def cpu(cmd, env=None, n=None):
+    """CPU seconds and peak RSS (MB) of one process, the best of n runs."""
     best, rss = None, 0.0
-    for _ in range(runs):
+    for _ in range(n or runs):
         p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         _, status, use = os.wait4(p.pid, 0)
         if status != 0 and os.WEXITSTATUS(status) not in (2, 7):
@@ -67,7 +67,7 @@ def py(name, body):
         f.write(body + "\n")
     return path
 
-M, G = 1000000, 100000
+M, G = 1000000, 1000000
 loops = [
     ("count", f"""
 set X=0
@@ -75,7 +75,7 @@ loop |Z'I'S'1'E'{M}'
 set X=[X]+1|C
 endloop""",
      f"set x 0\nfor {{set i 1}} {{$i <= {M}}} {{incr i}} {{ set x [expr {{$x+1}}] }}",
-     f"x = 0\nfor i in range(1, {M} + 1):\n    x = x + 1", 1.5),
+     f"x = 0\nfor i in range(1, {M} + 1):\n    x = x + 1"),
     ("ifelse", f"""
 set A=0
 set B=0
@@ -89,43 +89,47 @@ endloop""",
      f"set a 0\nset b 0\nfor {{set i 1}} {{$i <= {M}}} {{incr i}} {{\n"
      f" if {{$i < {M // 2}}} {{ set a [expr {{$a+1}}] }} else {{ set b [expr {{$b+1}}] }}\n}}",
      f"a = b = 0\nfor i in range(1, {M} + 1):\n    if i < {M // 2}:\n        a = a + 1\n    else:\n        b = b + 1",
-     1.5),
+     ),
     ("concat", f"""
 set X=Wert
 loop |Z'I'S'1'E'{M}'
 set T=Zeile [I]: [X]
 endloop""",
      f"set x Wert\nfor {{set i 1}} {{$i <= {M}}} {{incr i}} {{ set t \"Zeile $i: $x\" }}",
-     f"x = 'Wert'\nfor i in range(1, {M} + 1):\n    t = f'Zeile {{i}}: {{x}}'", 1.5),
+     f"x = 'Wert'\nfor i in range(1, {M} + 1):\n    t = f'Zeile {{i}}: {{x}}'"),
     ("jump", f"""
 set X=0
 label L
 set X=[X]+1|C
 jump L|[X]<{M}""",
      f"set x 0\nwhile 1 {{ set x [expr {{$x+1}}]; if {{!($x < {M})}} break }}",
-     f"x = 0\nwhile True:\n    x = x + 1\n    if not x < {M}:\n        break", 1.5),
+     f"x = 0\nwhile True:\n    x = x + 1\n    if not x < {M}:\n        break"),
     ("grow", f"""
 loop |Z'I'S'1'E'{G}'
 set S=[S]x
 endloop""",
      f"set s {{}}\nfor {{set i 1}} {{$i <= {G}}} {{incr i}} {{ append s x }}",
-     f"s = ''\nfor i in range(1, {G} + 1):\n    s += 'x'", 1.0),
+     f"s = ''\nfor i in range(1, {G} + 1):\n    s += 'x'"),
 ]
 
 print(f"CPU seconds, best of {runs}; ratio = peer / brenko (above 1: brenko is faster)")
 print(f"{'loop':8} {'brenko':>8} {'no plans':>9} {'tcl glob':>9} {'tcl proc':>9} {'python3':>8}"
       f" {'x tclglob':>10} {'x tclproc':>10} {'x python':>9}  goal")
 met = True
-for name, listing, tcl_body, py_body, goal in loops:
+for name, listing, tcl_body, py_body in loops:
     vkt = script(name, listing)
     b, _ = cpu([brenko, "--batch", vkt])
-    n, _ = cpu([brenko, "--batch", "--no-plans", vkt])
+    # Growing a text without plans copies it whole every time (minutes for
+    # a million appends), and python3 grows it in quadratic time too: one
+    # run each, which still decides the ratio.
+    slow = 1 if name == "grow" else None
+    n, _ = cpu([brenko, "--batch", "--no-plans", vkt], n=slow)
     tg, _ = cpu(["tclsh", tcl(name, tcl_body, False)])
     tp, _ = cpu(["tclsh", tcl(name, tcl_body, True)])
-    pp, _ = cpu(["python3", py(name, py_body)])
-    ok = tg / b >= goal and (name != "count" or tp / b >= 0.3)
+    pp, _ = cpu(["python3", py(name, py_body)], n=slow)
+    ok = tp / b >= 1.0 and pp / b >= 1.5
     met = met and ok
-    goal_text = f">= {goal} x tcl glob" + (", >= 0.3 x tcl proc" if name == "count" else "")
+    goal_text = ">= 1 x tcl proc (aim 1.5), >= 1.5 x python3"
     print(f"{name:8} {b:8.3f} {n:9.3f} {tg:9.3f} {tp:9.3f} {pp:8.3f} {tg / b:10.2f} {tp / b:10.2f} {pp / b:9.2f}"
           f"  {goal_text} {'met' if ok else 'NOT MET'}")
 

@@ -112,7 +112,7 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
             // A text over the ceiling fails the whole command; the run goes on
             // as the user answers the report.
             GuardStep(rt, [&] {
-                if (plans && HasPlans(id) && rt.commands.handler(id) && RunPlanned(rt, run.current, id)) return;
+                if (plans && HasPlans(id) && RunPlanned(rt, run.current, id)) return;
                 // The argument is prepared from the line before the handler
                 // runs; a handler may append lines (macros) and so move the
                 // table, but never the text it was handed.

@@ -23,6 +23,8 @@ constexpr double kPlainLimit = 1e15;
 
 bool plainInteger(double v) { return v == std::trunc(v) && std::fabs(v) < kPlainLimit; }
 
+enum PlanKind : uint8_t { kNone, kAssign, kLoop, kLoopEnd, kIf, kMove, kJump, kExit };
+
 // The executor's own text: unchanged by substitution and "¶" conversion.
 bool unchangedByPreparation(const QString& text) {
     return !text.contains(u']') && !text.contains(u'^') && !text.contains(QChar(kPilcrow));
@@ -39,7 +41,7 @@ void clearPendingError(Runtime& rt) {
 void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v) {
     const int row = slot.resolve(rt.vars, name.view());
     if (row >= 0 && plainInteger(v)) rt.vars.setIntegerAt(row, v);
-    else if (row >= 0) rt.vars.setAt(row, NumberToText(v));
+    else if (row >= 0) rt.vars.setNumberTextAt(row, NumberToText(v));
     else rt.vars.set(name.view().toString(), NumberToText(v));
 }
 
@@ -68,8 +70,10 @@ struct CompiledCondition {
         for (size_t i = 0; i < text.vars(); ++i) {
             const int row = text.resolve(rt, i);
             if (row < 0) continue;
-            if (rt.vars.metaAt(row).brackets) return -1;
-            n += rt.vars.valueAt(row).size();
+            const VarMeta& m = rt.vars.metaAt(row);
+            // Scanned again, or longer once its marks become line breaks.
+            if (m.brackets || m.pilcrow) return -1;
+            n += rt.vars.sizeAt(row);
         }
         return n;
     }
@@ -105,6 +109,7 @@ void traceLine(Runtime& rt, LineNo line, int id, const QString& arg) {
 
 // 22: NAME=VALUE with no option or only C.
 struct AssignPlan : LinePlan {
+    AssignPlan() { kind = kAssign; }
     NameRef name;
     VarSlot target;
     TextTemplate value;
@@ -113,30 +118,48 @@ struct AssignPlan : LinePlan {
     bool append = false;   // S=[S]text: what follows [S] is appended
 };
 
-// 33: a counting loop with constant options.
+// 33: a counting loop with constant options and an optional condition.
 struct LoopPlan : LinePlan {
+    LoopPlan() { kind = kLoop; }
     NameRef name;
     VarSlot counter;
     bool haveStart = false;
     double start = 0, end = 0, step = 0;
     LineNo exit = kNoLine;   // the matching loop end
+    std::unique_ptr<CompiledCondition> condition;   // before the "|"
+    qsizetype optionsAt = 0;                         // the "|" in the line
 };
 
-// 34 without a condition; 17, 18 with a fixed text.
+// 34, 17 and 18; the text, when it has placeholders, for --trace and for
+// the checks of its substitution (34: the loop end's condition).
 struct MovePlan : LinePlan {
+    MovePlan() { kind = kMove; }
     LineNo target = kNoLine;
+    std::unique_ptr<CompiledCondition> text;
+};
+
+// An else line with its own condition, as the if line tests it.
+struct ElseLink {
+    CompiledCondition condition;
+    LineNo blockEnd = kNoLine;   // the next else or the end, from this else
 };
 
 // 29 without flags.
 struct IfPlan : LinePlan {
+    IfPlan() { kind = kIf; }
     CompiledCondition condition;
     LineNo blockEnd = kNoLine;
-    bool elseEmpty = false;   // the block end is an else line with no text
+    // The else lines with a condition that follow in turn; the chain ends
+    // at an end line, an else without text, or (chainOpen) at an else
+    // whose condition the plan cannot test.
+    std::vector<ElseLink> elses;
+    bool chainOpen = false;
 };
 
 // 6 and 44: LABEL|CONDITION without flags, or LABEL alone. The condition's
 // template starts after the "|"; the label stands before.
 struct JumpPlan : LinePlan {
+    JumpPlan() { kind = kJump; }
     CompiledCondition condition;
     bool bar = true;
     LineNo target = kNoLine;
@@ -192,14 +215,40 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
         if (row < 0) return false;
         const VarMeta& m = rt.vars.metaAt(row);
         if (m.brackets || m.pilcrow) return false;
-        QString tail;
-        bool pilcrow = false;
-        if (!p.value.expand(rt, tail, &pilcrow, 1) || pilcrow) return false;
-        if (int64_t(rt.vars.valueAt(row).size()) + tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
+        // A fixed tail is appended from the line's own text.
+        QString built;
+        QStringView tail;
+        if (p.value.vars() == 1) {
+            if (!p.value.usable(rt) || p.value.piece(1).contains(QChar(kPilcrow))) return false;
+            tail = p.value.piece(1);
+        } else {
+            bool pilcrow = false;
+            if (!p.value.expand(rt, built, &pilcrow, 1) || pilcrow) return false;
+            tail = built;
+        }
+        if (int64_t(rt.vars.sizeAt(row)) + tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
             return false;
         clearPendingError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
         rt.vars.appendAt(row, tail);
+        return true;
+    }
+    const int target = p.target.resolve(rt.vars, p.name.view());
+    bool selfRead = false;
+    for (size_t i = 0; i < p.value.vars() && target >= 0; ++i)
+        if (p.value.resolve(rt, i) == target) selfRead = true;
+    if (target >= 0 && !selfRead && p.value.vars() > 0) {
+        // Written straight into the variable's own buffer: an expansion
+        // that declines leaves it untouched, and once it has succeeded
+        // nothing can fail (it stays below half the ceiling, line breaks at
+        // most double it); no one reads the variable in between.
+        QString& text = rt.vars.textForWrite(target);
+        bool pilcrow = false;
+        if (!p.value.expand(rt, text, &pilcrow)) return false;
+        rt.vars.written(target);
+        if (pilcrow) text.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
+        clearPendingError(rt);
+        traceLine(rt, line, +CommandId::Assign, stored);
         return true;
     }
     QString value;
@@ -215,14 +264,33 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
     return true;
 }
 
+// A condition of its own line: pieces without "|" or the line-break mark.
+std::unique_ptr<CompiledCondition> buildCondition(const Runtime& rt, const QString& text, const QString& within) {
+    TextTemplate t = TextTemplate::build(rt, text, within);
+    if (!t.valid) return nullptr;
+    for (size_t i = 0; i <= t.vars(); ++i)
+        if (t.piece(i).contains(u'|') || t.piece(i).contains(QChar(kPilcrow))) return nullptr;
+    auto c = std::make_unique<CompiledCondition>();
+    if (!c->build(std::move(t))) return nullptr;
+    return c;
+}
+
 std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QString& arg) {
-    if (!unchangedByPreparation(arg)) return nullptr;
     const qsizetype bar = LastTopLevelBar(arg);
-    if (bar < 0 || bar > 0) return nullptr;   // a condition takes the text path
+    if (bar < 0) return nullptr;
+    const QString options = arg.mid(bar + 1);
+    if (!unchangedByPreparation(options)) return nullptr;
     auto p = std::make_shared<LoopPlan>();
+    if (bar > 0) {
+        // The condition is tested after the counter has moved; its values
+        // are numbers, so the line splits at the same "|" once substituted.
+        p->condition = buildCondition(rt, arg.left(bar), arg);
+        if (!p->condition || p->condition->blankConstant || !p->condition->text.vars()) return nullptr;
+        p->optionsAt = bar;
+    }
     bool first = true;
     bool seen[4] = {};
-    for (const auto& [letter, value] : Options(arg.mid(bar + 1))) {
+    for (const auto& [letter, value] : Options(options)) {
         switch (letter.unicode()) {
         case 'Z': {
             if (!first) return nullptr;
@@ -276,27 +344,53 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
         value = m.num + p.step;
         if (!plainInteger(value)) return false;
     }
+    bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
+    if (p.condition) {
+        // The text path substitutes the line before the counter moves, so
+        // the condition reads the values as they are now.
+        const std::optional<double> r = EvalCompiled(rt, p.condition->text, p.condition->tree);
+        if (!r) return false;
+        if (!ends && *r == 0) ends = true;
+    }
     clearPendingError(rt);
-    traceLine(rt, line, +CommandId::Loop, rt.lines.at(line).arg);
+    if (rt.options.trace) {
+        const QString& stored = rt.lines.at(line).arg;
+        traceLine(rt, line, +CommandId::Loop,
+                  p.condition ? preparedText(rt, p.condition->text) + stored.mid(p.optionsAt) : stored);
+    }
     if (!reentry && p.haveStart) storeNumber(rt, p.counter, p.name, p.start);
     if (reentry && counting) rt.vars.setIntegerAt(row, value);
-    const bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
     if (ends && p.exit != kNoLine) rt.run.current = p.exit;
     rt.run.loopReentry = false;
     return true;
 }
 
 std::shared_ptr<LinePlan> buildLoopEnd(const Runtime& rt, LineNo line, const QString& arg) {
-    if (!arg.isEmpty()) return nullptr;
     auto p = std::make_shared<MovePlan>();
+    p->kind = kLoopEnd;
+    if (!arg.isEmpty()) {
+        p->text = buildCondition(rt, arg, arg);
+        if (!p->text) return nullptr;
+    }
     p->target = LoopStartBefore(rt, line);
     return p;
 }
 
 bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
+    bool leave = false;
+    if (p.text) {
+        if (p.text->blankConstant) {
+            leave = true;
+        } else {
+            const std::optional<double> r = EvalCompiled(rt, p.text->text, p.text->tree);
+            if (!r) return false;
+            leave = *r != 0;
+        }
+    }
     clearPendingError(rt);
-    traceLine(rt, line, +CommandId::LoopEnd, QString());
-    if (p.target != kNoLine) {
+    if (rt.options.trace)
+        traceLine(rt, line, +CommandId::LoopEnd, p.text ? preparedText(rt, p.text->text) : QString());
+    if (!leave && p.target != kNoLine) {
         rt.run.loopReentry = true;
         rt.run.current = LineNo(p.target - 1);
     }
@@ -305,13 +399,27 @@ bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
 
 std::shared_ptr<LinePlan> buildIf(const Runtime& rt, LineNo line, const QString& arg) {
     auto p = std::make_shared<IfPlan>();
-    TextTemplate t = TextTemplate::build(rt, arg, arg);
-    if (!t.valid) return nullptr;
-    for (size_t i = 0; i <= t.vars(); ++i)
-        if (t.piece(i).contains(u'|') || t.piece(i).contains(QChar(kPilcrow))) return nullptr;
-    if (!p->condition.build(std::move(t))) return nullptr;
+    std::unique_ptr<CompiledCondition> c = buildCondition(rt, arg, arg);
+    if (!c) return nullptr;
+    p->condition = std::move(*c);
     p->blockEnd = SkipToBlockEnd(rt, line, true);
-    p->elseEmpty = p->blockEnd != line && rt.lines.at(p->blockEnd).id == CommandId::Else && rt.lines.at(p->blockEnd).arg.isEmpty();
+    // The else lines with a condition of their own, each tested in turn as
+    // the if line's own test goes on.
+    LineNo at = line, end = p->blockEnd;
+    while (end != at && rt.lines.at(end).id == CommandId::Else && !rt.lines.at(end).arg.isEmpty()) {
+        const QString& text = rt.lines.at(end).arg;
+        std::unique_ptr<CompiledCondition> e = buildCondition(rt, text, text);
+        if (!e) {
+            p->chainOpen = true;
+            break;
+        }
+        ElseLink link;
+        link.condition = std::move(*e);
+        link.blockEnd = SkipToBlockEnd(rt, end, true);
+        p->elses.push_back(std::move(link));
+        at = end;
+        end = p->elses.back().blockEnd;
+    }
     return p;
 }
 
@@ -319,26 +427,65 @@ bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
     if (rt.run.stop) return false;
     const std::optional<bool> holds = p.condition.test(rt);
     if (!holds) return false;
-    const bool toElse = !*holds && p.blockEnd != line && rt.lines.at(p.blockEnd).id != CommandId::EndIf;
-    if (toElse && !p.elseEmpty) return false;
+    LineNo target = kNoLine;   // where the run goes on; none: the then-part
+    if (!*holds) {
+        LineNo at = line, end = p.blockEnd;
+        for (size_t i = 0;; ++i) {
+            // No else and no end: nothing can follow the block, so the run ends.
+            if (end == at) {
+                target = LineNo(rt.lines.count() - 1);
+                break;
+            }
+            const ScriptLine& l = rt.lines.at(end);
+            if (l.id == CommandId::EndIf || l.arg.isEmpty()) {
+                target = end;
+                break;
+            }
+            if (i >= p.elses.size()) return false;
+            ElseLink& e = p.elses[i];
+            const std::optional<bool> r = e.condition.test(rt);
+            if (!r) return false;
+            if (*r) {
+                target = end;
+                break;
+            }
+            at = end;
+            end = e.blockEnd;
+        }
+    }
     clearPendingError(rt);
     if (rt.options.trace) traceLine(rt, line, +CommandId::If, preparedText(rt, p.condition.text));
-    if (*holds) return true;
-    // No else and no end: nothing can follow the block, so the run ends.
-    rt.run.current = p.blockEnd == line ? LineNo(rt.lines.count() - 1) : p.blockEnd;
+    if (target != kNoLine) rt.run.current = target;
     return true;
 }
 
 std::shared_ptr<LinePlan> buildMove(const Runtime& rt, LineNo line, int id, const QString& arg) {
-    if (!unchangedByPreparation(arg)) return nullptr;
     auto p = std::make_shared<MovePlan>();
+    if (!unchangedByPreparation(arg)) {
+        // An else line's own condition is not tested here; its text is
+        // still substituted as the executor would.
+        TextTemplate t = TextTemplate::build(rt, arg, arg);
+        if (!t.valid) return nullptr;
+        p->text = std::make_unique<CompiledCondition>();
+        p->text->text = std::move(t);
+    }
     p->target = id == CommandId::Else ? SkipToBlockEnd(rt, line, false) : line;
     return p;
 }
 
 bool runMove(Runtime& rt, LineNo line, int id, MovePlan& p) {
-    clearPendingError(rt);
-    traceLine(rt, line, id, rt.lines.at(line).arg);
+    if (p.text) {
+        QString prepared;
+        bool pilcrow = false;
+        if (!p.text->text.expand(rt, prepared, &pilcrow)) return false;
+        if (pilcrow) prepared.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
+        if (prepared.size() > kMaxTextChars) return false;
+        clearPendingError(rt);
+        traceLine(rt, line, id, prepared);
+    } else {
+        clearPendingError(rt);
+        traceLine(rt, line, id, rt.lines.at(line).arg);
+    }
     if (id == CommandId::Else) rt.run.current = p.target;
     return true;
 }
@@ -391,6 +538,7 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
 // 5: B'CONDITION' and then S (leave the loop) or L (leave the block), no
 // other option that acts; placeholders only inside the condition.
 struct ExitPlan : LinePlan {
+    ExitPlan() { kind = kExit; }
     TextTemplate text;   // the whole line
     ExprTree tree;       // the condition
     bool emptyCondition = false;
@@ -464,62 +612,54 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     }
 }
 
-}  // namespace
-
-bool RunPlanned(Runtime& rt, LineNo line, int id) {
+std::shared_ptr<LinePlan>& rebuild(Runtime& rt, LineNo line, int id) {
     const ScriptLine& l = rt.lines.at(line);
     std::shared_ptr<LinePlan>& slot = l.plan;
     const uint64_t version = rt.lines.version();
     const uint64_t generation = rt.names.generation();
-    if (!slot || slot->tableVersion != version || slot->generation != generation) {
-        // A line that runs once gains nothing from a plan, and most lines of
-        // a long script run once: the plan is built when it runs again.
-        if (!slot && !l.ranOnce && !rt.options.eagerPlans) {
-            l.ranOnce = true;
-            return false;
-        }
-        slot = build(rt, line, id);
-        if (slot) {
-            slot->tableVersion = version;
-            slot->generation = generation;
-        } else {
-            // All lines without a plan share one marker of the same age.
-            std::shared_ptr<LinePlan>& none = rt.lines.noPlan;
-            if (!none || none->tableVersion != version || none->generation != generation) {
-                none = std::make_shared<LinePlan>();
-                none->tableVersion = version;
-                none->generation = generation;
-            }
-            slot = none;
-        }
+    // A line that runs once gains nothing from a plan, and most lines of a
+    // long script run once: the plan is built when it runs again. A line
+    // whose command has no handler never gets one.
+    if (!slot && !l.ranOnce && !rt.options.eagerPlans) {
+        l.ranOnce = true;
+        return slot;
     }
-    // The plan may run script code no more than the text path would; it
-    // holds its own reference while it runs.
-    LinePlan* p = slot.get();
-    switch (CommandId(id)) {
-    case CommandId::Assign:
-        if (auto* a = dynamic_cast<AssignPlan*>(p)) return runAssign(rt, line, *a);
-        return false;
-    case CommandId::Loop:
-        if (auto* a = dynamic_cast<LoopPlan*>(p)) return runLoop(rt, line, *a);
-        return false;
-    case CommandId::LoopEnd:
-        if (auto* a = dynamic_cast<MovePlan*>(p)) return runLoopEnd(rt, line, *a);
-        return false;
-    case CommandId::If:
-        if (auto* a = dynamic_cast<IfPlan*>(p)) return runIf(rt, line, *a);
-        return false;
-    case CommandId::Else:
-    case CommandId::EndIf:
-        if (auto* a = dynamic_cast<MovePlan*>(p)) return runMove(rt, line, id, *a);
-        return false;
-    case CommandId::Jump:
-    case CommandId::Call:
-        if (auto* a = dynamic_cast<JumpPlan*>(p)) return runJump(rt, line, id, *a);
-        return false;
-    case CommandId::Exit:
-        if (auto* a = dynamic_cast<ExitPlan*>(p)) return runExit(rt, line, *a);
-        return false;
+    slot = rt.commands.handler(id) ? build(rt, line, id) : nullptr;
+    if (slot) {
+        slot->tableVersion = version;
+        slot->generation = generation;
+    } else {
+        // All lines without a plan share one marker of the same age.
+        std::shared_ptr<LinePlan>& none = rt.lines.noPlan;
+        if (!none || none->tableVersion != version || none->generation != generation) {
+            none = std::make_shared<LinePlan>();
+            none->tableVersion = version;
+            none->generation = generation;
+        }
+        slot = none;
+    }
+    return slot;
+}
+
+}  // namespace
+
+bool RunPlanned(Runtime& rt, LineNo line, int id) {
+    LinePlan* p = rt.lines.at(line).plan.get();
+    if (!p || p->tableVersion != rt.lines.version() || p->generation != rt.names.generation()) {
+        p = rebuild(rt, line, id).get();
+        if (!p) return false;
+    }
+    // The plan may run script code no more than the text path would; the
+    // line keeps it alive while it runs (a macro's lines are dropped only
+    // after the line that ran them).
+    switch (p->kind) {
+    case kAssign: return runAssign(rt, line, *static_cast<AssignPlan*>(p));
+    case kLoop: return runLoop(rt, line, *static_cast<LoopPlan*>(p));
+    case kLoopEnd: return runLoopEnd(rt, line, *static_cast<MovePlan*>(p));
+    case kIf: return runIf(rt, line, *static_cast<IfPlan*>(p));
+    case kMove: return runMove(rt, line, id, *static_cast<MovePlan*>(p));
+    case kJump: return runJump(rt, line, id, *static_cast<JumpPlan*>(p));
+    case kExit: return runExit(rt, line, *static_cast<ExitPlan*>(p));
     default: return false;
     }
 }

@@ -23,6 +23,7 @@ struct LinePlan {
     virtual ~LinePlan() = default;
     uint64_t tableVersion = 0;
     uint64_t generation = 0;
+    uint8_t kind = 0;   // which plan this is; 0 for the bare one
 };
 
 // Runs the line through its plan (building it first); false when the line

@@ -32,7 +32,10 @@ int operatorIndex(QChar c) { return EvaluatorOperator(c); }
 constexpr const char16_t* kOperators = kEvaluatorOperators;
 
 // What every level of the evaluator does with its result.
-double finish(double v) {
+// Whole numbers, the common case, come back unchanged (RoundAsFormatted's
+// own first step, without the call).
+inline double finish(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return v == 0 ? 0.0 : v;
     if (!std::isfinite(v)) return 0;
     return RoundAsFormatted(v, 15);
 }
@@ -171,8 +174,14 @@ bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t fi
     }
     // Stay clear of the edge.
     if (length > int64_t(kMaxTextChars) / 2) return false;
-    out.clear();
-    out.reserve(qsizetype(length));
+    // A buffer of the caller's own that is large enough is written over
+    // (a variable assigned in a loop); an empty result is made as before.
+    if (length > 0 && out.isDetached() && out.capacity() >= length) {
+        out.resize(0);
+    } else {
+        out.clear();
+        out.reserve(qsizetype(length));
+    }
     out += piece(firstVar);
     for (size_t i = firstVar; i < count_; ++i) {
         out += *values[i];
@@ -336,9 +345,17 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     }
     case Node::Binary: break;
     }
-    const double v = n.a < 0 ? 0 : evalNode(n.a, values, fail);
+    // Leaves are read here, without a call of their own.
+    auto operand = [&](int16_t c) -> double {
+        if (c < 0) return 0;
+        const Node& x = nodes_[size_t(c)];
+        if (x.kind == Node::Const) return x.value;
+        if (x.kind == Node::Var && !x.nonNegative) return finish(values[x.var]);
+        return evalNode(c, values, fail);
+    };
+    const double v = operand(n.a);
     if (fail) return 0;
-    double u = evalNode(n.b, values, fail);
+    double u = operand(n.b);
     if (fail) return 0;
     auto truth = [](bool b) { return b ? -1.0 : 0.0; };
     double r = 0;
@@ -384,7 +401,7 @@ std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTr
         const int row = t.resolve(host, i);
         if (row < 0) return std::nullopt;
         const VarMeta& m = vars.metaAt(row);
-        if (!m.integer) return std::nullopt;
+        if (!m.number()) return std::nullopt;
         values[i] = m.num;
     }
     return tree.eval(values);

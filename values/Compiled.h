@@ -115,9 +115,10 @@ private:
 
 // An expression split once: a tree of the operators "+ - * / < > = <= >= <>"
 // over number literals and placeholders, the same splitting as Rechne's.
-// Placeholders must hold canonical whole numbers (VarMeta::integer), which
-// cannot change how a text splits; any other value, and every division by
-// zero (which Rechne reports), takes the text path.
+// Placeholders must hold canonical whole numbers or plain decimals
+// (VarMeta::number), which cannot change how a text splits; any other
+// value, and every division by zero (which Rechne reports), takes the text
+// path.
 class ExprTree {
 public:
     // marker i (U+E000 + i) stands for placeholder i; false when the text

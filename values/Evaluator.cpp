@@ -10,6 +10,7 @@
 #include "platform/StackRoom.h"
 #include "platform/Text.h"
 #include "values/EvalHost.h"
+#include "values/VariableStore.h"
 #include "values/Limits.h"
 #include "values/Pattern.h"
 #include "values/Val.h"
@@ -514,5 +515,7 @@ double ReadNumber(QStringView text) {
 }
 
 double ReadNumber(const QString& text) { return ReadNumber(QStringView(text)); }
+
+double VariableStore::readDecimal(QStringView text) { return ReadNumber(text); }
 
 }  // namespace brenko

@@ -29,16 +29,27 @@ using VarRows = std::vector<VarRow>;
 
 // What a line plan may keep of a row's text, known once read and forgotten
 // with every store. The text stays what scripts see; the number is exactly
-// what reading that text back gives, and is kept only for the canonical
-// form of a whole number ("0" or an optional "-", a digit 1-9 and at most
-// 14 more digits), which every reader of numbers reads alike.
+// what reading that text back gives, and is kept for the canonical form of
+// a whole number ("0" or an optional "-", a digit 1-9 and at most 14 more
+// digits), which every reader of numbers reads alike, and for a decimal a
+// plan wrote from a number as digits with one "." or "," (what the
+// calculation reads from that text).
+//
+// A whole number stored by a plan keeps only the number: its digits are
+// written when something first reads the text (they do not depend on the
+// locale), so a loop that only counts never formats.
 struct VarMeta {
     enum : uint8_t { Unknown = 0, Known = 1 };
     uint8_t state = Unknown;
     bool integer = false;     // canonical whole number; num holds it
+    bool decimal = false;     // a plan's decimal; num holds the text's reading
     bool brackets = false;    // holds "[" or "]"
     bool pilcrow = false;     // holds the line-break mark
+    bool textPending = false; // integer whose digits are not written yet
     double num = 0;
+
+    // num is what the calculation reads from the text.
+    bool number() const { return integer || decimal; }
 };
 
 class VariableStore {
@@ -53,7 +64,7 @@ public:
     bool contains(QStringView upperName) const { return find(upperName) >= 0; }
     QString get(QStringView upperName) const {
         int i = find(upperName);
-        return i < 0 ? QString() : rows_[size_t(i)].value;
+        return i < 0 ? QString() : valueAt(i);
     }
     // Stores under an already upper-cased name, appending a row if needed.
     void set(const QString& upperName, const QString& value) {
@@ -67,9 +78,17 @@ public:
         meta_.emplace_back();
     }
     void setAt(int row, const QString& value) {
+        // A pending text is dropped with its row's meta below.
         rows_[size_t(row)].value = value;
         meta_[size_t(row)] = VarMeta();
     }
+    // The row's text to be written in place; the writer calls written()
+    // once it has changed it.
+    QString& textForWrite(int row) {
+        valueAt(row);
+        return rows_[size_t(row)].value;
+    }
+    void written(int row) { meta_[size_t(row)] = VarMeta(); }
     // Reduces the table to its blank first row.
     void clear() {
         rows_.assign(1, VarRow{});
@@ -82,38 +101,40 @@ public:
     // For line plans: a row index stays valid while the epoch is unchanged
     // (rows are only appended in between).
     uint64_t epoch() const { return epoch_; }
-    const QString& valueAt(int row) const { return rows_[size_t(row)].value; }
+    const QString& valueAt(int row) const {
+        if (meta_[size_t(row)].textPending) writeDigits(row);
+        return rows_[size_t(row)].value;
+    }
+    // The length of the row's text, without writing pending digits.
+    qsizetype sizeAt(int row) const {
+        const VarMeta& m = meta_[size_t(row)];
+        if (!m.textPending) return rows_[size_t(row)].value.size();
+        qsizetype n = m.num < 0 ? 2 : 1;
+        for (uint64_t u = uint64_t(m.num < 0 ? -m.num : m.num); u >= 10; u /= 10) ++n;
+        return n;
+    }
     // What the row's text holds, worked out on first use after a store.
     const VarMeta& metaAt(int row) const {
         VarMeta& m = meta_[size_t(row)];
         if (m.state == VarMeta::Unknown) m = describe(rows_[size_t(row)].value);
         return m;
     }
-    // Stores a canonical whole number (|v| < 1e15) as its text, reusing the
-    // row's buffer: the text is what NumberToText gives for it.
+    // Stores a canonical whole number (|v| < 1e15); its text, what
+    // NumberToText gives for it, is written on first read.
     void setIntegerAt(int row, double v) {
         if (v == 0) v = 0;   // no negative zero
-        QString& text = rows_[size_t(row)].value;
-        char16_t buf[24];
-        int n = 0;
-        uint64_t u = uint64_t(v < 0 ? -v : v);
-        do {
-            buf[n++] = char16_t(u'0' + u % 10);
-            u /= 10;
-        } while (u);
-        if (v < 0) buf[n++] = u'-';
-        text.resize(n);
-        QChar* out = text.data();
-        for (int i = 0; i < n; ++i) out[i] = QChar(buf[n - 1 - i]);
         VarMeta& m = meta_[size_t(row)];
         m = VarMeta();
         m.state = VarMeta::Known;
         m.integer = true;
+        m.textPending = true;
         m.num = v;
+        pending_ = true;
     }
     // Appends to the row's text in place; what is known of the text stays
     // known (a growing text is never scanned whole again).
     void appendAt(int row, QStringView tail) {
+        valueAt(row);
         const VarMeta before = metaAt(row);
         rows_[size_t(row)].value.append(tail);
         VarMeta m = describe(tail);
@@ -139,6 +160,7 @@ public:
     }
     static VarMeta describeNumber(QStringView text, VarMeta m) {
         m.integer = false;
+        m.decimal = false;
         const qsizetype n = text.size();
         if (n == 0 || n > 16) return m;
         qsizetype i = text[0] == u'-' ? 1 : 0;
@@ -155,8 +177,37 @@ public:
         m.num = text[0] == u'-' ? -double(v) : double(v);
         return m;
     }
+    // Stores the text a plan made of a number (NumberToText, at the locale
+    // of now). A decimal written as digits with one separator keeps what the
+    // calculation reads from that text, so that the next computation need
+    // not read it.
+    void setNumberTextAt(int row, const QString& text) {
+        setAt(row, text);
+        const qsizetype n = text.size();
+        qsizetype i = n > 0 && text[0] == u'-' ? 1 : 0;
+        qsizetype separator = -1;
+        for (qsizetype k = i; k < n; ++k) {
+            const char16_t u = text[k].unicode();
+            if ((u == u'.' || u == u',') && separator < 0) separator = k;
+            else if (u < u'0' || u > u'9') return;
+        }
+        // Digits on both sides; a negative zero is left out.
+        if (separator <= i || separator == n - 1) return;
+        VarMeta& m = meta_[size_t(row)];
+        m.state = VarMeta::Known;
+        m.num = readDecimal(text);
+        m.decimal = !(i == 1 && m.num == 0);
+    }
     int count() const { return int(rows_.size()); }
-    const VarRows& rows() const { return rows_; }
+    // Writes the digits of every row that has them pending.
+    const VarRows& rows() const {
+        if (pending_) {
+            for (size_t i = 0; i < rows_.size(); ++i)
+                if (meta_[i].textPending) writeDigits(int(i));
+            pending_ = false;
+        }
+        return rows_;
+    }
     // Replaces the whole table (restoring a saved copy); rebuilds the index
     // keeping the first row of each name.
     void assign(VarRows rows) {
@@ -178,8 +229,30 @@ public:
     clStack<VarRows> saveStack;
 
 private:
-    VarRows rows_;
+    // The calculation's reading of a decimal (values/Evaluator.cpp).
+    static double readDecimal(QStringView text);
+    void writeDigits(int row) const {
+        VarMeta& m = meta_[size_t(row)];
+        QString& text = rows_[size_t(row)].value;
+        const double v = m.num;
+        char16_t buf[24];
+        int n = 0;
+        uint64_t u = uint64_t(v < 0 ? -v : v);
+        do {
+            buf[n++] = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0) buf[n++] = u'-';
+        text.resize(n);
+        QChar* out = text.data();
+        for (int i = 0; i < n; ++i) out[i] = QChar(buf[n - 1 - i]);
+        m.textPending = false;
+    }
+
+    // Texts are written on read: both may change behind a const reader.
+    mutable VarRows rows_;
     mutable std::vector<VarMeta> meta_;   // parallel to rows_
+    mutable bool pending_ = false;        // some row may have pending digits
     NameIndex index_;
     uint64_t epoch_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "core/Substitution.h"
 #include "core/Variables.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace brenko::test {
 namespace {
@@ -75,6 +76,37 @@ const Case kCases[] = {
     {"missing label in a loop", "loop |Z'I'S'1'E'2'\njump Fehlt|[I]=2\nendloop\nmsg weiter"},
     {"variable table cleared in a loop", "set A=1\nloop |Z'I'S'1'E'3'\nset A=[A]+1|C\nif [I]=2\nvars L\n"
                                          "set I=2\nendif\nset A=[A]+[I]|C\nendloop\nmsg [A] [I]"},
+    // Counted numbers are read as text in every way a script can: in a
+    // text, through a reader, after the table is saved, swapped or restored.
+    {"counted numbers read as text", "set X=-3\nloop |Z'I'S'1'E'4'\nset X=[X]+1|C\nset Y=[X]*-1000|C\nendloop\n"
+                                     "set T=<[X]|[Y]|[I]>\nset L=[LEN [Y]]\nvars S\nmsg [X]/[Y]/[I]\nvars W\n"
+                                     "loop |Z'J'S'1'E'3'\nset Y=[Y]+[J]|C\nendloop\nvars T Q'Y' Z'J'\n"
+                                     "set N=[J]+0|C\nset U=[Y]\nloop |Z'K'S'9'E'11'\nset K=[K]+1|C\nendloop\n"
+                                     "msg [T] [L] [X] [Y] [J] [N] [U] [K]"},
+    {"counted numbers saved with a keep list", "loop |Z'I'S'1'E'3'\nset A=[I]*7|C\nendloop\nvars S A'A'\n"
+                                               "loop |Z'J'S'5'E'6'\nset B=[J]-9|C\nendloop\nvars W A'B'\nmsg [A] [B] [I]"},
+    {"decimals", "set X=0\nset Z=1\nloop |Z'I'S'1'E'40'\nset X=[X]+0,1|C\nset Y=[X]*3|C\nset Z=[Z]/3|C\n"
+                 "set W=[Z]*[Z]*1000000|C\nset V=[X]-[X]-0,5|C\nset S=[S] [V]\nendloop\n"
+                 "if [X]>3,99\nset R=gross\nelse\nset R=klein\nendif\nmsg [X] [Y] [Z] [W] [V] [R] [LEN [S]]"},
+    {"decimals next to text", "set D=0\nloop |Z'I'S'1'E'5'\nset D=[D]+2,5|C\nset E=-[D]|C\nset F=1-[E]|C\n"
+                              "set G=[G][D];\nset H=3 - [E]|C\nendloop\nset D=[D]1\nset K=[D]+1|C\nmsg [D] [E] [F] [G] [H] [K]"},
+    {"loops with a condition", "set M=4\nloop [I]<[M]|Z'I'S'1'E'9'\nset A=[A][I]\nendloop\n"
+                               "loop [J]>=0|Z'J'S'5'E'0'W'-1'\nset B=[B][J]\nset M=[M]-1|C\nendloop\n"
+                               "set Q=x\nloop [Q]=1|Z'K'S'1'E'3'\nset C=[C][K]\nendloop\n"
+                               "loop |Z'L'S'1'E'9'\nset D=[D][L]\nendloop [L]>=3\nloop |Z'N'S'1'E'3'\nendloop [L]/[Z]\n"
+                               "msg [A] [B] [C] [D] [I] [J] [K] [L] [M] [N]"},
+    {"else lines with a condition", "loop |Z'I'S'1'E'12'\nif [I]<3\nset A=[A]a\nelse [I]<6\nset A=[A]b\n"
+                                    "else [I]/[I]=[Z]\nset A=[A]z\nelse [I]=7\nset A=[A]c\nelse \"[Q]=[I]\nset A=[A]q\n"
+                                    "else [I]<10\nset A=[A]d\nelse\nset A=[A]e\nendif\nif [I]>1\nset B=[B]+\n"
+                                    "else [I]>0\nset B=[B]-\nendif\nif [I]>20\nset C=[C]x\nelse [I]>10\n"
+                                    "set C=[C][I]\nendif\nendloop\nmsg [A] [B] [C]"},
+    {"else line with a condition run through", "set Z=0\nloop |Z'I'S'1'E'3'\nif 1\nset A=[A][I]\n"
+                                               "else [I]/[Z]\nset A=x\nelse [Q[I]]\nendif [I]\nendloop\nmsg [A]"},
+    {"text written over in a loop", "set T=alt\nset K=[T]\nvars S A'K'\nloop |Z'I'S'1'E'4'\nset T=Zeile [I]: [K]\n"
+                                    "set U=[T]/[I]\nset T=[T]!\nset E=[F]\nset V=[P$]\nif [I]=2\nset K=[X]\nset X=[Y\n"
+                                    "set P$=a¶b\nendif\nendloop\nmsg [T] [U] [K] [V] [LEN [E]]\nvars W\nmsg [T] [K] [U]"},
+    {"line-break mark in a condition value", "set P$=¶\nloop |Z'I'S'1'E'2'\nif [P$]\nset A=[A]j\nelse\n"
+                                             "set A=[A]n\nendif\nendloop\nmsg [A]"},
 };
 
 enum class Mode { Text, Plans, Eager };
@@ -134,6 +166,20 @@ TEST_F(PlansTest, TraceAndDialogsOfTheProgramAreEqual) {
             EXPECT_EQ(planned.out, text.out);
             EXPECT_EQ(planned.err, text.err);
             EXPECT_FALSE(planned.err.isEmpty());
+        }
+    }
+}
+
+// Numbers are written in the locale the runtime was started with; the same
+// scripts under other separators.
+TEST_F(PlansTest, DecimalsFollowTheLocaleTheRunStartedWith) {
+    for (const char* locale : {"en_US", "de_CH", "fr_FR"}) {
+        SCOPED_TRACE(locale);
+        ScopedLocale scoped(QString::fromLatin1(locale));
+        for (const Case& c : kCases) {
+            if (!QByteArray(c.name).startsWith("decimals")) continue;
+            SCOPED_TRACE(c.name);
+            expectSame(QStringLiteral(".title T\n") + QString::fromUtf8(c.listing) + u'\n');
         }
     }
 }
