@@ -172,7 +172,10 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
         "msg [RECHNE ([FENSTER.FLAGS] \\ 536870912) ° 2]\n"
         "window T'Neuer Titel'C\n"
         "exit C\n");
-    ProcessResult r = runProcess({QStringLiteral("--batch"), script}, x11Env());
+    // Each of the script's waits for the window manager ends by itself after
+    // 10 s; a busy machine may need several of them, so the run gets longer
+    // than their sum before it counts as hung.
+    ProcessResult r = runProcess({QStringLiteral("--batch"), script}, x11Env(), 60000);
     const QStringList m = messages(r);
     ASSERT_EQ(m.size(), 8) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(m[0], QStringLiteral("1/Probe Fenster/%1/1/1").arg(probe.processId()));
