@@ -1,8 +1,6 @@
 #include "platform/MediaModule.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <dlfcn.h>
+#include "platform/OwnModule.h"
 
 namespace brenko {
 
@@ -14,20 +12,6 @@ struct Loaded {
 };
 bool g_loaded = false;
 
-QStringList candidates() {
-    if (qEnvironmentVariableIsSet("BRENKO_MEDIA_MODULE")) {
-        const QString file = qEnvironmentVariable("BRENKO_MEDIA_MODULE");
-        return file.isEmpty() ? QStringList() : QStringList{file};
-    }
-    QStringList out;
-    if (QCoreApplication::instance()) {
-        const QString dir = QCoreApplication::applicationDirPath();
-        out << dir + QStringLiteral("/libbrenko_mediaplay.so")
-            << dir + QStringLiteral("/../lib/brenko/libbrenko_mediaplay.so");
-    }
-    return out;
-}
-
 }  // namespace
 
 const MediaModuleApi* MediaModule(QString* error) {
@@ -35,25 +19,15 @@ const MediaModuleApi* MediaModule(QString* error) {
         g_loaded = true;
         Loaded l;
         // An empty name asks for no output: sounds play into nothing.
-        if (qEnvironmentVariableIsSet("BRENKO_MEDIA_MODULE") && qEnvironmentVariableIsEmpty("BRENKO_MEDIA_MODULE"))
-            return l;
-        QString why;
-        for (const QString& file : candidates()) {
-            if (!QFile::exists(file)) continue;
-            void* lib = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-            if (!lib) {
-                why = QString::fromLocal8Bit(::dlerror());
-                continue;
-            }
-            using Entry = const MediaModuleApi* (*)();
-            auto entry = reinterpret_cast<Entry>(::dlsym(lib, "brenko_mediaplay_api"));
-            const MediaModuleApi* api = entry ? entry() : nullptr;
-            if (api && api->version == kMediaModuleVersion) {
-                l.api = api;
-                return l;
-            }
-            why = QStringLiteral("falsche Version");
-        }
+        const OwnModuleLoad m = LoadOwnModule("BRENKO_MEDIA_MODULE", QStringLiteral("libbrenko_mediaplay.so"),
+                                              "brenko_mediaplay_api", [](const void* api) {
+                                                  return static_cast<const MediaModuleApi*>(api)->version ==
+                                                         kMediaModuleVersion;
+                                              });
+        if (m.switchedOff) return l;
+        l.api = static_cast<const MediaModuleApi*>(m.api);
+        if (l.api) return l;
+        const QString& why = m.why;
         l.error = QStringLiteral("Die Tonausgabe kann nicht geladen werden (libbrenko_mediaplay.so%1).\r\n"
                                  "Bitte das Debian-Paket \"libqt6multimedia6\" installieren.")
                       .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why);

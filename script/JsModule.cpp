@@ -1,25 +1,10 @@
 #include "script/JsModule.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <dlfcn.h>
+#include "platform/OwnModule.h"
 
 namespace brenko::script {
 
 namespace {
-
-QStringList candidates() {
-    if (qEnvironmentVariableIsSet("BRENKO_JSCRIPT_MODULE")) {
-        const QString file = qEnvironmentVariable("BRENKO_JSCRIPT_MODULE");
-        return file.isEmpty() ? QStringList() : QStringList{file};
-    }
-    QStringList out;
-    if (QCoreApplication::instance()) {
-        const QString dir = QCoreApplication::applicationDirPath();
-        out << dir + QStringLiteral("/libbrenko_jscript.so") << dir + QStringLiteral("/../lib/brenko/libbrenko_jscript.so");
-    }
-    return out;
-}
 
 struct Loaded {
     const JsModuleApi* api = nullptr;
@@ -31,23 +16,14 @@ struct Loaded {
 const JsModuleApi* JsModule(QString* error) {
     static const Loaded loaded = [] {
         Loaded l;
-        QString why;
-        for (const QString& file : candidates()) {
-            if (!QFile::exists(file)) continue;
-            void* lib = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-            if (!lib) {
-                why = QString::fromLocal8Bit(::dlerror());
-                continue;
-            }
-            using Entry = const JsModuleApi* (*)();
-            auto entry = reinterpret_cast<Entry>(::dlsym(lib, "brenko_jscript_api"));
-            const JsModuleApi* api = entry ? entry() : nullptr;
-            if (api && api->version == kJsModuleVersion) {
-                l.api = api;
-                return l;
-            }
-            why = QStringLiteral("falsche Version");
-        }
+        const OwnModuleLoad m = LoadOwnModule("BRENKO_JSCRIPT_MODULE", QStringLiteral("libbrenko_jscript.so"),
+                                              "brenko_jscript_api", [](const void* api) {
+                                                  return static_cast<const JsModuleApi*>(api)->version ==
+                                                         kJsModuleVersion;
+                                              });
+        l.api = static_cast<const JsModuleApi*>(m.api);
+        if (l.api) return l;
+        const QString& why = m.why;
         l.error = QStringLiteral("Die gewünscht Skriptsprache steht nicht zur Verfügung!\r\n\r\n"
                                  "JScript braucht das Modul libbrenko_jscript.so%1.\r\n"
                                  "Bitte installieren Sie das Debian-Paket \"libqt6qml6\".")

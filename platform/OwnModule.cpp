@@ -1,0 +1,44 @@
+#include "platform/OwnModule.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <dlfcn.h>
+
+namespace brenko {
+
+OwnModuleLoad LoadOwnModule(const char* envVar, const QString& fileName, const char* entrySymbol,
+                            const std::function<bool(const void*)>& accept) {
+    OwnModuleLoad out;
+    QStringList candidates;
+    if (qEnvironmentVariableIsSet(envVar)) {
+        const QString file = qEnvironmentVariable(envVar);
+        if (file.isEmpty()) {
+            out.switchedOff = true;
+            return out;
+        }
+        candidates << file;
+    } else if (QCoreApplication::instance()) {
+        const QString dir = QCoreApplication::applicationDirPath();
+        candidates << dir + u'/' + fileName << dir + QStringLiteral("/../lib/brenko/") + fileName;
+    }
+    for (const QString& file : candidates) {
+        if (!QFile::exists(file)) continue;
+        void* lib = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            out.why = QString::fromLocal8Bit(::dlerror());
+            continue;
+        }
+        using Entry = const void* (*)();
+        auto entry = reinterpret_cast<Entry>(::dlsym(lib, entrySymbol));
+        const void* api = entry ? entry() : nullptr;
+        if (api && accept(api)) {
+            out.api = api;
+            return out;
+        }
+        out.why = QStringLiteral("falsche Version");
+    }
+    return out;
+}
+
+}  // namespace brenko
