@@ -19,6 +19,7 @@ struct VarSlot;
 // The assignment's transformations of its value, in their fixed order
 // (U or L, B, R, A, P, F, X, O, T); current, for A: the variable's value
 // as a placeholder reads it. Throws TextTooLong as the command does.
+// Defined beside the command (core/ValueCommands.cpp).
 void TransformAssigned(QString& value, QStringView flags, const QString* current);
 
 // A plan for NAME=VALUE|OPTIONS whose options hold no quoted value, or
