@@ -216,6 +216,10 @@ TEST_F(PlansTest, EventsBetweenLinesOfALoop) {
                               "label H\nset I=[I]+2|C\nset S=[S]-\nreturn\n"));
     expectSame(QStringLiteral(".title T\nset X=0\nlabel L\nset X=[X]+1|C\n9 i H\njump L|[X]<30\nmsg [X] [N]\n"
                               "exit C\nlabel H\nset N=[N]+1|C\nif [X]=10\nset X=25\nendif\nreturn\n"));
+    // The handler clears the table under an append and changes the text.
+    expectSame(QStringLiteral(".title T\nloop |Z'I'S'1'E'8'\nset S=[I]|A\n9 i H\nset U=[S]-|UT\nendloop\n"
+                              "msg [S] [U] [I]\nexit C\nlabel H\nif [I]=3\nvars L A'I'\nendif\nif [I]=5\n"
+                              "set S=x[S]|U\nendif\nreturn\n"));
 }
 
 // The template and the tree against substitution and the evaluator on
