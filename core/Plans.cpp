@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/AssignPlans.h"
 #include "core/CallStack.h"
 #include "core/Executor.h"
 #include "core/Flow.h"
@@ -23,12 +24,14 @@ constexpr double kPlainLimit = 1e15;
 
 bool plainInteger(double v) { return v == std::trunc(v) && std::fabs(v) < kPlainLimit; }
 
-enum PlanKind : uint8_t { kNone, kAssign, kLoop, kLoopEnd, kIf, kMove, kJump, kExit };
+enum PlanKind : uint8_t { kNone, kAssign, kLoop, kLoopEnd, kIf, kMove, kJump, kExit, kAssignOptions };
 
 // The executor's own text: unchanged by substitution and "¶" conversion.
 bool unchangedByPreparation(const QString& text) {
     return !text.contains(u']') && !text.contains(u'^') && !text.contains(QChar(kPilcrow));
 }
+
+}  // namespace
 
 // What the executor clears before every command; most lines find nothing
 // to clear.
@@ -44,6 +47,8 @@ void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v) {
     else if (row >= 0) rt.vars.setNumberTextAt(row, NumberToText(v));
     else rt.vars.set(name.view().toString(), NumberToText(v));
 }
+
+namespace {
 
 // A condition as PlainCondition gives it, or nothing (take the text path).
 struct CompiledCondition {
@@ -180,7 +185,8 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
     QString assignment = stored;
     const QString options = SplitLineO(assignment, true);
     const QString letters = OptionLetters(options);
-    if (options.contains(u'\'') || !(letters.isEmpty() || letters == u"C")) return nullptr;
+    if (options.contains(u'\'')) return nullptr;
+    if (!(letters.isEmpty() || letters == u"C")) return BuildOptionAssign(rt, stored, kAssignOptions);
     const NameValue nv = SplitVarName(assignment);
     if (!unchangedByPreparation(nv.name) || nv.name.contains(u'[')) return nullptr;
     const QString key = TrimBlanks(nv.name);
@@ -660,6 +666,7 @@ bool RunPlanned(Runtime& rt, LineNo line, int id) {
     case kMove: return runMove(rt, line, id, *static_cast<MovePlan*>(p));
     case kJump: return runJump(rt, line, id, *static_cast<JumpPlan*>(p));
     case kExit: return runExit(rt, line, *static_cast<ExitPlan*>(p));
+    case kAssignOptions: return RunOptionAssign(rt, line, *p);
     default: return false;
     }
 }

@@ -2,6 +2,7 @@
 // 22 assigns one variable (or several), 55 clears, saves, restores and swaps.
 #include <optional>
 
+#include "core/AssignPlans.h"
 #include "core/Commands.h"
 #include "core/Runtime.h"
 #include "core/Substitution.h"
@@ -62,6 +63,37 @@ double evaluate(Runtime& rt, const QString& value) {
     return Rechne(rt, value);
 }
 
+}  // namespace
+
+void TransformAssigned(QString& value, QStringView flags, const QString* current) {
+    auto has = [flags](char16_t letter) { return flags.contains(QChar(letter)); };
+    if (has(u'U')) value = upper(value);
+    else if (has(u'L')) value = lower(value);
+    if (has(u'B') && !value.isEmpty() && !value.endsWith(u'\\')) value += u'\\';
+    if (has(u'R') && value.endsWith(u'\\')) value.chop(1);
+    if (current) {
+        RequireTextLength(int64_t(current->size()) + value.size());
+        value.prepend(*current);
+    }
+    if (has(u'P')) {
+        const qsizetype cut = pathCut(value);
+        value = cut < 0 ? QString() : value.left(cut + 1);
+    }
+    if (has(u'F')) {
+        const qsizetype cut = pathCut(value);
+        if (cut >= 0) value = value.mid(cut + 1);
+    }
+    if (has(u'X')) {
+        // Only a dot in the file name starts an extension; C:\A.B\DATEI has none.
+        const qsizetype dot = value.lastIndexOf(u'.');
+        if (dot >= 0 && dot > pathCut(value)) value.truncate(dot);
+    }
+    if (has(u'O')) value = oemToAnsi(value);
+    if (has(u'T')) value = TrimBlanks(value);
+}
+
+namespace {
+
 // 22: NAME=VALUE|OPTIONS. The name and the value are substituted here, one
 // after the other, so that a name can itself be computed.
 int cmdAssign(Runtime& rt, const QString& arg) {
@@ -96,33 +128,14 @@ int cmdAssign(Runtime& rt, const QString& arg) {
         DoSubst(rt, value);
     }
 
-    if (has(u'U')) value = upper(value);
-    else if (has(u'L')) value = lower(value);
-    if (has(u'B') && !value.isEmpty() && !value.endsWith(u'\\')) value += u'\\';
-    if (has(u'R') && value.endsWith(u'\\')) value.chop(1);
+    QString current;
     if (has(u'A')) {
         // Read as a placeholder would be, so X$ stays raw and special names
         // give their current value.
-        QString current = QStringLiteral("[") + key + QStringLiteral("]");
+        current = QStringLiteral("[") + key + QStringLiteral("]");
         DoSubst(rt, current);
-        RequireTextLength(int64_t(current.size()) + value.size());
-        value.prepend(current);
     }
-    if (has(u'P')) {
-        const qsizetype cut = pathCut(value);
-        value = cut < 0 ? QString() : value.left(cut + 1);
-    }
-    if (has(u'F')) {
-        const qsizetype cut = pathCut(value);
-        if (cut >= 0) value = value.mid(cut + 1);
-    }
-    if (has(u'X')) {
-        // Only a dot in the file name starts an extension; C:\A.B\DATEI has none.
-        const qsizetype dot = value.lastIndexOf(u'.');
-        if (dot >= 0 && dot > pathCut(value)) value.truncate(dot);
-    }
-    if (has(u'O')) value = oemToAnsi(value);
-    if (has(u'T')) value = TrimBlanks(value);
+    TransformAssigned(value, flags, has(u'A') ? &current : nullptr);
 
     if (has(u'C')) SetVar(rt, key, evaluate(rt, value));
     else SetVar(rt, key, value);

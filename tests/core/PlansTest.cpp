@@ -105,6 +105,31 @@ const Case kCases[] = {
     {"text written over in a loop", "set T=alt\nset K=[T]\nvars S A'K'\nloop |Z'I'S'1'E'4'\nset T=Zeile [I]: [K]\n"
                                     "set U=[T]/[I]\nset T=[T]!\nset E=[F]\nset V=[P$]\nif [I]=2\nset K=[X]\nset X=[Y\n"
                                     "set P$=a¶b\nendif\nendloop\nmsg [T] [U] [K] [V] [LEN [E]]\nvars W\nmsg [T] [K] [U]"},
+    // Option letters other than C: each alone and together, A on a new,
+    // a counted and a bracketed variable, names that do not store plainly,
+    // options the plans leave to the text (quotes, M, letters they do not
+    // know, "$" names).
+    {"assignment options", "set B$=[Y]\nset G=[B$]\nset Y=why\nset K=5\nloop |Z'I'S'1'E'3'\n"
+                           "set U=äb[I]ß|U\nset L=ÄB[I]X|L\nset V=Ab[I]|UL\nset B=C:\\dir[I]|B\nset C=C:\\d[I]\\|B\n"
+                           "set D=|B\nset R=C:\\dir[I]\\|R\nset S=C:\\d[I]\\|BR\nset P=C:\\DIR\\F[I].TXT|P\n"
+                           "set Q=DATEI[I].TXT|P\nset Q2=A:F[I]|PF\nset F=C:\\DIR\\F[I].TXT|F\nset F2=A:F[I]|F\n"
+                           "set X=C:\\DIR.A\\F[I].TXT|FX\nset X2=C:\\DIR.A\\F[I]|X\nset X3=a.b.c[I]|X\nset O=é®[I]|O\n"
+                           "set T=  a [I]  |T\nset T2=  a¶[I]  |TU\nset E=[I]|E\nset A=[I],|A\nset N[I]=[I]|A\n"
+                           "set W=x|AU\nset K=[K]*2|C\nset K=[I]|A\nset G=[I]|A\nset M=¶[I]|A\nset Z=[I]|A R B T\n"
+                           "set DATEI.X=[I]|U\nset HILFEDATEINAME=h[I].hlp|U\nset ANTWORT=[I]+1|TC\nset FEHLER.Y=[I]|A\nset Q3=[I]|U'x'\nset Q4=q|M'H=[I]'\nset Q5=a[I]|Ü\n"
+                           "set Q6=[I]|Z\nset R$=[I]|EU\nset R2$=[I]|U\nset J=[J]j|A\nset AC=[AC][U][L][V][B][C][R][S][P][X][O][T]\n"
+                           "endloop\nmsg [AC]\n"
+                           "msg [U]/[L]/[V]/[B]/[C]/[D]/[R]/[S]/[P]/[Q]/[Q2]/[F]/[F2]/[X]/[X2]/[X3]/[O]/[T]/[T2]/[E]\n"
+                           "msg [A]/[N2]/[W]/[K]/[G]/[M]/[Z]/[DATEI.X]/[FEHLER.Y]/[Q3]/[Q4]/[H]/[Q5]/[Q6]/[R$]/[R2$]/[J]/[HILFEDATEINAME]/[ANTWORT]"},
+    // C with the letters that leave a number's text alone, and with those
+    // that do not (the text path's); the values as text afterwards.
+    {"decimals with option letters", "set Z=0\nset D=0\nloop |Z'I'S'1'E'4'\nset A= [I]*2 |TC\nset B=[I]+0,5|UC\n"
+                                     "set C=[I]/4|LC\nset D=[D]+0,25|OTC\nset E=[C]*[I]|XC\nset F=[C]+1|RC\n"
+                                     "set G=\"[I]=2|TC\nset H=  |TC\nset K=-[I]*1000000000000000|UC\nset L=[D]|T\n"
+                                     "set N=[I]a|UC\nset O=é[I]|OC\nset P=[Q]+1|AC\n"
+                                     "set S=[S][A];[B];[C];[D];[E];[F];[K];[P]/\nendloop\nmsg [S]\n"
+                                     "msg [A] [B] [C] [D] [E] [F] [G] [H] [K] [L] [N] [O] [P]\n"
+                                     "loop |Z'J'S'1'E'2'\nset M=[J]/[Z]|TC\nendloop"},
     {"line-break mark in a condition value", "set P$=¶\nloop |Z'I'S'1'E'2'\nif [P$]\nset A=[A]j\nelse\n"
                                              "set A=[A]n\nendif\nendloop\nmsg [A]"},
 };
@@ -173,7 +198,7 @@ TEST_F(PlansTest, TraceAndDialogsOfTheProgramAreEqual) {
 // Numbers are written in the locale the runtime was started with; the same
 // scripts under other separators.
 TEST_F(PlansTest, DecimalsFollowTheLocaleTheRunStartedWith) {
-    for (const char* locale : {"en_US", "de_CH", "fr_FR"}) {
+    for (const char* locale : {"en_US", "de_CH", "fr_FR", "C"}) {
         SCOPED_TRACE(locale);
         ScopedLocale scoped(QString::fromLatin1(locale));
         for (const Case& c : kCases) {
@@ -191,6 +216,10 @@ TEST_F(PlansTest, EventsBetweenLinesOfALoop) {
                               "label H\nset I=[I]+2|C\nset S=[S]-\nreturn\n"));
     expectSame(QStringLiteral(".title T\nset X=0\nlabel L\nset X=[X]+1|C\n9 i H\njump L|[X]<30\nmsg [X] [N]\n"
                               "exit C\nlabel H\nset N=[N]+1|C\nif [X]=10\nset X=25\nendif\nreturn\n"));
+    // The handler clears the table under an append and changes the text.
+    expectSame(QStringLiteral(".title T\nloop |Z'I'S'1'E'8'\nset S=[I]|A\n9 i H\nset U=[S]-|UT\nendloop\n"
+                              "msg [S] [U] [I]\nexit C\nlabel H\nif [I]=3\nvars L A'I'\nendif\nif [I]=5\n"
+                              "set S=x[S]|U\nendif\nreturn\n"));
 }
 
 // The template and the tree against substitution and the evaluator on

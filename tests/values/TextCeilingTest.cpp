@@ -34,6 +34,10 @@ TEST_F(TextCeilingTest, GrowingPastTheCeilingIsRunTimeErrorSeven) {
         {"exactly the ceiling fits, one more does not",
          "set R=[ZEICHENKETTE 33554432,ab]\nset R=[R]x", kMaxTextChars},
         {"assignment with A", "set R=[ZEICHENKETTE 40000000,x]\nset R=[R]|A", 40000000},
+        {"assignment with A in a loop",
+         "set R=[ZEICHENKETTE 5000000,x]\nlabel L\nset R=[R]|A\nset I=[I]+1|C\njump L|[I]<4", 40000000},
+        {"assignment with A in a loop up to the ceiling",
+         "set R=[ZEICHENKETTE 33554431,ab]\nlabel L\nset R=x|A\nset I=[I]+1|C\njump L|[I]<3", kMaxTextChars},
         {"a function that doubles", "set R=[ASCII-UNICODE [ZEICHENKETTE 40000000,x]]", 3},
     };
     for (const Case& c : cases) {
