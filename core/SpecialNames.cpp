@@ -184,6 +184,7 @@ NameTables::NameTables() {
 
 void NameTables::addReader(const QString& key, PlaceholderReader reader) {
     ++generation_;
+    if (wrapReader) reader = wrapReader(std::move(reader));
     for (ReaderStage& st : readers_) {
         const int i = st.keys.indexOf(key);
         if (i >= 0) {
@@ -204,6 +205,7 @@ const NameTables::Entry* NameTables::find(Stage stage, QStringView name) const {
 
 void NameTables::addSetter(const QString& key, SpecialSetter setter) {
     ++generation_;
+    if (wrapSetter) setter = wrapSetter(std::move(setter));
     noteSetterStart(key);
     int i = setterKeys_.indexOf(key);
     if (i < 0) {

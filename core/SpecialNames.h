@@ -134,6 +134,10 @@ public:
     // Asked only while the script has object properties (RunState).
     AssignFallback objectPropertyWriter;
     EnvironmentValues environment;
+    // While set, every reader and setter added goes through it (start-up
+    // wraps the rows of the window layers with what they need first).
+    std::function<PlaceholderReader(PlaceholderReader)> wrapReader;
+    std::function<SpecialSetter(SpecialSetter)> wrapSetter;
 
 private:
     enum class Kind { Exact, Group, Range };

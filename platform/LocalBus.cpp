@@ -6,11 +6,18 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -39,6 +46,93 @@ QString ownSocketName() { return QStringLiteral("%1.sock").arg(::getpid()); }
 
 QStringList socketsIn(const QString& directory) {
     return QDir(directory).entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files);
+}
+
+// Plain sockets for what needs no event loop (connecting, the short
+// exchange of a broadcast), so that a runtime without the application
+// object still reaches the others.
+int64_t nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool socketAddress(const QString& path, sockaddr_un& addr) {
+    const QByteArray p = QFile::encodeName(path);
+    addr = sockaddr_un{};
+    addr.sun_family = AF_UNIX;
+    if (p.isEmpty() || size_t(p.size()) >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    return true;
+}
+
+// Closes the descriptor when it goes.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+// Waits until the descriptor is ready for events, at most ms; false on time-out.
+bool waitFor(int fd, short events, int ms) {
+    const int64_t end = nowMs() + std::max(ms, 0);
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int left = int(std::max<int64_t>(end - nowMs(), 0));
+        const int n = ::poll(&p, 1, left);
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+// A connected descriptor, or -1 with errno (ECONNREFUSED: nobody listens).
+// A listener whose queue is full is tried again until the time is up.
+int connectTo(const QString& path, int timeoutMs) {
+    sockaddr_un addr;
+    if (!socketAddress(path, addr)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int64_t end = nowMs() + std::max(timeoutMs, 0);
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+        const int err = errno;
+        ::close(fd);
+        if ((err != EAGAIN && err != EINTR) || nowMs() >= end) {
+            errno = err == EAGAIN ? ETIMEDOUT : err;
+            return -1;
+        }
+        ::usleep(1000);
+    }
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int timeoutMs) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && waitFor(fd, POLLOUT, timeoutMs)) continue;
+        return false;
+    }
+    return true;
+}
+
+// The buses listening before the application exists: their connections
+// wait in the queue until it does.
+std::set<LocalBus*>& waitingBuses() {
+    static std::set<LocalBus*> buses;
+    return buses;
 }
 
 }  // namespace
@@ -89,13 +183,9 @@ int LocalBus::removeStale(const QString& directory) {
     for (const QString& n : socketsIn(directory)) {
         if (n == own) continue;
         const QString path = directory + u'/' + n;
-        QLocalSocket s;
-        s.connectToServer(path);
-        if (s.waitForConnected(200)) {
-            s.abort();
-            continue;
-        }
-        if (s.error() == QLocalSocket::ConnectionRefusedError && QFile::remove(path)) ++removed;
+        Fd s(connectTo(path, 200));
+        if (s.fd >= 0) continue;
+        if (errno == ECONNREFUSED && QFile::remove(path)) ++removed;
     }
     return removed;
 }
@@ -105,20 +195,67 @@ std::unique_ptr<LocalBus> LocalBus::listen(const QString& directory, Receiver re
     removeStale(directory);
     const QString path = directory + u'/' + ownSocketName();
     QFile::remove(path);
-    std::unique_ptr<LocalBus> bus(new LocalBus(path, std::move(receiver)));
-    bus->server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!bus->server_.listen(path)) {
-        if (reason) *reason = bus->server_.errorString();
+    sockaddr_un addr;
+    if (!socketAddress(path, addr)) {
+        if (reason) *reason = QStringLiteral("%1: name too long").arg(path);
         return nullptr;
     }
-    QObject::connect(&bus->server_, &QLocalServer::newConnection, bus.get(), [b = bus.get()] { b->accept(); });
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // Only our user may connect, whatever the directory allows.
+    const bool bound = fd.fd >= 0 && ::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                       ::chmod(addr.sun_path, 0700) == 0 && ::listen(fd.fd, 50) == 0;
+    if (!bound) {
+        if (reason) *reason = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd.fd >= 0) QFile::remove(path);
+        return nullptr;
+    }
+    std::unique_ptr<LocalBus> bus(new LocalBus(path, std::move(receiver)));
+    bus->listenFd_ = fd.fd;
+    fd.fd = -1;
+    if (HaveApplication()) {
+        bus->serve();
+    } else {
+        // A peer that connects makes the application, which then serves it.
+        static const bool polled = [] {
+            AddPollWithoutApplication([] {
+                for (LocalBus* b : waitingBuses()) {
+                    pollfd p{b->listenFd_, POLLIN, 0};
+                    if (::poll(&p, 1, 0) > 0) {
+                        EnsureApplication();
+                        return;
+                    }
+                }
+            });
+            WhenApplicationMade([] {
+                const std::set<LocalBus*> buses = std::exchange(waitingBuses(), {});
+                for (LocalBus* b : buses) b->serve();
+            });
+            return true;
+        }();
+        (void)polled;
+        waitingBuses().insert(bus.get());
+    }
     return bus;
+}
+
+void LocalBus::serve() {
+    if (listenFd_ < 0) return;
+    waitingBuses().erase(this);
+    const int fd = std::exchange(listenFd_, -1);
+    if (!server_.listen(qintptr(fd))) {
+        ::close(fd);
+        return;
+    }
+    // Connections queued meanwhile are taken by the loop's first pass.
+    QObject::connect(&server_, &QLocalServer::newConnection, this, [this] { accept(); });
 }
 
 LocalBus::LocalBus(QString path, Receiver receiver) : path_(std::move(path)), receiver_(std::move(receiver)) {}
 
 LocalBus::~LocalBus() {
     *alive_ = false;
+    waitingBuses().erase(this);
+    if (listenFd_ >= 0) ::close(listenFd_);
     for (auto& [id, link] : links_)
         if (link->socket) {
             link->socket->disconnect(this);
@@ -293,22 +430,19 @@ int LocalBus::broadcast(const QString& directory, int32_t number, int timeoutMs)
     for (const QString& n : socketsIn(directory)) {
         if (n == own) continue;
         const QString path = directory + u'/' + n;
-        QLocalSocket s;
-        s.connectToServer(path);
-        if (!s.waitForConnected(timeoutMs)) {
+        Fd s(connectTo(path, timeoutMs));
+        if (s.fd < 0) {
             // Nobody listens there any more: the listener is gone.
-            if (s.error() == QLocalSocket::ConnectionRefusedError) QFile::remove(path);
+            if (errno == ECONNREFUSED) QFile::remove(path);
             continue;
         }
         // The receiver must be our user too: a socket someone else put there
         // gets nothing.
-        if (!peerOk(s.socketDescriptor())) {
-            s.abort();
-            continue;
-        }
-        s.write(f);
-        if (s.waitForBytesWritten(timeoutMs) && s.waitForReadyRead(timeoutMs) && s.read(1) == "K") ++delivered;
-        s.abort();
+        if (!peerOk(s.fd)) continue;
+        char answer = 0;
+        if (writeAll(s.fd, f, timeoutMs) && waitFor(s.fd, POLLIN, timeoutMs) && ::recv(s.fd, &answer, 1, 0) == 1 &&
+            answer == 'K')
+            ++delivered;
     }
     return delivered;
 }
@@ -350,6 +484,8 @@ bool readFrames(QLocalSocket& s, DdeFrameReader& reader, const std::function<boo
 
 DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& application, const QString& topic) {
     close();
+    // The conversation's sockets and waits are the event loop's.
+    EnsureApplication();
     conversation_ = conversation;
     step_ = 0;
     if (!LocalBus::safeDirectory(directory_)) return {Failure::NoServer, {}};

@@ -70,6 +70,8 @@ public:
 private:
     struct Link;
     LocalBus(QString path, Receiver receiver);
+    // Hands the listening socket to the event loop.
+    void serve();
     void accept();
     void takeLink(QLocalSocket* s);
     void readLink(std::shared_ptr<Link> link);
@@ -80,6 +82,7 @@ private:
     std::map<uint64_t, std::shared_ptr<Link>> links_;
     uint64_t nextLink_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int listenFd_ = -1;   // listening, not yet served by the event loop
     QLocalServer server_;
 };
 

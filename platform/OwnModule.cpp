@@ -1,7 +1,7 @@
 #include "platform/OwnModule.h"
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <dlfcn.h>
 
@@ -18,8 +18,9 @@ OwnModuleLoad LoadOwnModule(const char* envVar, const QString& fileName, const c
             return out;
         }
         candidates << file;
-    } else if (QCoreApplication::instance()) {
-        const QString dir = QCoreApplication::applicationDirPath();
+    } else {
+        // The running program's own folder, with or without an application object.
+        const QString dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
         candidates << dir + u'/' + fileName << dir + QStringLiteral("/../lib/brenko/") + fileName;
     }
     for (const QString& file : candidates) {

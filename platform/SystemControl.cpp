@@ -1,4 +1,5 @@
 #include "platform/SystemControl.h"
+#include "platform/Application.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -26,6 +27,7 @@ namespace {
 class LogindControl final : public SystemControl {
 public:
     SystemResult perform(SystemAction action) override {
+        EnsureApplication();
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected()) return {false, bus.lastError().message()};
         QDBusMessage call;

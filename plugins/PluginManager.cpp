@@ -30,6 +30,7 @@
 #include "ui/ViewWindow.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -408,6 +409,7 @@ int clPluginManager::AddPlugins(int lastCmd) {
         QString path = server->text;
         StripQuotes(path);
         QString reason;
+        EnsureApplication();   // a plugin may show windows from the start
         std::unique_ptr<IqVPlugin1> p = loadLibrary(rt.paths().toNative(path), reason);
         if (!p) {
             failures_[n] = reason;

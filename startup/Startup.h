@@ -53,7 +53,12 @@ int StartRuntime(Runtime& rt, const StartInfo& info);
 // Joins the subsystems above the kernel to a runtime (their commands, names
 // and hooks) and gives it the window system and screen of the running
 // application. Every runtime is installed so before its script loads.
-void InstallSubsystems(Runtime& rt);
+// windowsOnDemand, without an application: the window layers' commands,
+// names and services make it (platform/Application.h) when first used.
+void InstallSubsystems(Runtime& rt, bool windowsOnDemand = false);
+// The application has just been made: the window services start now, and
+// the screen is read when nothing fixed it.
+void WindowServicesReady(Runtime& rt);
 
 // The screen the runtime measures with: BRENKO_SCREEN when it is set and
 // valid, else the primary screen, else 1024x768 at 96 dpi.

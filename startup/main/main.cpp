@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "core/Runtime.h"
+#include "platform/Application.h"
 #include "platform/InputFile.h"
+#include "platform/LazyServices.h"
 #include "platform/gui/QtWindowSystem.h"
 #include "startup/CommandLine.h"
 #include "startup/Settings.h"
@@ -52,26 +54,39 @@ void onTerminate(int) {
 
 // SIGTERM is the system shutting down: the program ends as it does when
 // Windows closes the last window (end reason 3, with "Programm_Abbruch").
+void takeTermination(Runtime& rt) {
+    char b;
+    bool signalled = false;
+    while (::read(gSignalPipe[0], &b, 1) > 0) signalled = true;
+    if (!signalled) return;
+    // The event loop has control again: what was interrupted is over,
+    // and the handlers of the program end may read files again.
+    ClearStopRequest();
+    if (rt.run.ended) return;
+    rt.run.endReason = 3;
+    EndProgram(rt, 1);
+}
+
+// Served by the event loop once there is one, until then at the periodic
+// point between lines.
 void watchTermination(Runtime& rt) {
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&rt] {
-        char b;
-        while (::read(gSignalPipe[0], &b, 1) > 0) {
-        }
-        // The event loop has control again: what was interrupted is over,
-        // and the handlers of the program end may read files again.
-        ClearStopRequest();
-        if (rt.run.ended) return;
-        rt.run.endReason = 3;
-        EndProgram(rt, 1);
-    });
+    AddPollWithoutApplication([&rt] { takeTermination(rt); });
     struct sigaction sa {};
     sa.sa_handler = onTerminate;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
 }
+
+void notifyTermination(Runtime& rt) {
+    if (gSignalPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&rt] { takeTermination(rt); });
+}
+
+int gArgc = 0;
+char** gArgv = nullptr;
 
 bool envOn(const char* name) {
     QByteArray v = qgetenv(name);
@@ -139,15 +154,25 @@ int main(int argc, char** argv) {
     if (invalidScreen)
         std::fprintf(stderr, "brenko: BRENKO_SCREEN: expected WIDTHxHEIGHT@DPI, using %dx%d@%g\n", screen.widthPx,
                      screen.heightPx, screen.dpi);
-    const QString offscreenConfig = ConfigureOffscreenScreen(screen);
 
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);   // the program ends through EndProgram only
-    RemoveOffscreenConfig(offscreenConfig);
-    QuietOffscreenPlatform();
-
+    // Made when the script first needs it (a window, a dialog on screen, a
+    // timer): a script that shows nothing runs without the window system.
+    gArgc = argc;
+    gArgv = argv;
+    std::unique_ptr<QApplication> app;
     Runtime rt;
-    InstallSubsystems(rt);
+    SetApplicationMaker([&app, &rt, screen] {
+        const QString offscreenConfig = ConfigureOffscreenScreen(screen);
+        app = std::make_unique<QApplication>(gArgc, gArgv);
+        QApplication::setQuitOnLastWindowClosed(false);   // the program ends through EndProgram only
+        RemoveOffscreenConfig(offscreenConfig);
+        QuietOffscreenPlatform();
+        if (!rt.header.title.isEmpty()) QGuiApplication::setApplicationDisplayName(rt.header.title);
+        WindowServicesReady(rt);
+        notifyTermination(rt);
+    });
+
+    InstallSubsystems(rt, true);
     rt.options.batch = opts.batch;
     rt.options.trace = opts.trace;
     rt.options.plans = !opts.noPlans;
@@ -157,11 +182,14 @@ int main(int argc, char** argv) {
     if (!rt.services.runtimeDir.endsWith(u'\\')) rt.services.runtimeDir += u'\\';
     ApplyRuntimeSettings(rt);
     if (opts.batch) rt.services.dialogs = std::make_unique<BatchDialogs>(std::move(opts.answers));
-    else rt.services.dialogs = makeQtDialogs(rt.services.screen);
+    else rt.services.dialogs = std::make_unique<LazyDialogs>([&rt] { return makeQtDialogs(rt.services.screen); });
     rt.options.terminate = [](int status) {
         std::fflush(nullptr);
         std::_Exit(status);
     };
+    watchTermination(rt);
+    // A scripted or recorded user acts in the windows from the start.
+    if (!opts.play.isEmpty() || !opts.record.isEmpty()) EnsureApplication();
 
     if (!opts.play.isEmpty()) {
         QString why;
@@ -185,7 +213,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    watchTermination(rt);
     const QString commandLine = appended ? JoinArguments(args) : opts.scriptCommandLine;
     // The executor and the timers guard their own steps; this is the last
     // edge, so that nothing a script does ends in abort() without clean-up.
