@@ -10,6 +10,8 @@
 #              links (Qt Widgets, Gui, Network, DBus, SerialPort,
 #              PrintSupport, SQLite, xcb): the cost of the linking alone
 #   gui        a bare QApplication that shows nothing
+# BRENKO_BEFORE=PATH adds a row for another build of brenko (the one before
+# a change), measured in the same run.
 # Goals: CPU at most 2 x tclsh's and peak RSS at most 1.5 x tclsh's, or at
 # most 1.1 x the bare QCoreApplication where Qt's floor rules out the first.
 set -euo pipefail
@@ -61,10 +63,13 @@ table() {   # $1: the platform's name
     cl=$(measure "$work/core+libs")
     g=$(measure "$work/gui")
     b=$(measure "$brenko" --batch "$work/one.vkt")
+    local before=""
+    [ -n "${BRENKO_BEFORE:-}" ] && before=$(measure "$BRENKO_BEFORE" --batch "$work/one.vkt")
     echo "$1, median of $runs runs"
     printf '  %-34s %9s %12s\n' "" "CPU ms" "peak RSS KB"
     printf '  %-34s %9s %12s\n' "tclsh" $t "bare QCoreApplication" $c "bare QCoreApplication, all libs" $cl \
         "bare QApplication" $g "brenko, one line" $b
+    [ -n "$before" ] && printf '  %-34s %9s %12s\n' "brenko before (BRENKO_BEFORE)" $before
     awk -v t="$t" -v c="$c" -v cl="$cl" -v g="$g" -v b="$b" 'BEGIN {
         split(t, T, " "); split(c, C, " "); split(cl, L, " "); split(g, G, " "); split(b, B, " ")
         printf "  brenko / tclsh:                 CPU %5.2f (goal <= 2.0)  RSS %5.2f (goal <= 1.5)\n", B[1] / T[1], B[2] / T[2]

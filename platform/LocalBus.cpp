@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +34,7 @@ QByteArray frame(int32_t number) {
     return f;
 }
 
-bool peerOk(qintptr fd) {
+bool peerOk(int fd) {
     struct ucred cred {};
     socklen_t len = sizeof cred;
     if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
@@ -135,15 +134,62 @@ std::set<LocalBus*>& waitingBuses() {
     return buses;
 }
 
+// Reads what is there without waiting: appended to buffer. False when the
+// peer closed or the connection broke.
+bool readAvailable(int fd, QByteArray& buffer, qsizetype most = 1 << 20) {
+    char chunk[16384];
+    while (most > 0) {
+        const ssize_t n = ::recv(fd, chunk, size_t(std::min<qsizetype>(qsizetype(sizeof chunk), most)), MSG_DONTWAIT);
+        if (n > 0) {
+            buffer.append(chunk, n);
+            most -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
+
+void sendFrame(int fd, const DdeFrame& f) {
+    QByteArray bytes = EncodeDdeFrame(f);
+    if (bytes.isEmpty()) bytes = EncodeDdeFrame(DdeAnswer(f, DdeKind::Nak, QStringLiteral("zu groß")));
+    // A peer that takes nothing for this long is given up.
+    writeAll(fd, bytes, 5000);
+}
+
+// A connection may go from inside its own notifier's signal: the notifier
+// is deleted later, after it can no longer fire.
+void close(int fd, std::unique_ptr<QSocketNotifier>& notifier) {
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
+    if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
+
+// A connection that has not yet said whether it brings a number or a conversation.
+struct LocalBus::Peer {
+    uint64_t id = 0;
+    int fd = -1;
+    QByteArray bytes;
+    std::unique_ptr<QSocketNotifier> readable;
+    QTimer silence;
+    ~Peer() { close(fd, readable); }
+};
 
 struct LocalBus::Link {
     uint64_t id = 0;
-    QPointer<QLocalSocket> socket;
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> readable;
     DdeFrameReader reader;
     QTimer idle;
-    bool busy = false;   // a request is being answered (its handler may let events run)
+    bool busy = false;      // a request is being answered (its handler may let events run)
     bool refused = false;   // sent something that is no frame: drained until it goes
+    bool ended = false;     // the peer closed
+    ~Link() { close(fd, readable); }
 };
 
 QString LocalBus::defaultDirectory() {
@@ -241,13 +287,9 @@ std::unique_ptr<LocalBus> LocalBus::listen(const QString& directory, Receiver re
 void LocalBus::serve() {
     if (listenFd_ < 0) return;
     waitingBuses().erase(this);
-    const int fd = std::exchange(listenFd_, -1);
-    if (!server_.listen(qintptr(fd))) {
-        ::close(fd);
-        return;
-    }
+    listening_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
     // Connections queued meanwhile are taken by the loop's first pass.
-    QObject::connect(&server_, &QLocalServer::newConnection, this, [this] { accept(); });
+    connect(listening_.get(), &QSocketNotifier::activated, this, [this] { accept(); });
 }
 
 LocalBus::LocalBus(QString path, Receiver receiver) : path_(std::move(path)), receiver_(std::move(receiver)) {}
@@ -255,98 +297,89 @@ LocalBus::LocalBus(QString path, Receiver receiver) : path_(std::move(path)), re
 LocalBus::~LocalBus() {
     *alive_ = false;
     waitingBuses().erase(this);
+    listening_.reset();
     if (listenFd_ >= 0) ::close(listenFd_);
-    for (auto& [id, link] : links_)
-        if (link->socket) {
-            link->socket->disconnect(this);
-            link->socket->abort();
-        }
-    server_.close();
+    peers_.clear();
+    links_.clear();
     QFile::remove(path_);
 }
 
 void LocalBus::accept() {
-    while (QLocalSocket* s = server_.nextPendingConnection()) {
-        if (!peerOk(s->socketDescriptor())) {
-            s->abort();
-            s->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
+        }
+        if (!peerOk(fd)) {
+            ::close(fd);
             continue;
         }
-        QPointer<QLocalSocket> sock(s);
+        auto peer = std::make_shared<Peer>();
+        peer->id = nextLink_++;
+        peer->fd = fd;
+        const uint64_t id = peer->id;
         // A peer that says nothing in time is dropped.
-        auto* silence = new QTimer(s);
-        silence->setSingleShot(true);
-        connect(silence, &QTimer::timeout, s, [sock] {
-            if (sock) sock->abort();
-        });
-        silence->start(2000);
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        connect(s, &QLocalSocket::readyRead, this, [this, sock, silence] {
-            if (!sock || sock->bytesAvailable() < 4) return;
-            // A conversation frame: the connection becomes a link of its own.
-            if (sock->peek(4) == QByteArray(kDdeMagic, 4)) {
-                delete silence;
-                sock->disconnect(this);
-                takeLink(sock);
-                return;
-            }
-            if (sock->bytesAvailable() < kFrameSize) return;
-            const QByteArray f = sock->read(kFrameSize);
-            if (!f.startsWith(QByteArray(kMagic, 4))) {
-                sock->abort();
-                return;
-            }
-            const auto* u = reinterpret_cast<const unsigned char*>(f.constData());
-            const uint32_t pid = uint32_t(u[4]) | uint32_t(u[5]) << 8 | uint32_t(u[6]) << 16 | uint32_t(u[7]) << 24;
-            const int32_t number =
-                int32_t(uint32_t(u[8]) | uint32_t(u[9]) << 8 | uint32_t(u[10]) << 16 | uint32_t(u[11]) << 24);
-            sock->write("K", 1);
-            sock->flush();
-            sock->disconnectFromServer();
-            if (pid != uint32_t(::getpid()) && receiver_) receiver_(number, pid);
-        });
+        peer->silence.setSingleShot(true);
+        connect(&peer->silence, &QTimer::timeout, this, [this, id] { peers_.erase(id); });
+        peer->silence.start(2000);
+        peer->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(peer->readable.get(), &QSocketNotifier::activated, this, [this, id] { readPeer(id); });
+        peers_.emplace(id, peer);
     }
 }
 
-
-namespace {
-
-void sendFrame(QLocalSocket* s, const DdeFrame& f) {
-    QByteArray bytes = EncodeDdeFrame(f);
-    if (bytes.isEmpty()) bytes = EncodeDdeFrame(DdeAnswer(f, DdeKind::Nak, QStringLiteral("zu groß")));
-    s->write(bytes);
-    s->flush();
+void LocalBus::readPeer(uint64_t id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    std::shared_ptr<Peer> peer = it->second;
+    const bool open = readAvailable(peer->fd, peer->bytes, kFrameSize);
+    if (peer->bytes.size() >= 4 && peer->bytes.startsWith(QByteArray(kDdeMagic, 4))) {
+        // A conversation frame: the connection becomes a link of its own.
+        peers_.erase(it);
+        takeLink(peer);
+        return;
+    }
+    if (peer->bytes.size() < kFrameSize) {
+        if (!open) peers_.erase(it);
+        return;
+    }
+    const QByteArray f = peer->bytes.left(kFrameSize);
+    if (!f.startsWith(QByteArray(kMagic, 4))) {
+        peers_.erase(it);
+        return;
+    }
+    const auto* u = reinterpret_cast<const unsigned char*>(f.constData());
+    const uint32_t pid = uint32_t(u[4]) | uint32_t(u[5]) << 8 | uint32_t(u[6]) << 16 | uint32_t(u[7]) << 24;
+    const int32_t number = int32_t(uint32_t(u[8]) | uint32_t(u[9]) << 8 | uint32_t(u[10]) << 16 | uint32_t(u[11]) << 24);
+    writeAll(peer->fd, QByteArray("K", 1), 500);
+    peers_.erase(it);
+    if (pid != uint32_t(::getpid()) && receiver_) receiver_(number, pid);
 }
 
-}  // namespace
-
-void LocalBus::takeLink(QLocalSocket* s) {
+void LocalBus::takeLink(std::shared_ptr<Peer> peer) {
     if (!conversations_ || int(links_.size()) >= kMaxLinks) {
         // Nobody here talks, or too many talk at once: refused with an answer.
         DdeFrame none;
-        sendFrame(s, DdeAnswer(none, DdeKind::Nak,
-                               conversations_ ? QStringLiteral("zu viele Gespräche") : QStringLiteral("kein Server")));
-        s->waitForBytesWritten(100);
-        s->abort();
+        sendFrame(peer->fd, DdeAnswer(none, DdeKind::Nak,
+                                      conversations_ ? QStringLiteral("zu viele Gespräche") : QStringLiteral("kein Server")));
         return;
     }
     auto link = std::make_shared<Link>();
-    link->id = nextLink_++;
-    link->socket = s;
+    link->id = peer->id;
+    link->fd = std::exchange(peer->fd, -1);
+    link->reader.feed(peer->bytes);
     links_.emplace(link->id, link);
     link->idle.setSingleShot(true);
     link->idle.setInterval(kLinkIdleMs);
     const uint64_t id = link->id;
-    connect(&link->idle, &QTimer::timeout, this, [this, id] {
-        auto it = links_.find(id);
-        if (it != links_.end() && it->second->socket) it->second->socket->abort();
-    });
+    connect(&link->idle, &QTimer::timeout, this, [this, id] { dropLink(id); });
     link->idle.start();
-    connect(s, &QLocalSocket::readyRead, this, [this, id] {
+    link->readable = std::make_unique<QSocketNotifier>(link->fd, QSocketNotifier::Read);
+    connect(link->readable.get(), &QSocketNotifier::activated, this, [this, id] {
         auto it = links_.find(id);
         if (it != links_.end()) readLink(it->second);
     });
-    connect(s, &QLocalSocket::disconnected, this, [this, id] { dropLink(id); });
     readLink(link);
 }
 
@@ -364,50 +397,54 @@ void LocalBus::readLink(std::shared_ptr<Link> link) {
     if (link->refused) {
         // What a refused peer still sends is read and dropped, so that it can
         // read the refusal before the connection closes.
-        if (link->socket) link->socket->skip(link->socket->bytesAvailable());
+        QByteArray dropped;
+        if (!readAvailable(link->fd, dropped)) dropLink(link->id);
         return;
     }
     link->busy = true;
     const std::shared_ptr<bool> alive = alive_;
     for (;;) {
-        QLocalSocket* s = link->socket;
-        if (!s || s->state() != QLocalSocket::ConnectedState) break;
         DdeFrame frame;
         const DdeFrameReader::Status st = link->reader.next(frame);
         if (st == DdeFrameReader::Status::Bad) {
             DdeFrame failed;
             failed.conversation = link->reader.failedConversation();
             failed.step = link->reader.failedStep();
-            sendFrame(s, DdeAnswer(failed, DdeKind::Nak, link->reader.error()));
+            sendFrame(link->fd, DdeAnswer(failed, DdeKind::Nak, link->reader.error()));
             link->refused = true;
-            s->skip(s->bytesAvailable());
+            QByteArray dropped;
+            readAvailable(link->fd, dropped);
             // Closed soon: the peer has that long to read why.
             link->idle.start(500);
             break;
         }
         if (st == DdeFrameReader::Status::NeedMore) {
-            const qint64 available = s->bytesAvailable();
-            if (available <= 0) break;
-            link->reader.feed(s->read(std::min<qint64>(available, link->reader.wanted())));
+            if (link->ended) break;
+            QByteArray bytes;
+            if (!readAvailable(link->fd, bytes, link->reader.wanted())) link->ended = true;
+            if (bytes.isEmpty()) break;
+            link->reader.feed(bytes);
             continue;
         }
         link->idle.start();
         if (!IsDdeRequest(frame.kind)) {
-            sendFrame(s, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("keine Anfrage")));
+            sendFrame(link->fd, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("keine Anfrage")));
             continue;
         }
         bool answered = false;
-        QPointer<QLocalSocket> target(s);
+        const std::weak_ptr<Link> target = link;
         const Reply reply = [&answered, target](const DdeFrame& answer) {
             if (answered) return;
             answered = true;
-            if (target) sendFrame(target, answer);
+            if (auto l = target.lock(); l && !l->ended) sendFrame(l->fd, answer);
         };
         conversations_(link->id, &frame, reply);
         if (!*alive) return;   // the bus went while the request ran
-        if (!answered && link->socket) sendFrame(link->socket, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("abgelehnt")));
+        if (!answered && !link->ended) sendFrame(link->fd, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("abgelehnt")));
     }
     link->busy = false;
+    // The peer went: its link goes once what it sent before has been answered.
+    if (link->ended && links_.count(link->id)) dropLink(link->id);
 }
 
 uint64_t LocalBus::processStart(uint32_t pid) {
@@ -458,14 +495,16 @@ namespace {
 struct Probe {
     uint32_t pid = 0;
     uint64_t start = 0;
-    std::unique_ptr<QLocalSocket> socket;
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> wake;   // lets the caller's event loop see the answer come
     DdeFrameReader reader;
     enum { Waiting, Yes, No } state = Waiting;
     bool earlier(const Probe& o) const { return start != o.start ? start < o.start : pid < o.pid; }
+    ~Probe() { close(fd, wake); }
 };
 
-// The frames that came in on a socket; false when it broke off or sent garbage.
-bool readFrames(QLocalSocket& s, DdeFrameReader& reader, const std::function<bool(const DdeFrame&)>& take) {
+// The frames that came in on a connection; false when it broke off or sent garbage.
+bool readFrames(int fd, DdeFrameReader& reader, const std::function<bool(const DdeFrame&)>& take) {
     for (;;) {
         DdeFrame f;
         const DdeFrameReader::Status st = reader.next(f);
@@ -474,17 +513,23 @@ bool readFrames(QLocalSocket& s, DdeFrameReader& reader, const std::function<boo
             if (take(f)) return true;
             continue;
         }
-        const qint64 available = s.bytesAvailable();
-        if (available <= 0) return s.state() == QLocalSocket::ConnectedState;
-        reader.feed(s.read(std::min<qint64>(available, reader.wanted())));
+        QByteArray bytes;
+        const bool open = readAvailable(fd, bytes, reader.wanted());
+        if (bytes.isEmpty()) return open;
+        reader.feed(bytes);
     }
+}
+
+// A notifier that wakes the event loop when the connection has something to read.
+std::unique_ptr<QSocketNotifier> waker(int fd) {
+    return HaveApplication() ? std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read) : nullptr;
 }
 
 }  // namespace
 
 DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& application, const QString& topic) {
     close();
-    // The conversation's sockets and waits are the event loop's.
+    // The caller's waits run the event loop, which must see the answers come.
     EnsureApplication();
     conversation_ = conversation;
     step_ = 0;
@@ -509,11 +554,10 @@ DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& appli
         auto p = std::make_unique<Probe>();
         p->pid = pid;
         p->start = LocalBus::processStart(pid);
-        p->socket = std::make_unique<QLocalSocket>();
-        p->socket->connectToServer(directory_ + u'/' + n);
-        if (p->socket->state() != QLocalSocket::ConnectedState || !peerOk(p->socket->socketDescriptor())) continue;
-        p->socket->write(helloBytes);
-        p->socket->flush();
+        p->fd = connectTo(directory_ + u'/' + n, 0);
+        if (p->fd < 0 || !peerOk(p->fd)) continue;
+        if (!writeAll(p->fd, helloBytes, timeoutMs_)) continue;
+        p->wake = waker(p->fd);
         probes.push_back(std::move(p));
     }
     Probe* best = nullptr;
@@ -522,12 +566,14 @@ DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& appli
         best = nullptr;
         for (auto& p : probes) {
             if (p->state == Probe::Waiting) {
-                const bool fine = readFrames(*p->socket, p->reader, [&p, conversation](const DdeFrame& f) {
+                const bool fine = readFrames(p->fd, p->reader, [&p, conversation](const DdeFrame& f) {
                     if (f.conversation != conversation || f.step != 0) return false;
                     p->state = f.kind == DdeKind::Ack ? Probe::Yes : Probe::No;
                     return true;
                 });
                 if (!fine && p->state == Probe::Waiting) p->state = Probe::No;
+                // A decided probe wakes nobody any more.
+                if (p->state != Probe::Waiting && p->wake) p->wake->setEnabled(false);
             }
             if (p->state == Probe::Yes && (!best || p->earlier(*best))) best = p.get();
         }
@@ -542,7 +588,7 @@ DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& appli
     if (!best) return {Failure::NoServer, {}};
     for (auto& p : probes)
         if (p.get() == best) {
-            socket_ = std::move(p->socket);
+            socket_ = std::exchange(p->fd, -1);
             serverPid_ = p->pid;
         }
     probes.clear();
@@ -552,8 +598,9 @@ DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& appli
     open.application = application;
     open.topic = topic;
     Result r = transact(open);
-    if (!r.ok()) {
-        socket_.reset();
+    if (!r.ok() && socket_ >= 0) {
+        ::close(socket_);
+        socket_ = -1;
     }
     return r;
 }
@@ -581,34 +628,31 @@ DdeClient::Result DdeClient::request(const QString& item) {
 }
 
 void DdeClient::close() {
-    if (!socket_) return;
-    if (socket_->state() == QLocalSocket::ConnectedState) {
-        DdeFrame f;
-        f.kind = DdeKind::Close;
-        f.conversation = conversation_;
-        f.step = ++step_;
-        socket_->write(EncodeDdeFrame(f));
-        socket_->flush();
-        socket_->disconnectFromServer();
-    }
-    socket_.reset();
+    if (socket_ < 0) return;
+    DdeFrame f;
+    f.kind = DdeKind::Close;
+    f.conversation = conversation_;
+    f.step = ++step_;
+    writeAll(socket_, EncodeDdeFrame(f), 100);
+    ::close(socket_);
+    socket_ = -1;
 }
 
 DdeClient::Result DdeClient::transact(DdeFrame frame) {
-    if (!socket_) return {Failure::Gone, {}};
+    if (socket_ < 0) return {Failure::Gone, {}};
     frame.conversation = conversation_;
     frame.step = ++step_;
     const QByteArray bytes = EncodeDdeFrame(frame);
     if (bytes.isEmpty()) return {Failure::TooLarge, {}};
     QElapsedTimer clock;
     clock.start();
-    socket_->write(bytes);
-    socket_->flush();
+    if (!writeAll(socket_, bytes, timeoutMs_)) return {Failure::Gone, {}};
+    std::unique_ptr<QSocketNotifier> wake = waker(socket_);
     std::optional<DdeFrame> answer;
     for (;;) {
         // Only the answer to this step counts; a late one to an earlier
         // step is read and dropped.
-        const bool fine = readFrames(*socket_, reader_, [&](const DdeFrame& f) {
+        const bool fine = readFrames(socket_, reader_, [&](const DdeFrame& f) {
             if (f.conversation != conversation_ || f.step != step_ || IsDdeRequest(f.kind)) return false;
             answer = f;
             return true;
@@ -618,7 +662,7 @@ DdeClient::Result DdeClient::transact(DdeFrame frame) {
         const qint64 left = timeoutMs_ - clock.elapsed();
         if (left <= 0) return {Failure::Timeout, {}};
         if (!idle_(int(left))) return {Failure::Stopped, {}};
-        if (!socket_) return {Failure::Gone, {}};
+        if (socket_ < 0) return {Failure::Gone, {}};
     }
     if (answer->kind == DdeKind::Nak) return {Failure::Refused, answer->text};
     return {Failure::None, answer->text};
