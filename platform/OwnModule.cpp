@@ -22,7 +22,12 @@ OwnModuleLoad LoadOwnModule(const char* envVar, const QString& fileName, const c
         // The running program's own folder, with or without an application object.
         const QString dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
         candidates << dir + u'/' + fileName << dir + QStringLiteral("/../lib/brenko/") + fileName;
+#ifdef BRENKO_MODULE_DIR
+        const QString installed = QStringLiteral(BRENKO_MODULE_DIR "/") + fileName;
+        if (!candidates.contains(installed)) candidates << installed;
+#endif
     }
+    out.tried = candidates;
     for (const QString& file : candidates) {
         if (!QFile::exists(file)) continue;
         void* lib = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -46,19 +46,23 @@ struct ScriptCommandLine;
 // program (a file with a trailer), else empty.
 QString NamedPackagedProgram(Runtime& rt, const ScriptCommandLine& cl);
 
+// What a run's start asks of the window layers: the plugins, and the
+// script's title as the windows show it. Installed with them.
+struct RunStartHooks {
+    void (*startPlugins)(Runtime& rt) = nullptr;
+    void (*showTitle)(const QString& title) = nullptr;
+};
+RunStartHooks& StartHooks();
+
 // Runs start-up. Returns the exit status when the program ended before or
 // during the first run, -1 when the script waits for events.
 int StartRuntime(Runtime& rt, const StartInfo& info);
 
 // Joins the subsystems above the kernel to a runtime (their commands, names
 // and hooks) and gives it the window system and screen of the running
-// application. Every runtime is installed so before its script loads.
-// windowsOnDemand, without an application: the window layers' commands,
-// names and services make it (platform/Application.h) when first used.
-void InstallSubsystems(Runtime& rt, bool windowsOnDemand = false);
-// The application has just been made: the window services start now, and
-// the screen is read when nothing fixed it.
-void WindowServicesReady(Runtime& rt);
+// application. Every runtime is installed so before its script loads
+// (startup/gui; the program installs through startup/WindowModule.h).
+void InstallSubsystems(Runtime& rt);
 
 // The screen the runtime measures with: BRENKO_SCREEN when it is set and
 // valid, else the primary screen, else 1024x768 at 96 dpi.

@@ -149,10 +149,10 @@ void UiState::resetForNewWindow() {
         rt_.vars.set(QString::fromUtf16(v), QString());
 }
 
-void UiState::deferDefaultWindow() {
+void UiState::deferDefaultWindow(bool reset) {
     defaultDeferred_ = true;
     current_ = nullptr;
-    resetForNewWindow();
+    if (reset) resetForNewWindow();
 }
 
 void UiState::makeDeferredDefaultWindow() {

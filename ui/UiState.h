@@ -50,8 +50,8 @@ public:
     ViewWindow& defaultWindow();
     // A run starts without the application: the default window, first of
     // all, is made with it (makeDeferredDefaultWindow); what a new window
-    // resets is reset now.
-    void deferDefaultWindow();
+    // resets is reset now (reset off: it was, when the run started).
+    void deferDefaultWindow(bool reset = true);
     void makeDeferredDefaultWindow();
     // After a close: the default window, then the first view window.
     void chooseAfterClose();

@@ -1,5 +1,5 @@
 // brenko: runs one script. See README for the command line.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <fcntl.h>
@@ -14,14 +14,11 @@
 #include "platform/Application.h"
 #include "platform/InputFile.h"
 #include "platform/LazyServices.h"
-#include "platform/gui/QtWindowSystem.h"
 #include "startup/CommandLine.h"
 #include "startup/Settings.h"
 #include "core/ProgramEnd.h"
 #include "startup/Startup.h"
-#include "ui/Player.h"
-#include "ui/QtDialogs.h"
-#include "ui/Recorder.h"
+#include "startup/WindowModule.h"
 
 using namespace brenko;
 
@@ -81,7 +78,7 @@ void watchTermination(Runtime& rt) {
 
 void notifyTermination(Runtime& rt) {
     if (gSignalPipe[0] < 0) return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&rt] { takeTermination(rt); });
 }
 
@@ -156,23 +153,18 @@ int main(int argc, char** argv) {
                      screen.heightPx, screen.dpi);
 
     // Made when the script first needs it (a window, a dialog on screen, a
-    // timer): a script that shows nothing runs without the window system.
+    // timer), with the window layers: a script that shows nothing runs
+    // without the window system.
     gArgc = argc;
     gArgv = argv;
-    std::unique_ptr<QApplication> app;
+    // The application outlives the runtime and goes at the end as it came
+    // (handing the clipboard on, closing the windows).
+    struct ApplicationEnd {
+        ~ApplicationEnd() { delete QCoreApplication::instance(); }
+    } applicationEnd;
     Runtime rt;
-    SetApplicationMaker([&app, &rt, screen] {
-        const QString offscreenConfig = ConfigureOffscreenScreen(screen);
-        app = std::make_unique<QApplication>(gArgc, gArgv);
-        QApplication::setQuitOnLastWindowClosed(false);   // the program ends through EndProgram only
-        RemoveOffscreenConfig(offscreenConfig);
-        QuietOffscreenPlatform();
-        if (!rt.header.title.isEmpty()) QGuiApplication::setApplicationDisplayName(rt.header.title);
-        WindowServicesReady(rt);
-        notifyTermination(rt);
-    });
-
-    InstallSubsystems(rt, true);
+    InstallSubsystemsOnDemand(rt, &gArgc, gArgv, screen);
+    WhenApplicationMade([&rt] { notifyTermination(rt); });
     rt.options.batch = opts.batch;
     rt.options.trace = opts.trace;
     rt.options.plans = !opts.noPlans;
@@ -182,18 +174,15 @@ int main(int argc, char** argv) {
     if (!rt.services.runtimeDir.endsWith(u'\\')) rt.services.runtimeDir += u'\\';
     ApplyRuntimeSettings(rt);
     if (opts.batch) rt.services.dialogs = std::make_unique<BatchDialogs>(std::move(opts.answers));
-    else rt.services.dialogs = std::make_unique<LazyDialogs>([&rt] { return makeQtDialogs(rt.services.screen); });
+    else rt.services.dialogs = std::make_unique<LazyDialogs>([&rt] { return WindowModule().makeDialogs(rt.services.screen); });
     rt.options.terminate = [](int status) {
         std::fflush(nullptr);
         std::_Exit(status);
     };
     watchTermination(rt);
-    // A scripted or recorded user acts in the windows from the start.
-    if (!opts.play.isEmpty() || !opts.record.isEmpty()) EnsureApplication();
-
     if (!opts.play.isEmpty()) {
         QString why;
-        auto player = Player::fromFile(opts.play, &why);
+        auto player = WindowModule().makePlayer(opts.play, &why);
         if (!player) {
             std::fprintf(stderr, "brenko: --play %s: %s\n", opts.play.toLocal8Bit().constData(), why.toLocal8Bit().constData());
             return kExitUsage;
@@ -203,10 +192,10 @@ int main(int argc, char** argv) {
 
     // Made before the script runs, so that what the user does while it
     // starts is recorded too; it lives until the program ends.
-    std::unique_ptr<Recorder> recorder;
+    std::shared_ptr<void> recorder;
     if (!opts.record.isEmpty()) {
         QString why;
-        recorder = Recorder::create(rt, opts.record, &why);
+        recorder = WindowModule().makeRecorder(rt, opts.record, &why);
         if (!recorder) {
             std::fprintf(stderr, "brenko: --record %s: %s\n", opts.record.toLocal8Bit().constData(), why.toLocal8Bit().constData());
             return kExitUsage;

@@ -1,5 +1,5 @@
-// The real program makes the application object only when a script first
-// needs it. Each case runs a script through build/brenko up to a busy loop,
+// The real program makes the application object, and loads the window
+// layers' module with it, only when a script first needs it. Each case runs a script through build/brenko up to a busy loop,
 // reads which libraries the process has mapped by then (Qt loads its
 // platform plugin with the application), ends it with SIGTERM and checks
 // that it ended as the system shutting down.
@@ -104,6 +104,10 @@ TEST_F(WindowsOnDemandTest, TheApplicationComesWithTheFirstUseAndSigtermEndsEith
                                       c.batch ? QByteArray("bereit") : QByteArray());
         ASSERT_FALSE(r.maps.isEmpty());
         EXPECT_EQ(r.maps.contains("libqoffscreen"), c.application);
+        // The window layers and Qt's GUI libraries come with the application.
+        EXPECT_EQ(r.maps.contains("libbrenko_gui.so"), c.application);
+        EXPECT_EQ(r.maps.contains("libQt6Gui"), c.application);
+        EXPECT_EQ(r.maps.contains("libQt6Widgets"), c.application);
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.output))) << r.out.toStdString();
         EXPECT_TRUE(r.finished);
         EXPECT_EQ(r.status, 3) << r.err.toStdString();
