@@ -1,5 +1,6 @@
 #include "platform/OwnModule.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -21,10 +22,12 @@ OwnModuleLoad LoadOwnModule(const char* envVar, const QString& fileName, const c
     } else {
         // The running program's own folder, with or without an application object.
         const QString dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
-        candidates << dir + u'/' + fileName << dir + QStringLiteral("/../lib/brenko/") + fileName;
+        candidates << dir + u'/' + fileName << QDir::cleanPath(dir + QStringLiteral("/../lib/brenko/") + fileName);
 #ifdef BRENKO_MODULE_DIR
-        const QString installed = QStringLiteral(BRENKO_MODULE_DIR "/") + fileName;
-        if (!candidates.contains(installed)) candidates << installed;
+        for (const QString& installed : {QStringLiteral(BRENKO_MODULE_DIR "/") + fileName,
+                                        QStringLiteral(BRENKO_PACKAGE_MODULE_DIR "/") + fileName}) {
+            if (!candidates.contains(installed)) candidates << installed;
+        }
 #endif
     }
     out.tried = candidates;
