@@ -5,6 +5,7 @@
 #include "core/Runtime.h"
 #include "media/Media.h"
 #include "platform/LazyServices.h"
+#include "platform/gui/DBusServices.h"
 #include "platform/gui/QtDesktop.h"
 #include "platform/gui/QtFontRegistry.h"
 #include "platform/gui/QtWindowSystem.h"
@@ -38,6 +39,7 @@ void ShowTitle(const QString& title) {
 void InstallSubsystems(Runtime& rt) {
     StartHooks().startPlugins = StartPlugins;
     StartHooks().showTitle = ShowTitle;
+    InstallDBusServices();
     InstallSystem(rt);
     installFirst(rt);
     InstallScript(rt);
@@ -52,6 +54,7 @@ void InstallSubsystems(Runtime& rt) {
 }
 
 void InstallWindowLayers(Runtime& rt) {
+    InstallDBusServices();
     installFirst(rt);
     InstallPlugins(rt);
 }
