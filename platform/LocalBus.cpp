@@ -44,7 +44,10 @@ bool peerOk(int fd) {
 QString ownSocketName() { return QStringLiteral("%1.sock").arg(::getpid()); }
 
 QStringList socketsIn(const QString& directory) {
-    return QDir(directory).entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files);
+    // As the name filter "*.sock" would, without compiling a pattern at every start.
+    QStringList names = QDir(directory).entryList(QDir::System | QDir::Files);
+    names.removeIf([](const QString& n) { return !n.endsWith(QLatin1String(".sock"), Qt::CaseInsensitive); });
+    return names;
 }
 
 // Plain sockets for what needs no event loop (connecting, the short
