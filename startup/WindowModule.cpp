@@ -177,11 +177,11 @@ void InstallSubsystemsOnDemand(Runtime& rt, int* argc, char** argv, const Screen
         rt.commands.add(std::span<const CommandRow>(&row, 1));
     }
     addNameStandIns(rt, rows.names, rows.nameCount);
-    // At a run's start the first new window resets the selection; without
-    // windows that happens here, where the window layers' reset would run.
+    // The first run's start makes the default window, which resets the
+    // selection; without the module that happens here, where the window
+    // layers' reset would run. Later runs keep that window.
     rt.runResetHooks.push_back([](Runtime& r) {
-        if (gApi) return;
-        gRunStarted = true;
+        if (gApi || std::exchange(gRunStarted, true)) return;
         for (const char16_t* v : {u"ANZEIGE.AUSWAHL_X", u"ANZEIGE.AUSWAHL_Y", u"ANZEIGE.AUSWAHL_BREITE", u"ANZEIGE.AUSWAHL_HÖHE"})
             r.vars.set(QString::fromUtf16(v), QString());
     });
