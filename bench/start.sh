@@ -6,10 +6,13 @@
 #   bash bench/start.sh [RUNS]      (default 21; after a build in build/)
 # The floors are small programs this script builds against the system's Qt:
 #   core       a bare QCoreApplication (QtCore only)
-#   core+libs  a bare QCoreApplication linked with every library the runtime
-#              links (Qt Widgets, Gui, Network, DBus, SerialPort,
-#              PrintSupport, SQLite, xcb): the cost of the linking alone
+#   core+libs  a bare QCoreApplication linked with the libraries the program
+#              itself links (Qt SerialPort, SQLite, zlib; the window layers'
+#              module and what it links come only with a window): the cost
+#              of the linking alone
 #   gui        a bare QApplication that shows nothing
+# BRENKO_BEFORE=PATH adds a row for another build of brenko (the one before
+# a change), measured in the same run.
 # Goals: CPU at most 2 x tclsh's and peak RSS at most 1.5 x tclsh's, or at
 # most 1.1 x the bare QCoreApplication where Qt's floor rules out the first.
 set -euo pipefail
@@ -39,8 +42,7 @@ CPP
 qt() { pkg-config --cflags --libs "$@"; }
 # Qt's headers want position-independent code.
 $cxx -O2 -fPIC "$work/core.cpp" -o "$work/core" $(qt Qt6Core)
-$cxx -O2 -fPIC "$work/core.cpp" -o "$work/core+libs" -Wl,--no-as-needed \
-    $(qt Qt6Widgets Qt6Gui Qt6Network Qt6DBus Qt6SerialPort Qt6PrintSupport sqlite3 zlib) -lxcb
+$cxx -O2 -fPIC "$work/core.cpp" -o "$work/core+libs" -Wl,--no-as-needed $(qt Qt6Core Qt6SerialPort sqlite3 zlib)
 $cxx -O2 -fPIC "$work/gui.cpp" -o "$work/gui" $(qt Qt6Widgets)
 
 printf '.title Start\nset X=1\nexit C\n' > "$work/one.lst"
@@ -61,15 +63,18 @@ table() {   # $1: the platform's name
     cl=$(measure "$work/core+libs")
     g=$(measure "$work/gui")
     b=$(measure "$brenko" --batch "$work/one.vkt")
+    local before=""
+    [ -n "${BRENKO_BEFORE:-}" ] && before=$(measure "$BRENKO_BEFORE" --batch "$work/one.vkt")
     echo "$1, median of $runs runs"
     printf '  %-34s %9s %12s\n' "" "CPU ms" "peak RSS KB"
-    printf '  %-34s %9s %12s\n' "tclsh" $t "bare QCoreApplication" $c "bare QCoreApplication, all libs" $cl \
+    printf '  %-34s %9s %12s\n' "tclsh" $t "bare QCoreApplication" $c "bare QCoreApplication, its libs" $cl \
         "bare QApplication" $g "brenko, one line" $b
+    [ -n "$before" ] && printf '  %-34s %9s %12s\n' "brenko before (BRENKO_BEFORE)" $before
     awk -v t="$t" -v c="$c" -v cl="$cl" -v g="$g" -v b="$b" 'BEGIN {
         split(t, T, " "); split(c, C, " "); split(cl, L, " "); split(g, G, " "); split(b, B, " ")
         printf "  brenko / tclsh:                 CPU %5.2f (goal <= 2.0)  RSS %5.2f (goal <= 1.5)\n", B[1] / T[1], B[2] / T[2]
         printf "  brenko / bare QCoreApplication: CPU %5.2f (goal <= 1.1)  RSS %5.2f (goal <= 1.1)\n", B[1] / C[1], B[2] / C[2]
-        printf "  brenko / QCoreApplication, libs: CPU %5.2f              RSS %5.2f\n", B[1] / L[1], B[2] / L[2]
+        printf "  brenko / QCoreApplication, its libs: CPU %5.2f              RSS %5.2f\n", B[1] / L[1], B[2] / L[2]
         printf "  brenko / bare QApplication:     CPU %5.2f              RSS %5.2f\n", B[1] / G[1], B[2] / G[2]
     }'
 }

@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -61,6 +62,7 @@ void installPeriodicCheck(Runtime& rt, bool checkNow) {
     F_WSSonst& form = ServiceForm(rt);
     form.onTimer2 = periodicCheck;
     form.Timer2.setInterval(rt.periodicIntervalMs);
+    EnsureApplication();
     form.Timer2.start();
     if (checkNow) periodicCheck(rt);
 }

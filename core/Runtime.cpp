@@ -17,7 +17,9 @@ bool Runtime::isPlainVariable(const QString& content, QString& full) const {
     return IsPlainVariable(*this, content, full);
 }
 
-double Runtime::pixelsToMillimetres(double pixels) const { return services.screen.pxToMm(pixels); }
+double Runtime::pixelsToMillimetres(double pixels) const {
+    return const_cast<Services&>(services).screenMetrics().pxToMm(pixels);
+}
 
 // The standard report, acting; the evaluation goes on without a pending error.
 void Runtime::divisionByZero(QStringView levelText) {

@@ -30,6 +30,7 @@
 #include "core/StatusView.h"
 #include "core/Subsystem.h"
 #include "core/UserWait.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DdeFrames.h"
 #include "platform/Desktop.h"
@@ -79,6 +80,13 @@ struct Services {
     std::shared_ptr<RegistryState> registry;   // opened on first use (system/Registry.h)
     std::shared_ptr<SerialState> serial;       // COM ports open in command 46 (system/SerialPort.h)
     ScreenMetrics screen;                      // the primary screen, or BRENKO_SCREEN
+    // The screen is read from the window system when the application is
+    // made (start-up makes it on first use); screenMetrics() makes it.
+    bool screenPending = false;
+    const ScreenMetrics& screenMetrics() {
+        if (screenPending) EnsureApplication();
+        return screen;
+    }
     // The window system; the base class (none at all) until start-up installs
     // the real one.
     std::unique_ptr<WindowSystem> windowSystem = std::make_unique<WindowSystem>();

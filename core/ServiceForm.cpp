@@ -3,6 +3,7 @@
 #include "core/Events.h"
 #include "core/InstanceBus.h"
 #include "core/Runtime.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -40,6 +41,7 @@ void F_WSSonst::closeBus() { bus_.reset(); }
 
 void F_WSSonst::postDelayed(const QString& name, int delayMs) {
     timer3Tag = name;
+    EnsureApplication();
     Timer3.start(std::max(delayMs, 0));
 }
 

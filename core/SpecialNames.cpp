@@ -184,6 +184,7 @@ NameTables::NameTables() {
 
 void NameTables::addReader(const QString& key, PlaceholderReader reader) {
     ++generation_;
+    if (wrapReader) reader = wrapReader(key, std::move(reader));
     for (ReaderStage& st : readers_) {
         const int i = st.keys.indexOf(key);
         if (i >= 0) {
@@ -196,6 +197,19 @@ void NameTables::addReader(const QString& key, PlaceholderReader reader) {
     st.entries.push_back(Entry{key, std::move(reader)});
 }
 
+PlaceholderReader NameTables::readerOf(const QString& key) const {
+    for (const ReaderStage& st : readers_) {
+        const int i = st.keys.indexOf(key);
+        if (i >= 0) return st.entries[size_t(i)].reader;
+    }
+    return {};
+}
+
+SpecialSetter NameTables::setterOf(const QString& key) const {
+    const int i = setterKeys_.indexOf(key);
+    return i < 0 ? SpecialSetter() : setters_[size_t(i)];
+}
+
 const NameTables::Entry* NameTables::find(Stage stage, QStringView name) const {
     const ReaderStage& st = readers_[int(stage)];
     const int i = st.keys.exactThenGroup(name);
@@ -204,6 +218,7 @@ const NameTables::Entry* NameTables::find(Stage stage, QStringView name) const {
 
 void NameTables::addSetter(const QString& key, SpecialSetter setter) {
     ++generation_;
+    if (wrapSetter) setter = wrapSetter(key, std::move(setter));
     noteSetterStart(key);
     int i = setterKeys_.indexOf(key);
     if (i < 0) {

@@ -134,6 +134,13 @@ public:
     // Asked only while the script has object properties (RunState).
     AssignFallback objectPropertyWriter;
     EnvironmentValues environment;
+    // While set, every reader and setter added goes through it (start-up
+    // wraps the rows of the window layers with what they need first).
+    std::function<PlaceholderReader(const QString& key, PlaceholderReader)> wrapReader;
+    std::function<SpecialSetter(const QString& key, SpecialSetter)> wrapSetter;
+    // The reader or setter row of exactly this key, empty when none.
+    PlaceholderReader readerOf(const QString& key) const;
+    SpecialSetter setterOf(const QString& key) const;
 
 private:
     enum class Kind { Exact, Group, Range };

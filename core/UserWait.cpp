@@ -8,6 +8,7 @@
 #include "core/Runtime.h"
 #include "core/ProgramEnd.h"
 #include "core/ServiceForm.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -34,6 +35,7 @@ void pumpFor(int ms) {
 }  // namespace
 
 void SettleEvents(Runtime& rt, int atLeastMs) {
+    EnsureApplication();
     QElapsedTimer t;
     t.start();
     QCoreApplication::sendPostedEvents();
@@ -48,6 +50,7 @@ void SettleEvents(Runtime& rt, int atLeastMs) {
 }
 
 void WaitForUser(Runtime& rt, const std::function<bool()>& done) {
+    if (!rt.run.ended && !done()) EnsureApplication();
     while (!rt.run.ended && !done()) {
         if (rt.user) {
             SettleEvents(rt);

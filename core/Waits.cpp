@@ -16,6 +16,7 @@
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
 #include "values/Pattern.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -53,6 +54,7 @@ void arm(Runtime& rt, TimedWaits& s, const PendingWait& w, int intervalMs) {
     s.active = w;
     ++s.serial;
     QTimer& timer = ServiceForm(rt).Timer1;
+    EnsureApplication();
     timer.setInterval(intervalMs);
     timer.start();
 }

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/Application.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
@@ -49,6 +51,7 @@ void EventPump::pump() {
     const int64_t start = monoNs();
     lastNs_ = start;
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    else PollWithoutApplication();
     const int64_t now = monoNs();
     lastNs_ = now;
     // The next pass waits three times as long as this one took, so that the

@@ -28,28 +28,20 @@ public:
     using Serve = std::function<void(const DdeFrame& request, const std::function<void(const DdeFrame&)>& reply)>;
 
     // Registers on the session bus; nothing, silently, when there is no
-    // session bus or the name is taken.
+    // session bus, the name is taken or Qt D-Bus is not there (it comes
+    // with the window layers, which install the starter).
     static std::unique_ptr<DdeBus> start(const QString& application, Serve serve);
-    ~DdeBus();
+    virtual ~DdeBus() = default;
 
-    QString serviceName() const { return service_; }
+    virtual QString serviceName() const = 0;
     // The application as one element of a bus name: letters, digits and "_"
     // only, never a digit first, never empty, bounded in length.
     static QString nameElement(const QString& application);
     // A session bus can be reached without starting one.
     static bool sessionBusAvailable();
 
-    class Object;
-
-private:
-    DdeBus() = default;
-    bool attach(bool replacing);
-    void reattach();
-    QString service_;
-    QString connection_;   // our own connection to the session bus
-    int reattached_ = 0;
-    static constexpr int kMaxReattach = 16;
-    std::unique_ptr<Object> object_;
+    using Starter = std::unique_ptr<DdeBus> (*)(const QString& application, Serve serve);
+    static void setStarter(Starter starter);
 };
 
 }  // namespace brenko

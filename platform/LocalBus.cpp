@@ -3,14 +3,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -28,7 +34,7 @@ QByteArray frame(int32_t number) {
     return f;
 }
 
-bool peerOk(qintptr fd) {
+bool peerOk(int fd) {
     struct ucred cred {};
     socklen_t len = sizeof cred;
     if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
@@ -38,18 +44,155 @@ bool peerOk(qintptr fd) {
 QString ownSocketName() { return QStringLiteral("%1.sock").arg(::getpid()); }
 
 QStringList socketsIn(const QString& directory) {
-    return QDir(directory).entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files);
+    // As the name filter "*.sock" would, without compiling a pattern at every start.
+    QStringList names = QDir(directory).entryList(QDir::System | QDir::Files);
+    names.removeIf([](const QString& n) { return !n.endsWith(QLatin1String(".sock"), Qt::CaseInsensitive); });
+    return names;
+}
+
+// Plain sockets for what needs no event loop (connecting, the short
+// exchange of a broadcast), so that a runtime without the application
+// object still reaches the others.
+int64_t nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool socketAddress(const QString& path, sockaddr_un& addr) {
+    const QByteArray p = QFile::encodeName(path);
+    addr = sockaddr_un{};
+    addr.sun_family = AF_UNIX;
+    if (p.isEmpty() || size_t(p.size()) >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    return true;
+}
+
+// Closes the descriptor when it goes.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+// Waits until the descriptor is ready for events, at most ms; false on time-out.
+bool waitFor(int fd, short events, int ms) {
+    const int64_t end = nowMs() + std::max(ms, 0);
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int left = int(std::max<int64_t>(end - nowMs(), 0));
+        const int n = ::poll(&p, 1, left);
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+// A connected descriptor, or -1 with errno (ECONNREFUSED: nobody listens).
+// A listener whose queue is full is tried again until the time is up.
+int connectTo(const QString& path, int timeoutMs) {
+    sockaddr_un addr;
+    if (!socketAddress(path, addr)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int64_t end = nowMs() + std::max(timeoutMs, 0);
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+        const int err = errno;
+        ::close(fd);
+        if ((err != EAGAIN && err != EINTR) || nowMs() >= end) {
+            errno = err == EAGAIN ? ETIMEDOUT : err;
+            return -1;
+        }
+        ::usleep(1000);
+    }
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int timeoutMs) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && waitFor(fd, POLLOUT, timeoutMs)) continue;
+        return false;
+    }
+    return true;
+}
+
+// The buses listening before the application exists: their connections
+// wait in the queue until it does.
+std::set<LocalBus*>& waitingBuses() {
+    static std::set<LocalBus*> buses;
+    return buses;
+}
+
+// Reads what is there without waiting: appended to buffer. False when the
+// peer closed or the connection broke.
+bool readAvailable(int fd, QByteArray& buffer, qsizetype most = 1 << 20) {
+    char chunk[16384];
+    while (most > 0) {
+        const ssize_t n = ::recv(fd, chunk, size_t(std::min<qsizetype>(qsizetype(sizeof chunk), most)), MSG_DONTWAIT);
+        if (n > 0) {
+            buffer.append(chunk, n);
+            most -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
+
+void sendFrame(int fd, const DdeFrame& f) {
+    QByteArray bytes = EncodeDdeFrame(f);
+    if (bytes.isEmpty()) bytes = EncodeDdeFrame(DdeAnswer(f, DdeKind::Nak, QStringLiteral("zu groß")));
+    // A peer that takes nothing for this long is given up.
+    writeAll(fd, bytes, 5000);
+}
+
+// A connection may go from inside its own notifier's signal: the notifier
+// is deleted later, after it can no longer fire.
+void close(int fd, std::unique_ptr<QSocketNotifier>& notifier) {
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
 
+// A connection that has not yet said whether it brings a number or a conversation.
+struct LocalBus::Peer {
+    uint64_t id = 0;
+    int fd = -1;
+    QByteArray bytes;
+    std::unique_ptr<QSocketNotifier> readable;
+    QTimer silence;
+    ~Peer() { close(fd, readable); }
+};
+
 struct LocalBus::Link {
     uint64_t id = 0;
-    QPointer<QLocalSocket> socket;
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> readable;
     DdeFrameReader reader;
     QTimer idle;
-    bool busy = false;   // a request is being answered (its handler may let events run)
+    bool busy = false;      // a request is being answered (its handler may let events run)
     bool refused = false;   // sent something that is no frame: drained until it goes
+    bool ended = false;     // the peer closed
+    ~Link() { close(fd, readable); }
 };
 
 QString LocalBus::defaultDirectory() {
@@ -89,13 +232,9 @@ int LocalBus::removeStale(const QString& directory) {
     for (const QString& n : socketsIn(directory)) {
         if (n == own) continue;
         const QString path = directory + u'/' + n;
-        QLocalSocket s;
-        s.connectToServer(path);
-        if (s.waitForConnected(200)) {
-            s.abort();
-            continue;
-        }
-        if (s.error() == QLocalSocket::ConnectionRefusedError && QFile::remove(path)) ++removed;
+        Fd s(connectTo(path, 200));
+        if (s.fd >= 0) continue;
+        if (errno == ECONNREFUSED && QFile::remove(path)) ++removed;
     }
     return removed;
 }
@@ -105,111 +244,145 @@ std::unique_ptr<LocalBus> LocalBus::listen(const QString& directory, Receiver re
     removeStale(directory);
     const QString path = directory + u'/' + ownSocketName();
     QFile::remove(path);
-    std::unique_ptr<LocalBus> bus(new LocalBus(path, std::move(receiver)));
-    bus->server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!bus->server_.listen(path)) {
-        if (reason) *reason = bus->server_.errorString();
+    sockaddr_un addr;
+    if (!socketAddress(path, addr)) {
+        if (reason) *reason = QStringLiteral("%1: name too long").arg(path);
         return nullptr;
     }
-    QObject::connect(&bus->server_, &QLocalServer::newConnection, bus.get(), [b = bus.get()] { b->accept(); });
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // Only our user may connect, whatever the directory allows.
+    const bool bound = fd.fd >= 0 && ::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                       ::chmod(addr.sun_path, 0700) == 0 && ::listen(fd.fd, 50) == 0;
+    if (!bound) {
+        if (reason) *reason = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd.fd >= 0) QFile::remove(path);
+        return nullptr;
+    }
+    std::unique_ptr<LocalBus> bus(new LocalBus(path, std::move(receiver)));
+    bus->listenFd_ = fd.fd;
+    fd.fd = -1;
+    if (HaveApplication()) {
+        bus->serve();
+    } else {
+        // A peer that connects makes the application, which then serves it.
+        static const bool polled = [] {
+            AddPollWithoutApplication([] {
+                for (LocalBus* b : waitingBuses()) {
+                    pollfd p{b->listenFd_, POLLIN, 0};
+                    if (::poll(&p, 1, 0) > 0) {
+                        EnsureApplication();
+                        return;
+                    }
+                }
+            });
+            WhenApplicationMade([] {
+                const std::set<LocalBus*> buses = std::exchange(waitingBuses(), {});
+                for (LocalBus* b : buses) b->serve();
+            });
+            return true;
+        }();
+        (void)polled;
+        waitingBuses().insert(bus.get());
+    }
     return bus;
+}
+
+void LocalBus::serve() {
+    if (listenFd_ < 0) return;
+    waitingBuses().erase(this);
+    listening_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+    // Connections queued meanwhile are taken by the loop's first pass.
+    connect(listening_.get(), &QSocketNotifier::activated, this, [this] { accept(); });
 }
 
 LocalBus::LocalBus(QString path, Receiver receiver) : path_(std::move(path)), receiver_(std::move(receiver)) {}
 
 LocalBus::~LocalBus() {
     *alive_ = false;
-    for (auto& [id, link] : links_)
-        if (link->socket) {
-            link->socket->disconnect(this);
-            link->socket->abort();
-        }
-    server_.close();
+    waitingBuses().erase(this);
+    listening_.reset();
+    if (listenFd_ >= 0) ::close(listenFd_);
+    peers_.clear();
+    links_.clear();
     QFile::remove(path_);
 }
 
 void LocalBus::accept() {
-    while (QLocalSocket* s = server_.nextPendingConnection()) {
-        if (!peerOk(s->socketDescriptor())) {
-            s->abort();
-            s->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
+        }
+        if (!peerOk(fd)) {
+            ::close(fd);
             continue;
         }
-        QPointer<QLocalSocket> sock(s);
+        auto peer = std::make_shared<Peer>();
+        peer->id = nextLink_++;
+        peer->fd = fd;
+        const uint64_t id = peer->id;
         // A peer that says nothing in time is dropped.
-        auto* silence = new QTimer(s);
-        silence->setSingleShot(true);
-        connect(silence, &QTimer::timeout, s, [sock] {
-            if (sock) sock->abort();
-        });
-        silence->start(2000);
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        connect(s, &QLocalSocket::readyRead, this, [this, sock, silence] {
-            if (!sock || sock->bytesAvailable() < 4) return;
-            // A conversation frame: the connection becomes a link of its own.
-            if (sock->peek(4) == QByteArray(kDdeMagic, 4)) {
-                delete silence;
-                sock->disconnect(this);
-                takeLink(sock);
-                return;
-            }
-            if (sock->bytesAvailable() < kFrameSize) return;
-            const QByteArray f = sock->read(kFrameSize);
-            if (!f.startsWith(QByteArray(kMagic, 4))) {
-                sock->abort();
-                return;
-            }
-            const auto* u = reinterpret_cast<const unsigned char*>(f.constData());
-            const uint32_t pid = uint32_t(u[4]) | uint32_t(u[5]) << 8 | uint32_t(u[6]) << 16 | uint32_t(u[7]) << 24;
-            const int32_t number =
-                int32_t(uint32_t(u[8]) | uint32_t(u[9]) << 8 | uint32_t(u[10]) << 16 | uint32_t(u[11]) << 24);
-            sock->write("K", 1);
-            sock->flush();
-            sock->disconnectFromServer();
-            if (pid != uint32_t(::getpid()) && receiver_) receiver_(number, pid);
-        });
+        peer->silence.setSingleShot(true);
+        connect(&peer->silence, &QTimer::timeout, this, [this, id] { peers_.erase(id); });
+        peer->silence.start(2000);
+        peer->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(peer->readable.get(), &QSocketNotifier::activated, this, [this, id] { readPeer(id); });
+        peers_.emplace(id, peer);
     }
 }
 
-
-namespace {
-
-void sendFrame(QLocalSocket* s, const DdeFrame& f) {
-    QByteArray bytes = EncodeDdeFrame(f);
-    if (bytes.isEmpty()) bytes = EncodeDdeFrame(DdeAnswer(f, DdeKind::Nak, QStringLiteral("zu groß")));
-    s->write(bytes);
-    s->flush();
+void LocalBus::readPeer(uint64_t id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    std::shared_ptr<Peer> peer = it->second;
+    const bool open = readAvailable(peer->fd, peer->bytes, kFrameSize);
+    if (peer->bytes.size() >= 4 && peer->bytes.startsWith(QByteArray(kDdeMagic, 4))) {
+        // A conversation frame: the connection becomes a link of its own.
+        peers_.erase(it);
+        takeLink(peer);
+        return;
+    }
+    if (peer->bytes.size() < kFrameSize) {
+        if (!open) peers_.erase(it);
+        return;
+    }
+    const QByteArray f = peer->bytes.left(kFrameSize);
+    if (!f.startsWith(QByteArray(kMagic, 4))) {
+        peers_.erase(it);
+        return;
+    }
+    const auto* u = reinterpret_cast<const unsigned char*>(f.constData());
+    const uint32_t pid = uint32_t(u[4]) | uint32_t(u[5]) << 8 | uint32_t(u[6]) << 16 | uint32_t(u[7]) << 24;
+    const int32_t number = int32_t(uint32_t(u[8]) | uint32_t(u[9]) << 8 | uint32_t(u[10]) << 16 | uint32_t(u[11]) << 24);
+    writeAll(peer->fd, QByteArray("K", 1), 500);
+    peers_.erase(it);
+    if (pid != uint32_t(::getpid()) && receiver_) receiver_(number, pid);
 }
 
-}  // namespace
-
-void LocalBus::takeLink(QLocalSocket* s) {
+void LocalBus::takeLink(std::shared_ptr<Peer> peer) {
     if (!conversations_ || int(links_.size()) >= kMaxLinks) {
         // Nobody here talks, or too many talk at once: refused with an answer.
         DdeFrame none;
-        sendFrame(s, DdeAnswer(none, DdeKind::Nak,
-                               conversations_ ? QStringLiteral("zu viele Gespräche") : QStringLiteral("kein Server")));
-        s->waitForBytesWritten(100);
-        s->abort();
+        sendFrame(peer->fd, DdeAnswer(none, DdeKind::Nak,
+                                      conversations_ ? QStringLiteral("zu viele Gespräche") : QStringLiteral("kein Server")));
         return;
     }
     auto link = std::make_shared<Link>();
-    link->id = nextLink_++;
-    link->socket = s;
+    link->id = peer->id;
+    link->fd = std::exchange(peer->fd, -1);
+    link->reader.feed(peer->bytes);
     links_.emplace(link->id, link);
     link->idle.setSingleShot(true);
     link->idle.setInterval(kLinkIdleMs);
     const uint64_t id = link->id;
-    connect(&link->idle, &QTimer::timeout, this, [this, id] {
-        auto it = links_.find(id);
-        if (it != links_.end() && it->second->socket) it->second->socket->abort();
-    });
+    connect(&link->idle, &QTimer::timeout, this, [this, id] { dropLink(id); });
     link->idle.start();
-    connect(s, &QLocalSocket::readyRead, this, [this, id] {
+    link->readable = std::make_unique<QSocketNotifier>(link->fd, QSocketNotifier::Read);
+    connect(link->readable.get(), &QSocketNotifier::activated, this, [this, id] {
         auto it = links_.find(id);
         if (it != links_.end()) readLink(it->second);
     });
-    connect(s, &QLocalSocket::disconnected, this, [this, id] { dropLink(id); });
     readLink(link);
 }
 
@@ -227,50 +400,54 @@ void LocalBus::readLink(std::shared_ptr<Link> link) {
     if (link->refused) {
         // What a refused peer still sends is read and dropped, so that it can
         // read the refusal before the connection closes.
-        if (link->socket) link->socket->skip(link->socket->bytesAvailable());
+        QByteArray dropped;
+        if (!readAvailable(link->fd, dropped)) dropLink(link->id);
         return;
     }
     link->busy = true;
     const std::shared_ptr<bool> alive = alive_;
     for (;;) {
-        QLocalSocket* s = link->socket;
-        if (!s || s->state() != QLocalSocket::ConnectedState) break;
         DdeFrame frame;
         const DdeFrameReader::Status st = link->reader.next(frame);
         if (st == DdeFrameReader::Status::Bad) {
             DdeFrame failed;
             failed.conversation = link->reader.failedConversation();
             failed.step = link->reader.failedStep();
-            sendFrame(s, DdeAnswer(failed, DdeKind::Nak, link->reader.error()));
+            sendFrame(link->fd, DdeAnswer(failed, DdeKind::Nak, link->reader.error()));
             link->refused = true;
-            s->skip(s->bytesAvailable());
+            QByteArray dropped;
+            readAvailable(link->fd, dropped);
             // Closed soon: the peer has that long to read why.
             link->idle.start(500);
             break;
         }
         if (st == DdeFrameReader::Status::NeedMore) {
-            const qint64 available = s->bytesAvailable();
-            if (available <= 0) break;
-            link->reader.feed(s->read(std::min<qint64>(available, link->reader.wanted())));
+            if (link->ended) break;
+            QByteArray bytes;
+            if (!readAvailable(link->fd, bytes, link->reader.wanted())) link->ended = true;
+            if (bytes.isEmpty()) break;
+            link->reader.feed(bytes);
             continue;
         }
         link->idle.start();
         if (!IsDdeRequest(frame.kind)) {
-            sendFrame(s, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("keine Anfrage")));
+            sendFrame(link->fd, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("keine Anfrage")));
             continue;
         }
         bool answered = false;
-        QPointer<QLocalSocket> target(s);
+        const std::weak_ptr<Link> target = link;
         const Reply reply = [&answered, target](const DdeFrame& answer) {
             if (answered) return;
             answered = true;
-            if (target) sendFrame(target, answer);
+            if (auto l = target.lock(); l && !l->ended) sendFrame(l->fd, answer);
         };
         conversations_(link->id, &frame, reply);
         if (!*alive) return;   // the bus went while the request ran
-        if (!answered && link->socket) sendFrame(link->socket, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("abgelehnt")));
+        if (!answered && !link->ended) sendFrame(link->fd, DdeAnswer(frame, DdeKind::Nak, QStringLiteral("abgelehnt")));
     }
     link->busy = false;
+    // The peer went: its link goes once what it sent before has been answered.
+    if (link->ended && links_.count(link->id)) dropLink(link->id);
 }
 
 uint64_t LocalBus::processStart(uint32_t pid) {
@@ -293,22 +470,19 @@ int LocalBus::broadcast(const QString& directory, int32_t number, int timeoutMs)
     for (const QString& n : socketsIn(directory)) {
         if (n == own) continue;
         const QString path = directory + u'/' + n;
-        QLocalSocket s;
-        s.connectToServer(path);
-        if (!s.waitForConnected(timeoutMs)) {
+        Fd s(connectTo(path, timeoutMs));
+        if (s.fd < 0) {
             // Nobody listens there any more: the listener is gone.
-            if (s.error() == QLocalSocket::ConnectionRefusedError) QFile::remove(path);
+            if (errno == ECONNREFUSED) QFile::remove(path);
             continue;
         }
         // The receiver must be our user too: a socket someone else put there
         // gets nothing.
-        if (!peerOk(s.socketDescriptor())) {
-            s.abort();
-            continue;
-        }
-        s.write(f);
-        if (s.waitForBytesWritten(timeoutMs) && s.waitForReadyRead(timeoutMs) && s.read(1) == "K") ++delivered;
-        s.abort();
+        if (!peerOk(s.fd)) continue;
+        char answer = 0;
+        if (writeAll(s.fd, f, timeoutMs) && waitFor(s.fd, POLLIN, timeoutMs) && ::recv(s.fd, &answer, 1, 0) == 1 &&
+            answer == 'K')
+            ++delivered;
     }
     return delivered;
 }
@@ -324,14 +498,16 @@ namespace {
 struct Probe {
     uint32_t pid = 0;
     uint64_t start = 0;
-    std::unique_ptr<QLocalSocket> socket;
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> wake;   // lets the caller's event loop see the answer come
     DdeFrameReader reader;
     enum { Waiting, Yes, No } state = Waiting;
     bool earlier(const Probe& o) const { return start != o.start ? start < o.start : pid < o.pid; }
+    ~Probe() { close(fd, wake); }
 };
 
-// The frames that came in on a socket; false when it broke off or sent garbage.
-bool readFrames(QLocalSocket& s, DdeFrameReader& reader, const std::function<bool(const DdeFrame&)>& take) {
+// The frames that came in on a connection; false when it broke off or sent garbage.
+bool readFrames(int fd, DdeFrameReader& reader, const std::function<bool(const DdeFrame&)>& take) {
     for (;;) {
         DdeFrame f;
         const DdeFrameReader::Status st = reader.next(f);
@@ -340,16 +516,24 @@ bool readFrames(QLocalSocket& s, DdeFrameReader& reader, const std::function<boo
             if (take(f)) return true;
             continue;
         }
-        const qint64 available = s.bytesAvailable();
-        if (available <= 0) return s.state() == QLocalSocket::ConnectedState;
-        reader.feed(s.read(std::min<qint64>(available, reader.wanted())));
+        QByteArray bytes;
+        const bool open = readAvailable(fd, bytes, reader.wanted());
+        if (bytes.isEmpty()) return open;
+        reader.feed(bytes);
     }
+}
+
+// A notifier that wakes the event loop when the connection has something to read.
+std::unique_ptr<QSocketNotifier> waker(int fd) {
+    return HaveApplication() ? std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read) : nullptr;
 }
 
 }  // namespace
 
 DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& application, const QString& topic) {
     close();
+    // The caller's waits run the event loop, which must see the answers come.
+    EnsureApplication();
     conversation_ = conversation;
     step_ = 0;
     if (!LocalBus::safeDirectory(directory_)) return {Failure::NoServer, {}};
@@ -373,11 +557,10 @@ DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& appli
         auto p = std::make_unique<Probe>();
         p->pid = pid;
         p->start = LocalBus::processStart(pid);
-        p->socket = std::make_unique<QLocalSocket>();
-        p->socket->connectToServer(directory_ + u'/' + n);
-        if (p->socket->state() != QLocalSocket::ConnectedState || !peerOk(p->socket->socketDescriptor())) continue;
-        p->socket->write(helloBytes);
-        p->socket->flush();
+        p->fd = connectTo(directory_ + u'/' + n, 0);
+        if (p->fd < 0 || !peerOk(p->fd)) continue;
+        if (!writeAll(p->fd, helloBytes, timeoutMs_)) continue;
+        p->wake = waker(p->fd);
         probes.push_back(std::move(p));
     }
     Probe* best = nullptr;
@@ -386,12 +569,14 @@ DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& appli
         best = nullptr;
         for (auto& p : probes) {
             if (p->state == Probe::Waiting) {
-                const bool fine = readFrames(*p->socket, p->reader, [&p, conversation](const DdeFrame& f) {
+                const bool fine = readFrames(p->fd, p->reader, [&p, conversation](const DdeFrame& f) {
                     if (f.conversation != conversation || f.step != 0) return false;
                     p->state = f.kind == DdeKind::Ack ? Probe::Yes : Probe::No;
                     return true;
                 });
                 if (!fine && p->state == Probe::Waiting) p->state = Probe::No;
+                // A decided probe wakes nobody any more.
+                if (p->state != Probe::Waiting && p->wake) p->wake->setEnabled(false);
             }
             if (p->state == Probe::Yes && (!best || p->earlier(*best))) best = p.get();
         }
@@ -406,7 +591,7 @@ DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& appli
     if (!best) return {Failure::NoServer, {}};
     for (auto& p : probes)
         if (p.get() == best) {
-            socket_ = std::move(p->socket);
+            socket_ = std::exchange(p->fd, -1);
             serverPid_ = p->pid;
         }
     probes.clear();
@@ -416,8 +601,9 @@ DdeClient::Result DdeClient::connect(uint32_t conversation, const QString& appli
     open.application = application;
     open.topic = topic;
     Result r = transact(open);
-    if (!r.ok()) {
-        socket_.reset();
+    if (!r.ok() && socket_ >= 0) {
+        ::close(socket_);
+        socket_ = -1;
     }
     return r;
 }
@@ -445,34 +631,31 @@ DdeClient::Result DdeClient::request(const QString& item) {
 }
 
 void DdeClient::close() {
-    if (!socket_) return;
-    if (socket_->state() == QLocalSocket::ConnectedState) {
-        DdeFrame f;
-        f.kind = DdeKind::Close;
-        f.conversation = conversation_;
-        f.step = ++step_;
-        socket_->write(EncodeDdeFrame(f));
-        socket_->flush();
-        socket_->disconnectFromServer();
-    }
-    socket_.reset();
+    if (socket_ < 0) return;
+    DdeFrame f;
+    f.kind = DdeKind::Close;
+    f.conversation = conversation_;
+    f.step = ++step_;
+    writeAll(socket_, EncodeDdeFrame(f), 100);
+    ::close(socket_);
+    socket_ = -1;
 }
 
 DdeClient::Result DdeClient::transact(DdeFrame frame) {
-    if (!socket_) return {Failure::Gone, {}};
+    if (socket_ < 0) return {Failure::Gone, {}};
     frame.conversation = conversation_;
     frame.step = ++step_;
     const QByteArray bytes = EncodeDdeFrame(frame);
     if (bytes.isEmpty()) return {Failure::TooLarge, {}};
     QElapsedTimer clock;
     clock.start();
-    socket_->write(bytes);
-    socket_->flush();
+    if (!writeAll(socket_, bytes, timeoutMs_)) return {Failure::Gone, {}};
+    std::unique_ptr<QSocketNotifier> wake = waker(socket_);
     std::optional<DdeFrame> answer;
     for (;;) {
         // Only the answer to this step counts; a late one to an earlier
         // step is read and dropped.
-        const bool fine = readFrames(*socket_, reader_, [&](const DdeFrame& f) {
+        const bool fine = readFrames(socket_, reader_, [&](const DdeFrame& f) {
             if (f.conversation != conversation_ || f.step != step_ || IsDdeRequest(f.kind)) return false;
             answer = f;
             return true;
@@ -482,7 +665,7 @@ DdeClient::Result DdeClient::transact(DdeFrame frame) {
         const qint64 left = timeoutMs_ - clock.elapsed();
         if (left <= 0) return {Failure::Timeout, {}};
         if (!idle_(int(left))) return {Failure::Stopped, {}};
-        if (!socket_) return {Failure::Gone, {}};
+        if (socket_ < 0) return {Failure::Gone, {}};
     }
     if (answer->kind == DdeKind::Nak) return {Failure::Refused, answer->text};
     return {Failure::None, answer->text};

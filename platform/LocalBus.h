@@ -10,8 +10,7 @@
 // conversation; its frames are read with a bound and handed to the
 // conversation handler one by one.
 #pragma once
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -21,6 +20,8 @@
 #include <vector>
 
 #include "platform/DdeFrames.h"
+
+class QSocketNotifier;
 
 namespace brenko {
 
@@ -69,18 +70,24 @@ public:
 
 private:
     struct Link;
+    struct Peer;
     LocalBus(QString path, Receiver receiver);
+    // Hands the listening socket to the event loop.
+    void serve();
     void accept();
-    void takeLink(QLocalSocket* s);
+    void readPeer(uint64_t id);
+    void takeLink(std::shared_ptr<Peer> peer);
     void readLink(std::shared_ptr<Link> link);
     void dropLink(uint64_t id);
     QString path_;
     Receiver receiver_;
     Conversations conversations_;
+    std::map<uint64_t, std::shared_ptr<Peer>> peers_;   // connected, not yet said what they want
     std::map<uint64_t, std::shared_ptr<Link>> links_;
     uint64_t nextLink_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    QLocalServer server_;
+    int listenFd_ = -1;
+    std::unique_ptr<QSocketNotifier> listening_;   // once the event loop serves the socket
 };
 
 // The client side of a DDE conversation with another runtime. Every wait is
@@ -117,7 +124,7 @@ public:
     Result request(const QString& item);
     // Ends the conversation (the server hears of it); waits for nothing.
     void close();
-    bool isOpen() const { return socket_ != nullptr; }
+    bool isOpen() const { return socket_ >= 0; }
     uint32_t serverPid() const { return serverPid_; }
 
 private:
@@ -125,7 +132,7 @@ private:
     QString directory_;
     int timeoutMs_;
     Idle idle_;
-    std::unique_ptr<QLocalSocket> socket_;
+    int socket_ = -1;   // the conversation's connection
     DdeFrameReader reader_;
     uint32_t conversation_ = 0;
     uint32_t step_ = 0;

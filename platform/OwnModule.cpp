@@ -1,7 +1,8 @@
 #include "platform/OwnModule.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <dlfcn.h>
 
@@ -18,10 +19,18 @@ OwnModuleLoad LoadOwnModule(const char* envVar, const QString& fileName, const c
             return out;
         }
         candidates << file;
-    } else if (QCoreApplication::instance()) {
-        const QString dir = QCoreApplication::applicationDirPath();
-        candidates << dir + u'/' + fileName << dir + QStringLiteral("/../lib/brenko/") + fileName;
+    } else {
+        // The running program's own folder, with or without an application object.
+        const QString dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+        candidates << dir + u'/' + fileName << QDir::cleanPath(dir + QStringLiteral("/../lib/brenko/") + fileName);
+#ifdef BRENKO_MODULE_DIR
+        for (const QString& installed : {QStringLiteral(BRENKO_MODULE_DIR "/") + fileName,
+                                        QStringLiteral(BRENKO_PACKAGE_MODULE_DIR "/") + fileName}) {
+            if (!candidates.contains(installed)) candidates << installed;
+        }
+#endif
     }
+    out.tried = candidates;
     for (const QString& file : candidates) {
         if (!QFile::exists(file)) continue;
         void* lib = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);

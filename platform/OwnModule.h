@@ -1,9 +1,12 @@
 // Our own modules (libbrenko_NAME.so) carry what only some scripts need and
 // are loaded on first use: beside the runtime in the build tree, or in
-// ../lib/brenko from it when installed. An environment variable names
-// another file; set but empty, it switches the module off.
+// ../lib/brenko from it when installed, else in the installation's own
+// lib/brenko (a copy of the runtime elsewhere, carrying a script). An
+// environment variable names another file; set but empty, it switches the
+// module off.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace brenko {
@@ -12,6 +15,7 @@ struct OwnModuleLoad {
     const void* api = nullptr;   // what the entry handed out, accepted
     bool switchedOff = false;    // the variable was set empty
     QString why;                 // the last failure, for the message
+    QStringList tried;           // the files looked for, in order
 };
 
 // Tries each place in turn: opens the file, calls entrySymbol (a C function

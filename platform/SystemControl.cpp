@@ -1,8 +1,6 @@
 #include "platform/SystemControl.h"
+#include "platform/Application.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
 
 namespace brenko {
 
@@ -23,35 +21,21 @@ SystemResult SystemControl::perform(SystemAction) {
 
 namespace {
 
+SystemResult (*gLogind)(SystemAction) = nullptr;
+
 class LogindControl final : public SystemControl {
 public:
     SystemResult perform(SystemAction action) override {
-        QDBusConnection bus = QDBusConnection::systemBus();
-        if (!bus.isConnected()) return {false, bus.lastError().message()};
-        QDBusMessage call;
-        const QString service = QStringLiteral("org.freedesktop.login1");
-        const QString path = QStringLiteral("/org/freedesktop/login1");
-        const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
-        if (action == SystemAction::Logoff) {
-            // An empty id names the caller's own session.
-            call = QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("TerminateSession"));
-            call << qEnvironmentVariable("XDG_SESSION_ID");
-        } else {
-            const char* method = action == SystemAction::PowerOff ? "PowerOff"
-                                 : action == SystemAction::Reboot ? "Reboot"
-                                 : action == SystemAction::Suspend ? "Suspend"
-                                                                   : "Hibernate";
-            call = QDBusMessage::createMethodCall(service, path, manager, QLatin1String(method));
-            call << false;   // not interactive: no password prompt of the system's
-        }
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 25000);
-        if (reply.type() == QDBusMessage::ErrorMessage) return {false, reply.errorMessage()};
-        return {true, QString()};
+        // The system bus's connection is served by the event loop.
+        EnsureApplication();
+        return gLogind ? gLogind(action) : SystemControl::perform(action);
     }
 };
 
 }  // namespace
 
 std::unique_ptr<SystemControl> makeLogindControl() { return std::make_unique<LogindControl>(); }
+
+void SetLogind(SystemResult (*ask)(SystemAction action)) { gLogind = ask; }
 
 }  // namespace brenko

@@ -26,7 +26,9 @@ public:
     virtual SystemResult perform(SystemAction action);
 };
 
-// The login manager on the system bus.
+// The login manager on the system bus, asked through what SetLogind
+// installs (platform/gui/DBusServices.h, with Qt D-Bus).
 std::unique_ptr<SystemControl> makeLogindControl();
+void SetLogind(SystemResult (*ask)(SystemAction action));
 
 }  // namespace brenko

@@ -30,6 +30,7 @@
 #include "ui/ViewWindow.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -393,8 +394,10 @@ std::unique_ptr<IqVPlugin1> clPluginManager::loadLibrary(const QString& nativePa
 
 int clPluginManager::AddPlugins(int lastCmd) {
     int highest = lastCmd;
-    RegistryStore& store = registryStore(rt);
-    for (int n = kFirstSlot; n <= kLastSlot; ++n) {
+    // Without a registry no plugin is registered.
+    const bool registered = RegistryMayHoldKeys(rt);
+    for (int n = kFirstSlot; registered && n <= kLastSlot; ++n) {
+        RegistryStore& store = registryStore(rt);
         const auto progId = store.read(RegRoot::ClassesRoot, progIdKey(n), QString());
         if (!progId || progId->text.isEmpty()) continue;
         const auto clsId = store.read(RegRoot::ClassesRoot, clsIdKey(n), QString());
@@ -408,6 +411,7 @@ int clPluginManager::AddPlugins(int lastCmd) {
         QString path = server->text;
         StripQuotes(path);
         QString reason;
+        EnsureApplication();   // a plugin may show windows from the start
         std::unique_ptr<IqVPlugin1> p = loadLibrary(rt.paths().toNative(path), reason);
         if (!p) {
             failures_[n] = reason;

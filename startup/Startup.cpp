@@ -3,12 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include "core/Labels.h"
 #include "core/Runtime.h"
 #include "platform/Text.h"
-#include "plugins/PluginManager.h"
 #include "startup/CommandLine.h"
 #include "startup/Loader.h"
 #include "core/ProgramEnd.h"
@@ -21,14 +19,14 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 void setApplicationTitle(Runtime& rt) {
-    if (QGuiApplication::instance()) QGuiApplication::setApplicationDisplayName(rt.header.title);
+    if (StartHooks().showTitle) StartHooks().showTitle(rt.header.title);
 }
 
 int finish(Runtime& rt) { return rt.run.ended ? ExitStatus(rt) : -1; }
 
 int runFrom(Runtime& rt, LineNo start) {
     // The plugins the script carries are installed, then every plugin loads.
-    StartPlugins(rt);
+    if (StartHooks().startPlugins) StartHooks().startPlugins(rt);
     if (rt.run.ended) return finish(rt);
     int16_t mode = kModeStart;
     RunLines(rt, start, mode);
@@ -42,6 +40,11 @@ bool invalidScript(Runtime& rt, const QString& path) {
 }
 
 }  // namespace
+
+RunStartHooks& StartHooks() {
+    static RunStartHooks hooks;
+    return hooks;
+}
 
 Trailer ReadTrailer(const QString& nativePath) {
     Trailer t;

@@ -46,13 +46,22 @@ struct ScriptCommandLine;
 // program (a file with a trailer), else empty.
 QString NamedPackagedProgram(Runtime& rt, const ScriptCommandLine& cl);
 
+// What a run's start asks of the window layers: the plugins, and the
+// script's title as the windows show it. Installed with them.
+struct RunStartHooks {
+    void (*startPlugins)(Runtime& rt) = nullptr;
+    void (*showTitle)(const QString& title) = nullptr;
+};
+RunStartHooks& StartHooks();
+
 // Runs start-up. Returns the exit status when the program ended before or
 // during the first run, -1 when the script waits for events.
 int StartRuntime(Runtime& rt, const StartInfo& info);
 
 // Joins the subsystems above the kernel to a runtime (their commands, names
 // and hooks) and gives it the window system and screen of the running
-// application. Every runtime is installed so before its script loads.
+// application. Every runtime is installed so before its script loads
+// (startup/gui; the program installs through startup/WindowModule.h).
 void InstallSubsystems(Runtime& rt);
 
 // The screen the runtime measures with: BRENKO_SCREEN when it is set and

@@ -17,6 +17,7 @@
 #include "platform/LocalBus.h"
 #include "platform/Text.h"
 #include "values/Arguments.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -177,6 +178,7 @@ void serveCall(Runtime& rt, const DdeFrame& request, const LocalBus::Reply& repl
 // Lets the script's events run while a step waits, up to ms.
 bool idle(Runtime& rt, int ms) {
     if (rt.run.ended) return false;
+    EnsureApplication();
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(std::max(ms, 1));
@@ -337,7 +339,10 @@ void InstallDde(Runtime& rt) {
         DdeState& d = Dde(rt);
         d.received.clear();
         d.suppress = false;
-        if (!rt.noMessageHook) startDBus(rt);
+        if (rt.noMessageHook) return;
+        // D-Bus delivers through the event loop: served from when there is one.
+        if (HaveApplication()) startDBus(rt);
+        else WhenApplicationMade([&rt] { startDBus(rt); });
     });
 }
 

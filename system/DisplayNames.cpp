@@ -36,7 +36,7 @@ QString colours(int bits) {
 int lowest(int a, int b) { return a == 0 ? b : (b == 0 ? a : std::min(a, b)); }
 
 QString screenPixelColour(Runtime& rt, const QString& arg) {
-    const ScreenMetrics& m = rt.services.screen;
+    const ScreenMetrics& m = rt.services.screenMetrics();
     Desktop& d = *rt.services.desktop;
     QPoint p = d.pointer();
     if (!arg.isEmpty()) {
@@ -54,7 +54,7 @@ QString screenPixelColour(Runtime& rt, const QString& arg) {
 
 void readScreen(Runtime& rt, const PlaceholderCall& c, QString& v) {
     const QString property = c.name.mid(11);   // after "BILDSCHIRM."
-    const ScreenMetrics& m = rt.services.screen;
+    const ScreenMetrics& m = rt.services.screenMetrics();
     Desktop& d = *rt.services.desktop;
     if (property == u"BREITE") v = mm2(m.pxToMm(m.widthPx - 1));
     else if (property == u"HÖHE") v = mm2(m.pxToMm(m.heightPx - 1));
@@ -80,7 +80,7 @@ void readScreen(Runtime& rt, const PlaceholderCall& c, QString& v) {
 // BILDSCHIRM.MAUSX and MAUSY: at least 1 is millimetres, less a share of
 // the screen; MAUSXP and MAUSYP are pixels. The other coordinate stays.
 void movePointer(Runtime& rt, bool horizontal, bool pixels, const QString& value) {
-    const ScreenMetrics& m = rt.services.screen;
+    const ScreenMetrics& m = rt.services.screenMetrics();
     const double v = Rechne(rt, value);
     double px = v;
     if (!pixels) px = v >= 1 ? m.mmToPx(v) : v * (horizontal ? m.widthPx : m.heightPx);

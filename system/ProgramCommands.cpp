@@ -23,6 +23,7 @@
 #include "system/IniFile.h"
 #include "system/ProgramRun.h"
 #include "values/Arguments.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -77,6 +78,7 @@ void waitForProgram(Runtime& rt, pid_t pid) {
             pollfd p{wait.fd(), POLLIN, 0};
             if (wait.fd() >= 0) ::poll(&p, 1, 100);
             else ::poll(nullptr, 0, 100);
+            PollWithoutApplication();
         }
         return;
     }

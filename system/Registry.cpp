@@ -1,6 +1,7 @@
 #include "system/Registry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cmath>
 
 #include "core/Runtime.h"
@@ -65,6 +66,10 @@ RegistryState& registryState(Runtime& rt) {
 }
 
 RegistryStore& registryStore(Runtime& rt) { return registryState(rt).store; }
+
+bool RegistryMayHoldKeys(Runtime& rt) {
+    return rt.services.registry || QFileInfo::exists(QDir(rt.paths().prefix()).filePath(QStringLiteral("registry.sqlite")));
+}
 
 RegRoot ResolveRegistryRoot(const QString& rootCode, QString& keyPath) {
     if (keyPath.size() >= 4) {

@@ -40,6 +40,10 @@ struct RegistryState {
 // The runtime's registry ($BRENKO_PREFIX/registry.sqlite).
 RegistryState& registryState(Runtime& rt);
 RegistryStore& registryStore(Runtime& rt);
+// Whether the registry holds anything yet: in use, or its file exists.
+// Readers that find nothing in an empty registry ask this first, so that
+// a run that never uses it does not open (and create) it.
+bool RegistryMayHoldKeys(Runtime& rt);
 
 // Takes an abbreviation off the front of keyPath and returns the root it
 // names, or the root of the code.

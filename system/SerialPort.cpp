@@ -16,6 +16,7 @@
 #include "system/IniFile.h"
 #include "values/Arguments.h"
 #include "values/Evaluator.h"
+#include "platform/Application.h"
 
 namespace brenko {
 
@@ -139,6 +140,7 @@ bool SerialLink::open(const QString& device, int& err) {
     LineSettings now;
     readLineSettings(probe, now);
 
+    EnsureApplication();   // the port is served by the event loop
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(device);
     port_->setBaudRate(now.baud);

@@ -2,6 +2,7 @@
 
 #include "core/ProgramEnd.h"
 #include "core/Runtime.h"
+#include "platform/Application.h"
 #include "platform/Text.h"
 #include "ui/EventRouter.h"
 #include "ui/HostedControls.h"
@@ -135,13 +136,36 @@ ViewWindow* UiState::create(const QString& name) {
     windows_.push_back(std::make_unique<ViewWindow>(rt_, name));
     ViewWindow* w = windows_.back().get();
     if (rt_.noHook.isEmpty()) subclassing.subclass(w, w);
+    resetForNewWindow();
+    return w;
+}
+
+void UiState::resetForNewWindow() {
     // A new window forgets the keys of the last one.
     keyText.clear();
     keyCode = 0;
     shiftState = 0;
     for (const char16_t* v : {u"ANZEIGE.AUSWAHL_X", u"ANZEIGE.AUSWAHL_Y", u"ANZEIGE.AUSWAHL_BREITE", u"ANZEIGE.AUSWAHL_HÖHE"})
         rt_.vars.set(QString::fromUtf16(v), QString());
-    return w;
+}
+
+void UiState::deferDefaultWindow(bool reset) {
+    defaultDeferred_ = true;
+    current_ = nullptr;
+    if (reset) resetForNewWindow();
+}
+
+void UiState::makeDeferredDefaultWindow() {
+    if (!defaultDeferred_) return;
+    defaultDeferred_ = false;
+    if (default_ && !default_->isClosing) return;
+    // Made at the run's start had there been an application: first in load
+    // order, current unless another became so, and what it resets was reset then.
+    windows_.insert(windows_.begin(), std::make_unique<ViewWindow>(rt_, QString()));
+    ViewWindow* w = windows_.front().get();
+    if (rt_.noHook.isEmpty()) subclassing.subclass(w, w);
+    default_ = w;
+    if (!current_ || current_->isClosing) current_ = w;
 }
 
 ViewWindow* UiState::lookup(const QString& name, bool create) {
@@ -155,6 +179,7 @@ ViewWindow* UiState::lookup(const QString& name, bool create) {
 }
 
 ViewWindow& UiState::defaultWindow() {
+    if (defaultDeferred_ && HaveApplication()) makeDeferredDefaultWindow();
     if (!default_ || default_->isClosing) default_ = create(QString());
     return *default_;
 }
@@ -275,7 +300,8 @@ void InstallUi(Runtime& rt) {
     rt.runResetHooks.push_back([](Runtime& r) {
         // The unnamed default window is current when a run starts.
         UiState& ui = Ui(r);
-        ui.setCurrent(&ui.defaultWindow());
+        if (!HaveApplication()) ui.deferDefaultWindow();
+        else ui.setCurrent(&ui.defaultWindow());
     });
     rt.addCleanup(kCleanWindows, [&rt] {
         if (rt.ui) Ui(rt).closeAll(true);

@@ -48,6 +48,11 @@ public:
     ViewWindow* currentOrNull() const { return current_; }
     void setCurrent(ViewWindow* w) { current_ = w; }
     ViewWindow& defaultWindow();
+    // A run starts without the application: the default window, first of
+    // all, is made with it (makeDeferredDefaultWindow); what a new window
+    // resets is reset now (reset off: it was, when the run started).
+    void deferDefaultWindow(bool reset = true);
+    void makeDeferredDefaultWindow();
     // After a close: the default window, then the first view window.
     void chooseAfterClose();
 
@@ -111,6 +116,8 @@ private:
     std::vector<std::unique_ptr<ViewWindow>> windows_;   // load order
     QPointer<ViewWindow> current_;
     QPointer<ViewWindow> default_;
+    bool defaultDeferred_ = false;
+    void resetForNewWindow();
 };
 
 // The runtime's window state, made on first use.

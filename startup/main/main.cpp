@@ -1,5 +1,5 @@
 // brenko: runs one script. See README for the command line.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <fcntl.h>
@@ -11,15 +11,14 @@
 #include <unistd.h>
 
 #include "core/Runtime.h"
+#include "platform/Application.h"
 #include "platform/InputFile.h"
-#include "platform/gui/QtWindowSystem.h"
+#include "platform/LazyServices.h"
 #include "startup/CommandLine.h"
 #include "startup/Settings.h"
 #include "core/ProgramEnd.h"
 #include "startup/Startup.h"
-#include "ui/Player.h"
-#include "ui/QtDialogs.h"
-#include "ui/Recorder.h"
+#include "startup/WindowModule.h"
 
 using namespace brenko;
 
@@ -52,26 +51,39 @@ void onTerminate(int) {
 
 // SIGTERM is the system shutting down: the program ends as it does when
 // Windows closes the last window (end reason 3, with "Programm_Abbruch").
+void takeTermination(Runtime& rt) {
+    char b;
+    bool signalled = false;
+    while (::read(gSignalPipe[0], &b, 1) > 0) signalled = true;
+    if (!signalled) return;
+    // The event loop has control again: what was interrupted is over,
+    // and the handlers of the program end may read files again.
+    ClearStopRequest();
+    if (rt.run.ended) return;
+    rt.run.endReason = 3;
+    EndProgram(rt, 1);
+}
+
+// Served by the event loop once there is one, until then at the periodic
+// point between lines.
 void watchTermination(Runtime& rt) {
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&rt] {
-        char b;
-        while (::read(gSignalPipe[0], &b, 1) > 0) {
-        }
-        // The event loop has control again: what was interrupted is over,
-        // and the handlers of the program end may read files again.
-        ClearStopRequest();
-        if (rt.run.ended) return;
-        rt.run.endReason = 3;
-        EndProgram(rt, 1);
-    });
+    AddPollWithoutApplication([&rt] { takeTermination(rt); });
     struct sigaction sa {};
     sa.sa_handler = onTerminate;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
 }
+
+void notifyTermination(Runtime& rt) {
+    if (gSignalPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&rt] { takeTermination(rt); });
+}
+
+int gArgc = 0;
+char** gArgv = nullptr;
 
 bool envOn(const char* name) {
     QByteArray v = qgetenv(name);
@@ -139,15 +151,20 @@ int main(int argc, char** argv) {
     if (invalidScreen)
         std::fprintf(stderr, "brenko: BRENKO_SCREEN: expected WIDTHxHEIGHT@DPI, using %dx%d@%g\n", screen.widthPx,
                      screen.heightPx, screen.dpi);
-    const QString offscreenConfig = ConfigureOffscreenScreen(screen);
 
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);   // the program ends through EndProgram only
-    RemoveOffscreenConfig(offscreenConfig);
-    QuietOffscreenPlatform();
-
+    // Made when the script first needs it (a window, a dialog on screen, a
+    // timer), with the window layers: a script that shows nothing runs
+    // without the window system.
+    gArgc = argc;
+    gArgv = argv;
+    // The application outlives the runtime and goes at the end as it came
+    // (handing the clipboard on, closing the windows).
+    struct ApplicationEnd {
+        ~ApplicationEnd() { delete QCoreApplication::instance(); }
+    } applicationEnd;
     Runtime rt;
-    InstallSubsystems(rt);
+    InstallSubsystemsOnDemand(rt, &gArgc, gArgv, screen);
+    WhenApplicationMade([&rt] { notifyTermination(rt); });
     rt.options.batch = opts.batch;
     rt.options.trace = opts.trace;
     rt.options.plans = !opts.noPlans;
@@ -157,15 +174,15 @@ int main(int argc, char** argv) {
     if (!rt.services.runtimeDir.endsWith(u'\\')) rt.services.runtimeDir += u'\\';
     ApplyRuntimeSettings(rt);
     if (opts.batch) rt.services.dialogs = std::make_unique<BatchDialogs>(std::move(opts.answers));
-    else rt.services.dialogs = makeQtDialogs(rt.services.screen);
+    else rt.services.dialogs = std::make_unique<LazyDialogs>([&rt] { return WindowModule().makeDialogs(rt.services.screen); });
     rt.options.terminate = [](int status) {
         std::fflush(nullptr);
         std::_Exit(status);
     };
-
+    watchTermination(rt);
     if (!opts.play.isEmpty()) {
         QString why;
-        auto player = Player::fromFile(opts.play, &why);
+        auto player = WindowModule().makePlayer(opts.play, &why);
         if (!player) {
             std::fprintf(stderr, "brenko: --play %s: %s\n", opts.play.toLocal8Bit().constData(), why.toLocal8Bit().constData());
             return kExitUsage;
@@ -175,17 +192,16 @@ int main(int argc, char** argv) {
 
     // Made before the script runs, so that what the user does while it
     // starts is recorded too; it lives until the program ends.
-    std::unique_ptr<Recorder> recorder;
+    std::shared_ptr<void> recorder;
     if (!opts.record.isEmpty()) {
         QString why;
-        recorder = Recorder::create(rt, opts.record, &why);
+        recorder = WindowModule().makeRecorder(rt, opts.record, &why);
         if (!recorder) {
             std::fprintf(stderr, "brenko: --record %s: %s\n", opts.record.toLocal8Bit().constData(), why.toLocal8Bit().constData());
             return kExitUsage;
         }
     }
 
-    watchTermination(rt);
     const QString commandLine = appended ? JoinArguments(args) : opts.scriptCommandLine;
     // The executor and the timers guard their own steps; this is the last
     // edge, so that nothing a script does ends in abort() without clean-up.

@@ -44,6 +44,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 # Exactly these files, nothing of the build (tests, libraries, headers).
 expected="./usr/bin/brenko
 ./usr/bin/brenkoc
+./usr/lib/brenko/libbrenko_gui.so
 ./usr/lib/brenko/libbrenko_jscript.so
 ./usr/lib/brenko/libbrenko_mediaplay.so
 ./usr/lib/brenko/plugins/brenko-example.so
@@ -116,6 +117,16 @@ grep -q '^\.SH LISTINGS' <(zcat "$root/usr/share/man/man1/brenkoc.1.gz") || fail
 export QT_QPA_PLATFORM=offscreen
 [ "$("$root/usr/bin/brenko" --version)" = "brenko $version" ] || fail "brenko --version"
 [ "$("$root/usr/bin/brenkoc" --version)" = "brenkoc $version" ] || fail "brenkoc --version"
+# A script with a window runs through the window layers' module in lib/brenko.
+cat > "$work/w.lst" <<'LST'
+.title T
+view Haupt|G'H'X'0'Y'0'W'50'H'30'1
+msg fertig
+exit C
+LST
+"$root/usr/bin/brenkoc" build "$work/w.lst" -o "$work/w.vkt" >/dev/null || fail "brenkoc build"
+out=$(cd "$work" && BRENKO_PREFIX="$work/prefix" "$root/usr/bin/brenko" --batch w.vkt 2>&1) && status=0 || status=$?
+[ "$status" = 2 ] && grep -q 'fertig' <<<"$out" || fail "a script with a window (status $status): $out"
 
 # Installing on the system: only as root in CI, and never over an installed copy.
 if [ "$(id -u)" -ne 0 ] || [ -z "${CI:-}" ]; then
