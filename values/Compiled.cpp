@@ -238,12 +238,47 @@ bool ExprTree::compile(const QString& text) {
                 depth_ = std::max(depth_, levels[size_t(c)]);
             }
     }
-    nodes_ = std::make_unique<Node[]>(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        Node& n = nodes[i];
-        if (n.kind == Node::Var || n.kind == Node::NegVar) n.nonNegative = nonNegative[n.var];
-        nodes_[i] = n;
+    // Post-order, so that a run from the first node to the last computes
+    // every operand before its operator; the children keep their links for
+    // the recursive run of deep trees.
+    std::vector<int16_t> order;
+    order.reserve(nodes.size());
+    std::vector<int16_t> newIndex(nodes.size(), -1);
+    {
+        std::vector<std::pair<int16_t, bool>> todo{{int16_t(0), false}};
+        while (!todo.empty()) {
+            auto [i, expanded] = todo.back();
+            todo.pop_back();
+            const Node& n = nodes[size_t(i)];
+            if (expanded || n.kind != Node::Binary) {
+                newIndex[size_t(i)] = int16_t(order.size());
+                order.push_back(i);
+                continue;
+            }
+            todo.push_back({i, true});
+            todo.push_back({n.b, false});
+            if (n.a >= 0) todo.push_back({n.a, false});
+        }
     }
+    nodes_ = std::make_unique<Node[]>(nodes.size());
+    int height = 0, most = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        Node n = nodes[size_t(order[k])];
+        if (n.kind == Node::Var || n.kind == Node::NegVar) n.nonNegative = nonNegative[n.var];
+        if (n.kind == Node::Binary) {
+            height -= n.a >= 0 ? 1 : 0;
+            if (n.a >= 0) n.a = newIndex[size_t(n.a)];
+            n.b = newIndex[size_t(n.b)];
+        } else {
+            most = std::max(most, ++height);
+        }
+        nodes_[k] = n;
+    }
+    const auto leaf = [](const Node& n) { return n.kind == Node::Const || n.kind == Node::Var; };
+    if (count_ == 3 && nodes_[2].kind == Node::Binary && nodes_[2].a == 0 && leaf(nodes_[0]) && leaf(nodes_[1]))
+        shape_ = kPair;
+    else
+        shape_ = most <= kFlatStack ? kFlat : kDeep;
     return true;
 }
 
@@ -329,6 +364,36 @@ int ExprTree::level(std::vector<Node>& nodes, QStringView text, int& depth) {
     return self;
 }
 
+namespace {
+
+// One operator of the evaluator on its two operands.
+inline double apply(char op, double v, double u, bool& fail) {
+    double r = 0;
+    switch (op) {
+    case 'n': return v != u ? -1.0 : 0.0;
+    case 'l': return v <= u ? -1.0 : 0.0;
+    case 'g': return v >= u ? -1.0 : 0.0;
+    case '<': return v < u ? -1.0 : 0.0;
+    case '>': return v > u ? -1.0 : 0.0;
+    case '=': return v == u ? -1.0 : 0.0;
+    case '*': r = v * u; break;
+    case '+': r = v + u; break;
+    case '-': r = v + -u; break;
+    case '/':
+        // Reported by the evaluator: the text path does it.
+        if (u == 0) {
+            fail = true;
+            return 0;
+        }
+        r = v / u;
+        break;
+    default: fail = true; return 0;
+    }
+    return finish(std::isfinite(r) ? r : 0);
+}
+
+}  // namespace
+
 double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     const Node& n = nodes_[size_t(i)];
     switch (n.kind) {
@@ -357,29 +422,38 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     if (fail) return 0;
     double u = operand(n.b);
     if (fail) return 0;
-    auto truth = [](bool b) { return b ? -1.0 : 0.0; };
-    double r = 0;
-    switch (n.op) {
-    case 'n': return finish(truth(v != u));
-    case 'l': return finish(truth(v <= u));
-    case 'g': return finish(truth(v >= u));
-    case '<': return finish(truth(v < u));
-    case '>': return finish(truth(v > u));
-    case '=': return finish(truth(v == u));
-    case '*': r = v * u; break;
-    case '+': r = v + u; break;
-    case '-': r = v + -u; break;
-    case '/':
-        // Reported by the evaluator: the text path does it.
-        if (u == 0) {
-            fail = true;
-            return 0;
+    return apply(n.op, v, u, fail);
+}
+
+// The nodes in order over a value stack; the same operations as evalNode.
+double ExprTree::evalFlat(const double* values, bool& fail) const {
+    double stack[kFlatStack];
+    int top = 0;
+    for (uint16_t i = 0; i < count_; ++i) {
+        const Node& n = nodes_[i];
+        switch (n.kind) {
+        case Node::Zero: stack[top++] = 0; break;
+        case Node::Const: stack[top++] = n.value; break;
+        case Node::Var:
+        case Node::NegVar: {
+            const double v = values[n.var];
+            if (n.nonNegative && v < 0) {
+                fail = true;
+                return 0;
+            }
+            stack[top++] = finish(n.kind == Node::Var ? v : -v);
+            break;
         }
-        r = v / u;
-        break;
-    default: fail = true; return 0;
+        case Node::Binary: {
+            const double u = stack[--top];
+            const double v = n.a < 0 ? 0.0 : stack[--top];
+            stack[top++] = apply(n.op, v, u, fail);
+            if (fail) return 0;
+            break;
+        }
+        }
     }
-    return finish(std::isfinite(r) ? r : 0);
+    return stack[0];
 }
 
 std::optional<double> ExprTree::eval(const double* values) const {
@@ -388,7 +462,24 @@ std::optional<double> ExprTree::eval(const double* values) const {
     // nesting where the evaluator does.
     if (!HasStackRoom(std::size_t(depth_) * kBytesPerNodeLevel)) return std::nullopt;
     bool fail = false;
-    const double v = evalNode(0, values, fail);
+    double v;
+    if (shape_ == kPair) {
+        // One operator over two leaves, the most common line: no stack.
+        const Node& x = nodes_[0];
+        const Node& y = nodes_[1];
+        const double a = x.kind == Node::Const ? x.value
+                         : x.nonNegative && values[x.var] < 0 ? (fail = true, 0.0)
+                                                              : finish(values[x.var]);
+        const double b = y.kind == Node::Const ? y.value
+                         : y.nonNegative && values[y.var] < 0 ? (fail = true, 0.0)
+                                                              : finish(values[y.var]);
+        if (fail) return std::nullopt;
+        v = apply(nodes_[2].op, a, b, fail);
+    } else if (shape_ == kFlat) {
+        v = evalFlat(values, fail);
+    } else {
+        v = evalNode(count_ - 1, values, fail);
+    }
     if (fail) return std::nullopt;
     return v;
 }

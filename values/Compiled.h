@@ -143,13 +143,20 @@ private:
         double value = 0;
     };
     static_assert(sizeof(Node) == 16);
+    // How eval runs the nodes: one operator over two leaves, a sequence
+    // over a small value stack, or (deeper trees) recursion from the root.
+    enum Shape : uint8_t { kPair, kFlat, kDeep };
+    static constexpr int kFlatStack = 32;
     int level(std::vector<Node>& nodes, QStringView text, int& depth);
     double evalNode(int i, const double* values, bool& fail) const;
+    double evalFlat(const double* values, bool& fail) const;
 
+    // In post-order: children before their parent, the root last.
     std::unique_ptr<Node[]> nodes_;
     uint16_t count_ = 0;
     uint16_t depth_ = 0;    // levels of evalNode the tree takes
     bool ok_ = true;
+    Shape shape_ = kDeep;
 };
 
 // Evaluates a template as the calculation (Rechne) of its expanded text:
