@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "core/CallStack.h"
+#include "core/ErrorReport.h"
 #include "core/Executor.h"
+#include "core/ProgramEnd.h"
+#include "platform/Clock.h"
 #include "core/Flow.h"
 #include "core/Labels.h"
 #include "core/Runtime.h"
@@ -38,9 +41,10 @@ void clearPendingError(Runtime& rt) {
 }
 
 // Stores a number as SetVar would, for a name that stores plainly.
-void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v) {
+// whole: v is known to be a whole number.
+void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v, bool whole = false) {
     const int row = slot.resolve(rt.vars, name.view());
-    if (row >= 0 && plainInteger(v)) rt.vars.setIntegerAt(row, v);
+    if (row >= 0 && (whole ? std::fabs(v) < kPlainLimit : plainInteger(v))) rt.vars.setIntegerAt(row, v);
     else if (row >= 0) rt.vars.setNumberTextAt(row, NumberToText(v));
     else rt.vars.set(name.view().toString(), NumberToText(v));
 }
@@ -77,19 +81,21 @@ struct CompiledCondition {
         }
         return n;
     }
-    std::optional<bool> plain(Runtime& rt) {
-        if (blankConstant) return true;
-        const std::optional<double> r = EvalCompiled(rt, text, tree);
-        if (!r) return std::nullopt;
-        return *r != 0;
+    // false: take the text path; else holds is the outcome.
+    bool plain(Runtime& rt, bool& holds) {
+        if (blankConstant) return holds = true;
+        double r;
+        if (!EvalCompiled(rt, text, tree, r)) return false;
+        holds = r != 0;
+        return true;
     }
     // TestCondition without flags.
-    std::optional<bool> test(Runtime& rt) {
-        if (!text.usable(rt)) return std::nullopt;
+    bool test(Runtime& rt, bool& holds) {
+        if (!text.usable(rt)) return false;
         const qsizetype n = length(rt);
-        if (n < 0) return std::nullopt;
-        if (n < 2) return true;
-        return plain(rt);
+        if (n < 0) return false;
+        if (n < 2) return holds = true;
+        return plain(rt, holds);
     }
 };
 
@@ -203,11 +209,12 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
     if (!rt.names.storesPlainly(rt, p.name.view())) return false;
     const QString& stored = rt.lines.at(line).arg;
     if (p.compute) {
-        const std::optional<double> r = EvalCompiled(rt, p.value, p.tree);
-        if (!r) return false;
+        double r;
+        bool whole = false;
+        if (!EvalCompiled(rt, p.value, p.tree, r, &whole)) return false;
         clearPendingError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
-        storeNumber(rt, p.target, p.name, *r);
+        storeNumber(rt, p.target, p.name, r, whole);
         return true;
     }
     if (p.append) {
@@ -341,16 +348,17 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
         if (row < 0) return false;
         const VarMeta& m = rt.vars.metaAt(row);
         if (!m.integer) return false;
+        // Both whole (the step is checked when the plan is built).
         value = m.num + p.step;
-        if (!plainInteger(value)) return false;
+        if (!(std::fabs(value) < kPlainLimit)) return false;
     }
     bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
     if (p.condition) {
         // The text path substitutes the line before the counter moves, so
         // the condition reads the values as they are now.
-        const std::optional<double> r = EvalCompiled(rt, p.condition->text, p.condition->tree);
-        if (!r) return false;
-        if (!ends && *r == 0) ends = true;
+        double r;
+        if (!EvalCompiled(rt, p.condition->text, p.condition->tree, r)) return false;
+        if (!ends && r == 0) ends = true;
     }
     clearPendingError(rt);
     if (rt.options.trace) {
@@ -382,9 +390,9 @@ bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
         if (p.text->blankConstant) {
             leave = true;
         } else {
-            const std::optional<double> r = EvalCompiled(rt, p.text->text, p.text->tree);
-            if (!r) return false;
-            leave = *r != 0;
+            double r;
+            if (!EvalCompiled(rt, p.text->text, p.text->tree, r)) return false;
+            leave = r != 0;
         }
     }
     clearPendingError(rt);
@@ -425,10 +433,10 @@ std::shared_ptr<LinePlan> buildIf(const Runtime& rt, LineNo line, const QString&
 
 bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
     if (rt.run.stop) return false;
-    const std::optional<bool> holds = p.condition.test(rt);
-    if (!holds) return false;
+    bool holds;
+    if (!p.condition.test(rt, holds)) return false;
     LineNo target = kNoLine;   // where the run goes on; none: the then-part
-    if (!*holds) {
+    if (!holds) {
         LineNo at = line, end = p.blockEnd;
         for (size_t i = 0;; ++i) {
             // No else and no end: nothing can follow the block, so the run ends.
@@ -443,9 +451,9 @@ bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
             }
             if (i >= p.elses.size()) return false;
             ElseLink& e = p.elses[i];
-            const std::optional<bool> r = e.condition.test(rt);
-            if (!r) return false;
-            if (*r) {
+            bool r;
+            if (!e.condition.test(rt, r)) return false;
+            if (r) {
                 target = end;
                 break;
             }
@@ -511,9 +519,9 @@ std::shared_ptr<LinePlan> buildJump(const Runtime& rt, const QString& arg) {
 
 bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
     if (rt.run.stop) return false;
-    const std::optional<bool> holds = p.condition.test(rt);
-    if (!holds) return false;
-    if (*holds) {
+    bool holds;
+    if (!p.condition.test(rt, holds)) return false;
+    if (holds) {
         if (!p.targetKnown) {
             const QStringView head = p.condition.text.head();
             p.target = FindLabel(rt, head.left(head.size() - (p.bar ? 1 : 0)).toString());
@@ -525,7 +533,7 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
     }
     clearPendingError(rt);
     if (rt.options.trace) traceLine(rt, line, id, preparedText(rt, p.condition.text, true));
-    if (!*holds) return true;
+    if (!holds) return true;
     if (id == CommandId::Call) {
         rt.calls.push(rt.run.current);
         int16_t* mode = rt.frame ? rt.frame->mode : nullptr;
@@ -584,9 +592,9 @@ std::shared_ptr<LinePlan> buildExit(const Runtime& rt, LineNo line, const QStrin
 bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
     bool holds = false;
     if (!p.emptyCondition) {
-        const std::optional<double> r = EvalCompiled(rt, p.text, p.tree);
-        if (!r) return false;
-        holds = *r != 0;
+        double r;
+        if (!EvalCompiled(rt, p.text, p.tree, r)) return false;
+        holds = r != 0;
     } else if (!p.text.usable(rt)) {
         return false;
     }
@@ -643,7 +651,9 @@ std::shared_ptr<LinePlan>& rebuild(Runtime& rt, LineNo line, int id) {
 
 }  // namespace
 
-bool RunPlanned(Runtime& rt, LineNo line, int id) {
+namespace {
+
+inline bool runPlanned(Runtime& rt, LineNo line, int id) {
     LinePlan* p = rt.lines.at(line).plan.get();
     if (!p || p->tableVersion != rt.lines.version() || p->generation != rt.names.generation()) {
         p = rebuild(rt, line, id).get();
@@ -661,6 +671,41 @@ bool RunPlanned(Runtime& rt, LineNo line, int id) {
     case kJump: return runJump(rt, line, id, *static_cast<JumpPlan*>(p));
     case kExit: return runExit(rt, line, *static_cast<ExitPlan*>(p));
     default: return false;
+    }
+}
+
+}  // namespace
+
+bool RunPlanned(Runtime& rt, LineNo line, int id) { return runPlanned(rt, line, id); }
+
+PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
+    RunState& run = rt.run;
+    EventPump& pump = EventPump::instance();
+    for (bool first = true;; first = false) {
+        const int id = rt.lines.at(run.current).id;
+        // As GuardStep: a text over the ceiling fails the line, exhausted
+        // memory ends the program; reported once nothing is held.
+        enum { kDone, kTooLong, kNoMemory } outcome = kDone;
+        try {
+            if (!runPlanned(rt, run.current, id)) return PlannedRun::Text;
+        } catch (const TextTooLong&) {
+            outcome = kTooLong;
+        } catch (const std::bad_alloc&) {
+            outcome = kNoMemory;
+        }
+        if (outcome == kTooLong) ReportTextTooLong(rt);
+        else if (outcome == kNoMemory) EndOutOfMemory(rt);
+        (void)first;
+        // What the executor does after every line.
+        run.elementBusy = false;
+        if (!run.noMessagePump && !run.ended) pump.maybePump();
+        if (inv.suspend) return PlannedRun::Suspend;
+        if (run.stop || inv.leave) return PlannedRun::Stop;
+        if (run.current == rt.lines.count() - 1) return PlannedRun::Advance;
+        ++run.current;
+        if (run.current > run.endLine || !rt.lines.valid(run.current)) return PlannedRun::Continue;
+        const ScriptLine& next = rt.lines.at(run.current);
+        if (next.disabled() || !HasPlans(next.id)) return PlannedRun::Continue;
     }
 }
 

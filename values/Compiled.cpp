@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/Format.h"
 #include "platform/StackRoom.h"
@@ -38,6 +39,23 @@ inline double finish(double v) {
     if (v == std::trunc(v) && std::fabs(v) < 1e15) return v == 0 ? 0.0 : v;
     if (!std::isfinite(v)) return 0;
     return RoundAsFormatted(v, 15);
+}
+
+// Every frame at or above this address has kAssuredRoom bytes of stack and
+// the reserve below it (HasStackRoom held there once; the bounds of a
+// thread's stack do not move). Per thread, as the stacks are.
+constexpr std::size_t kAssuredRoom = 16 * 1024;
+thread_local std::uintptr_t roomAnchor = UINTPTR_MAX;
+
+// HasStackRoom(need), asked of the thread only the first time at this depth
+// or deeper: a plan evaluates the same tree at the same depth again and again.
+inline bool roomFor(std::size_t need) {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (need <= kAssuredRoom && here >= roomAnchor) return true;
+    if (!HasStackRoom(need)) return false;
+    // This frame is above the one HasStackRoom measured from.
+    if (need <= kAssuredRoom && HasStackRoom(kAssuredRoom)) roomAnchor = here;
+    return true;
 }
 
 }  // namespace
@@ -275,6 +293,12 @@ bool ExprTree::compile(const QString& text) {
         nodes_[k] = n;
     }
     const auto leaf = [](const Node& n) { return n.kind == Node::Const || n.kind == Node::Var; };
+    whole_ = true;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const Node& n = nodes_[k];
+        if ((n.kind == Node::Const && n.value != std::trunc(n.value)) || (n.kind == Node::Binary && n.op == '/'))
+            whole_ = false;
+    }
     if (count_ == 3 && nodes_[2].kind == Node::Binary && nodes_[2].a == 0 && leaf(nodes_[0]) && leaf(nodes_[1]))
         shape_ = kPair;
     else
@@ -366,7 +390,17 @@ int ExprTree::level(std::vector<Node>& nodes, QStringView text, int& depth) {
 
 namespace {
 
+// finish() of a whole number: only its size decides.
+template <bool Whole>
+inline double finishStep(double v) {
+    if constexpr (Whole) {
+        if (std::fabs(v) < 1e15) return v == 0 ? 0.0 : v;
+    }
+    return finish(v);
+}
+
 // One operator of the evaluator on its two operands.
+template <bool Whole = false>
 inline double apply(char op, double v, double u, bool& fail) {
     double r = 0;
     switch (op) {
@@ -389,6 +423,7 @@ inline double apply(char op, double v, double u, bool& fail) {
         break;
     default: fail = true; return 0;
     }
+    if constexpr (Whole) return finishStep<true>(r);   // whole operands: finite
     return finish(std::isfinite(r) ? r : 0);
 }
 
@@ -426,6 +461,7 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
 }
 
 // The nodes in order over a value stack; the same operations as evalNode.
+template <bool Whole>
 double ExprTree::evalFlat(const double* values, bool& fail) const {
     double stack[kFlatStack];
     int top = 0;
@@ -441,13 +477,13 @@ double ExprTree::evalFlat(const double* values, bool& fail) const {
                 fail = true;
                 return 0;
             }
-            stack[top++] = finish(n.kind == Node::Var ? v : -v);
+            stack[top++] = finishStep<Whole>(n.kind == Node::Var ? v : -v);
             break;
         }
         case Node::Binary: {
             const double u = stack[--top];
             const double v = n.a < 0 ? 0.0 : stack[--top];
-            stack[top++] = apply(n.op, v, u, fail);
+            stack[top++] = apply<Whole>(n.op, v, u, fail);
             if (fail) return 0;
             break;
         }
@@ -456,46 +492,54 @@ double ExprTree::evalFlat(const double* values, bool& fail) const {
     return stack[0];
 }
 
-std::optional<double> ExprTree::eval(const double* values) const {
-    if (count_ == 0) return std::nullopt;
-    // Short of stack (deep in nested handlers): the text path cuts the
-    // nesting where the evaluator does.
-    if (!HasStackRoom(std::size_t(depth_) * kBytesPerNodeLevel)) return std::nullopt;
-    bool fail = false;
-    double v;
-    if (shape_ == kPair) {
-        // One operator over two leaves, the most common line: no stack.
-        const Node& x = nodes_[0];
-        const Node& y = nodes_[1];
-        const double a = x.kind == Node::Const ? x.value
-                         : x.nonNegative && values[x.var] < 0 ? (fail = true, 0.0)
-                                                              : finish(values[x.var]);
-        const double b = y.kind == Node::Const ? y.value
-                         : y.nonNegative && values[y.var] < 0 ? (fail = true, 0.0)
-                                                              : finish(values[y.var]);
-        if (fail) return std::nullopt;
-        v = apply(nodes_[2].op, a, b, fail);
-    } else if (shape_ == kFlat) {
-        v = evalFlat(values, fail);
-    } else {
-        v = evalNode(count_ - 1, values, fail);
+// One operator over two leaves, the most common line: no stack.
+template <bool Whole>
+double ExprTree::evalPair(const double* values, bool& fail) const {
+    const Node& x = nodes_[0];
+    const Node& y = nodes_[1];
+    double a = x.value, b = y.value;
+    if (x.kind == Node::Var) {
+        a = values[x.var];
+        if (x.nonNegative && a < 0) fail = true;
+        a = finishStep<Whole>(a);
     }
-    if (fail) return std::nullopt;
-    return v;
+    if (y.kind == Node::Var) {
+        b = values[y.var];
+        if (y.nonNegative && b < 0) fail = true;
+        b = finishStep<Whole>(b);
+    }
+    if (fail) return 0;
+    return apply<Whole>(nodes_[2].op, a, b, fail);
 }
 
-std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree) {
-    if (!tree.valid() || !t.usable(host)) return std::nullopt;
+bool ExprTree::evalTo(const double* values, double& out, bool integers) const {
+    if (count_ == 0) return false;
+    // Short of stack (deep in nested handlers): the text path cuts the
+    // nesting where the evaluator does.
+    if (!roomFor(std::size_t(depth_) * kBytesPerNodeLevel)) return false;
+    bool fail = false;
+    const bool whole = integers && whole_;
+    if (shape_ == kPair) out = whole ? evalPair<true>(values, fail) : evalPair<false>(values, fail);
+    else if (shape_ == kFlat) out = whole ? evalFlat<true>(values, fail) : evalFlat<false>(values, fail);
+    else out = evalNode(count_ - 1, values, fail);
+    return !fail;
+}
+
+bool EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree, double& out, bool* whole) {
+    if (!tree.valid() || !t.usable(host)) return false;
     const VariableStore& vars = host.variables();
     double values[kMaxMarkers];
+    bool integers = true;
     for (size_t i = 0; i < t.vars(); ++i) {
         const int row = t.resolve(host, i);
-        if (row < 0) return std::nullopt;
+        if (row < 0) return false;
         const VarMeta& m = vars.metaAt(row);
-        if (!m.number()) return std::nullopt;
+        if (!m.number()) return false;
+        integers = integers && m.integer;
         values[i] = m.num;
     }
-    return tree.eval(values);
+    if (whole) *whole = integers && tree.wholeOnly();
+    return tree.evalTo(values, out, integers);
 }
 
 }  // namespace brenko

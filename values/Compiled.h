@@ -128,7 +128,17 @@ public:
     // values[i] is placeholder i's number; nullopt: take the text path,
     // also when a placeholder that must not be negative is (a blank stands
     // before it, so its "-" would be read as an operator).
-    std::optional<double> eval(const double* values) const;
+    std::optional<double> eval(const double* values) const {
+        double v;
+        return evalTo(values, v) ? std::optional<double>(v) : std::nullopt;
+    }
+    // The same; false for nullopt. Returns no optional, whose flag byte
+    // written and read back as a word stalls the hot loops.
+    // integers: every value is a whole number (VarMeta::integer); then so
+    // is the result when wholeOnly() (no division, whole literals), and the
+    // steps skip the evaluator's rounding of fractions.
+    bool evalTo(const double* values, double& out, bool integers = false) const;
+    bool wholeOnly() const { return whole_; }
 
     // The compiled form of a template: the literal pieces with markers.
     static QString markedText(const TextTemplate& t);
@@ -149,7 +159,10 @@ private:
     static constexpr int kFlatStack = 32;
     int level(std::vector<Node>& nodes, QStringView text, int& depth);
     double evalNode(int i, const double* values, bool& fail) const;
+    template <bool Whole>
     double evalFlat(const double* values, bool& fail) const;
+    template <bool Whole>
+    double evalPair(const double* values, bool& fail) const;
 
     // In post-order: children before their parent, the root last.
     std::unique_ptr<Node[]> nodes_;
@@ -157,10 +170,16 @@ private:
     uint16_t depth_ = 0;    // levels of evalNode the tree takes
     bool ok_ = true;
     Shape shape_ = kDeep;
+    bool whole_ = false;   // whole literals and no division
 };
 
 // Evaluates a template as the calculation (Rechne) of its expanded text:
 // the tree when it applies, else nullopt (take the text path).
-std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree);
+// whole: set when the result is known to be a whole number.
+bool EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree, double& out, bool* whole = nullptr);
+inline std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree) {
+    double v;
+    return EvalCompiled(host, t, tree, v) ? std::optional<double>(v) : std::nullopt;
+}
 
 }  // namespace brenko
