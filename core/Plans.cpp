@@ -91,6 +91,9 @@ struct CompiledCondition {
     }
     // TestCondition without flags.
     bool test(Runtime& rt, bool& holds) {
+        // Long enough by its own letters: the values only have to be
+        // numbers, which hold no bracket or mark (the tree's own check).
+        if (text.literalSize() >= 2 && !blankConstant) return plain(rt, holds);
         if (!text.usable(rt)) return false;
         const qsizetype n = length(rt);
         if (n < 0) return false;
@@ -122,6 +125,7 @@ struct AssignPlan : LinePlan {
     ExprTree tree;
     bool compute = false;
     bool append = false;   // S=[S]text: what follows [S] is appended
+    bool nameMaySet = true;   // a setter row may take the name (by name alone)
 };
 
 // 33: a counting loop with constant options and an optional condition.
@@ -194,6 +198,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
     auto p = std::make_shared<AssignPlan>();
     const QString name = upper(key);
     p->name = NameRef::make(name, stored);
+    p->nameMaySet = rt.names.mayTakeName(p->name.view());
     p->value = TextTemplate::build(rt, nv.value, stored);
     if (!p->value.valid) return nullptr;
     p->compute = !letters.isEmpty();
@@ -206,7 +211,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
 }
 
 bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
-    if (!rt.names.storesPlainly(rt, p.name.view())) return false;
+    if (p.nameMaySet ? !rt.names.storesPlainly(rt, p.name.view()) : !rt.names.storesPlainlyAnyName(rt)) return false;
     const QString& stored = rt.lines.at(line).arg;
     if (p.compute) {
         double r;
@@ -226,7 +231,7 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
         QString built;
         QStringView tail;
         if (p.value.vars() == 1) {
-            if (!p.value.usable(rt) || p.value.piece(1).contains(QChar(kPilcrow))) return false;
+            if (!p.value.usable(rt) || p.value.markInPieces(1)) return false;
             tail = p.value.piece(1);
         } else {
             bool pilcrow = false;

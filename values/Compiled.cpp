@@ -94,6 +94,7 @@ TextTemplate TextTemplate::build(const EvalHost& host, const QString& stored, co
     if (!text.contains(u']')) {
         // DoSubst leaves a text without "]" as it is.
         t.valid = true;
+        t.noteMarks();
         return t;
     }
     std::vector<Var> vars;
@@ -126,7 +127,17 @@ TextTemplate TextTemplate::build(const EvalHost& host, const QString& stored, co
         std::copy(vars.begin(), vars.end(), t.many_.get());
     }
     t.valid = true;
+    t.noteMarks();
     return t;
+}
+
+void TextTemplate::noteMarks() {
+    markAny_ = markTail_ = false;
+    for (size_t i = 0; i <= count_; ++i) {
+        if (!piece(i).contains(QChar(kPilcrow))) continue;
+        markAny_ = true;
+        if (i > 0) markTail_ = true;
+    }
 }
 
 QStringView TextTemplate::piece(size_t i) const {
@@ -152,6 +163,7 @@ int TextTemplate::resolve(const EvalHost& host, size_t i) {
 void TextTemplate::dropPrefix(qsizetype n) {
     from_ += uint32_t(n);
     literal_ -= uint32_t(n);
+    noteMarks();
 }
 
 bool TextTemplate::usable(const EvalHost& host) const {
@@ -166,12 +178,15 @@ bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t fi
     // DoSubst checks the ceiling before every replacement, with the
     // placeholders still to come in the text as written.
     int64_t length = 0;
-    for (size_t i = firstVar; i <= count_; ++i) {
-        const QStringView p = piece(i);
-        length += p.size();
-        if (pilcrow && p.contains(QChar(kPilcrow))) mark = true;
-        if (i < count_) length += written(i).size() + 2;
+    if (firstVar == 0) {
+        length = to_ - from_;   // the pieces and the placeholders as written
+    } else {
+        for (size_t i = firstVar; i <= count_; ++i) {
+            length += piece(i).size();
+            if (i < count_) length += written(i).size() + 2;
+        }
     }
+    if (pilcrow) mark = markInPieces(firstVar);
     int64_t work = 0;
     const QString* values[kMaxMarkers];
     static const QString kEmpty;

@@ -96,18 +96,24 @@ public:
     QStringView head() const { return QStringView(text_).left(from_); }
     // Drops the first n characters, which must lie in the first piece.
     void dropPrefix(qsizetype n);
+    // Whether a literal piece from piece(firstVar) on holds the line-break
+    // mark (known from the build: the pieces never change).
+    bool markInPieces(size_t firstVar = 0) const { return firstVar == 0 ? markAny_ : markTail_; }
 
 private:
     struct Var {
         uint32_t open = 0, close = 0;   // the brackets in text_
         VarSlot slot;
     };
+    void noteMarks();
     Var& var(size_t i) { return count_ == 1 ? one_ : many_[i]; }
     const Var& var(size_t i) const { return count_ == 1 ? one_ : many_[i]; }
 
     QString text_;
     uint32_t from_ = 0, to_ = 0;
     uint16_t count_ = 0;
+    bool markAny_ = false;    // some piece holds the line-break mark
+    bool markTail_ = false;   // some piece after the first does
     uint32_t literal_ = 0;
     Var one_;                          // the only placeholder
     std::unique_ptr<Var[]> many_;      // two or more
