@@ -85,7 +85,7 @@ struct CompiledCondition {
     bool plain(Runtime& rt, bool& holds) {
         if (blankConstant) return holds = true;
         double r;
-        if (!EvalCompiled(rt, text, tree, r)) return false;
+        if (!EvalCompiledIn(rt, text, tree, r)) return false;
         holds = r != 0;
         return true;
     }
@@ -216,7 +216,7 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
     if (p.compute) {
         double r;
         bool whole = false;
-        if (!EvalCompiled(rt, p.value, p.tree, r, &whole)) return false;
+        if (!EvalCompiledIn(rt, p.value, p.tree, r, &whole)) return false;
         clearPendingError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
         storeNumber(rt, p.target, p.name, r, whole);
@@ -362,7 +362,7 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
         // The text path substitutes the line before the counter moves, so
         // the condition reads the values as they are now.
         double r;
-        if (!EvalCompiled(rt, p.condition->text, p.condition->tree, r)) return false;
+        if (!EvalCompiledIn(rt, p.condition->text, p.condition->tree, r)) return false;
         if (!ends && r == 0) ends = true;
     }
     clearPendingError(rt);
@@ -396,7 +396,7 @@ bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
             leave = true;
         } else {
             double r;
-            if (!EvalCompiled(rt, p.text->text, p.text->tree, r)) return false;
+            if (!EvalCompiledIn(rt, p.text->text, p.text->tree, r)) return false;
             leave = r != 0;
         }
     }
@@ -598,7 +598,7 @@ bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
     bool holds = false;
     if (!p.emptyCondition) {
         double r;
-        if (!EvalCompiled(rt, p.text, p.tree, r)) return false;
+        if (!EvalCompiledIn(rt, p.text, p.tree, r)) return false;
         holds = r != 0;
     } else if (!p.text.usable(rt)) {
         return false;

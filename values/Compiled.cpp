@@ -41,24 +41,22 @@ inline double finish(double v) {
     return RoundAsFormatted(v, 15);
 }
 
-// Every frame at or above this address has kAssuredRoom bytes of stack and
-// the reserve below it (HasStackRoom held there once; the bounds of a
-// thread's stack do not move). Per thread, as the stacks are.
-constexpr std::size_t kAssuredRoom = 16 * 1024;
-thread_local std::uintptr_t roomAnchor = UINTPTR_MAX;
+inline bool roomFor(std::size_t need) { return StackRoomFor(need); }
 
-// HasStackRoom(need), asked of the thread only the first time at this depth
-// or deeper: a plan evaluates the same tree at the same depth again and again.
-inline bool roomFor(std::size_t need) {
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (need <= kAssuredRoom && here >= roomAnchor) return true;
+}  // namespace
+
+namespace compiled_detail {
+
+constinit thread_local std::uintptr_t roomAnchor = UINTPTR_MAX;
+
+bool roomForSlow(std::size_t need, std::uintptr_t here) {
     if (!HasStackRoom(need)) return false;
-    // This frame is above the one HasStackRoom measured from.
-    if (need <= kAssuredRoom && HasStackRoom(kAssuredRoom)) roomAnchor = here;
+    // here is the caller's frame, above the one HasStackRoom measured from.
+    if (need <= kAssuredRoom && here < roomAnchor && HasStackRoom(kAssuredRoom)) roomAnchor = here;
     return true;
 }
 
-}  // namespace
+}  // namespace compiled_detail
 
 NameRef NameRef::make(const QString& upperName, const QString& within) {
     NameRef r;
