@@ -186,37 +186,48 @@ bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t fi
     }
     if (pilcrow) mark = markInPieces(firstVar);
     int64_t work = 0;
-    const QString* values[kMaxMarkers];
-    static const QString kEmpty;
+    int rows[kMaxMarkers];
     for (size_t i = firstVar; i < count_; ++i) {
-        const int row = resolve(host, i);
-        const QString* value = &kEmpty;
+        const int row = resolveQuick(vars, host, i);
+        qsizetype size = 0;
         if (row >= 0) {
             const VarMeta& m = vars.metaAt(row);
             if (m.brackets) return false;
             mark = mark || m.pilcrow;
-            value = &vars.valueAt(row);
+            size = vars.sizeAt(row);
         }
         if (work > kMaxWork) return false;
-        length += value->size() - (written(i).size() + 2);
+        length += size - (written(i).size() + 2);
         if (length > int64_t(kMaxTextChars)) return false;
         work += length;
-        values[i] = value;
+        rows[i] = row;
     }
     // Stay clear of the edge.
     if (length > int64_t(kMaxTextChars) / 2) return false;
+    if (length == 0) {
+        // An empty result is made as it always was.
+        out.clear();
+        out.reserve(0);
+        if (pilcrow) *pilcrow = mark;
+        return true;
+    }
     // A buffer of the caller's own that is large enough is written over
-    // (a variable assigned in a loop); an empty result is made as before.
-    if (length > 0 && out.isDetached() && out.capacity() >= length) {
-        out.resize(0);
-    } else {
+    // (a variable assigned in a loop).
+    if (!out.isDetached() || out.capacity() < length) {
         out.clear();
         out.reserve(qsizetype(length));
     }
-    out += piece(firstVar);
+    out.resize(qsizetype(length));
+    QChar* at = out.data();
+    auto put = [&at](QStringView v) {
+        std::copy_n(v.data(), v.size(), at);
+        at += v.size();
+    };
+    put(piece(firstVar));
     for (size_t i = firstVar; i < count_; ++i) {
-        out += *values[i];
-        out += piece(i + 1);
+        // A number whose digits are not written yet is written here only.
+        if (rows[i] >= 0) at += vars.copyText(rows[i], at);
+        put(piece(i + 1));
     }
     if (pilcrow) *pilcrow = mark;
     return true;
