@@ -35,14 +35,14 @@ bool unchangedByPreparation(const QString& text) {
 
 // What the executor clears before every command; most lines find nothing
 // to clear.
-void clearPendingError(Runtime& rt) {
+[[gnu::always_inline]] inline void clearPendingError(Runtime& rt) {
     ErrorRecord& e = rt.error;
     if (e.number != 0 || !e.description.isEmpty() || !e.source.isEmpty()) e.clear();
 }
 
 // Stores a number as SetVar would, for a name that stores plainly.
 // whole: v is known to be a whole number.
-void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v, bool whole = false) {
+[[gnu::always_inline]] inline void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v, bool whole = false) {
     const int row = slot.resolve(rt.vars, name.view());
     if (row >= 0 && (whole ? std::fabs(v) < kPlainLimit : plainInteger(v))) rt.vars.setIntegerAt(row, v);
     else if (row >= 0) rt.vars.setNumberTextAt(row, NumberToText(v));
@@ -210,7 +210,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
     return p;
 }
 
-bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
+[[gnu::always_inline]] inline bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
     if (p.nameMaySet ? !rt.names.storesPlainly(rt, p.name.view()) : !rt.names.storesPlainlyAnyName(rt)) return false;
     const QString& stored = rt.lines.at(line).arg;
     if (p.compute) {
@@ -340,7 +340,7 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
     return p;
 }
 
-bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
+[[gnu::always_inline]] inline bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
     const bool reentry = rt.run.loopReentry;
     const bool counting = p.step != 0;
     double value = 0;
@@ -389,7 +389,7 @@ std::shared_ptr<LinePlan> buildLoopEnd(const Runtime& rt, LineNo line, const QSt
     return p;
 }
 
-bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
+[[gnu::always_inline]] inline bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
     bool leave = false;
     if (p.text) {
         if (p.text->blankConstant) {
@@ -436,7 +436,7 @@ std::shared_ptr<LinePlan> buildIf(const Runtime& rt, LineNo line, const QString&
     return p;
 }
 
-bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
+[[gnu::always_inline]] inline bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
     if (rt.run.stop) return false;
     bool holds;
     if (!p.condition.test(rt, holds)) return false;
@@ -486,7 +486,7 @@ std::shared_ptr<LinePlan> buildMove(const Runtime& rt, LineNo line, int id, cons
     return p;
 }
 
-bool runMove(Runtime& rt, LineNo line, int id, MovePlan& p) {
+[[gnu::always_inline]] inline bool runMove(Runtime& rt, LineNo line, int id, MovePlan& p) {
     if (p.text) {
         QString prepared;
         bool pilcrow = false;
@@ -522,7 +522,7 @@ std::shared_ptr<LinePlan> buildJump(const Runtime& rt, const QString& arg) {
     return p;
 }
 
-bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
+[[gnu::always_inline]] inline bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
     if (rt.run.stop) return false;
     bool holds;
     if (!p.condition.test(rt, holds)) return false;
@@ -594,7 +594,7 @@ std::shared_ptr<LinePlan> buildExit(const Runtime& rt, LineNo line, const QStrin
     return p;
 }
 
-bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
+[[gnu::always_inline]] inline bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
     bool holds = false;
     if (!p.emptyCondition) {
         double r;
@@ -625,7 +625,7 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     }
 }
 
-std::shared_ptr<LinePlan>& rebuild(Runtime& rt, LineNo line, int id) {
+[[gnu::noinline]] std::shared_ptr<LinePlan>& rebuild(Runtime& rt, LineNo line, int id) {
     const ScriptLine& l = rt.lines.at(line);
     std::shared_ptr<LinePlan>& slot = l.plan;
     const uint64_t version = rt.lines.version();
@@ -658,7 +658,7 @@ std::shared_ptr<LinePlan>& rebuild(Runtime& rt, LineNo line, int id) {
 
 namespace {
 
-inline bool runPlanned(Runtime& rt, LineNo line, int id) {
+[[gnu::always_inline]] inline bool runPlanned(Runtime& rt, LineNo line, int id) {
     LinePlan* p = rt.lines.at(line).plan.get();
     if (!p || p->tableVersion != rt.lines.version() || p->generation != rt.names.generation()) {
         p = rebuild(rt, line, id).get();

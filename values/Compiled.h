@@ -206,7 +206,7 @@ inline bool StackRoomFor(std::size_t need) {
     return compiled_detail::roomForSlow(need, here);
 }
 
-inline int ExprTree::evalWholeOne(double x, double& out) const {
+[[gnu::always_inline]] inline int ExprTree::evalWholeOne(double x, double& out) const {
     if (shape_ != kPair || !whole_) return -1;
     const Node& a = nodes_[0];
     const Node& b = nodes_[1];
@@ -248,7 +248,7 @@ inline std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const
 // The same as EvalCompiled, inlined for a host of a final type, whose
 // checks then need no virtual call.
 template <class Host>
-inline bool EvalCompiledIn(Host& host, TextTemplate& t, const ExprTree& tree, double& out, bool* whole = nullptr) {
+[[gnu::always_inline]] inline bool EvalCompiledIn(Host& host, TextTemplate& t, const ExprTree& tree, double& out, bool* whole = nullptr) {
     if (t.vars() != 1) return EvalCompiled(host, t, tree, out, whole);
     if (!tree.valid() || !t.valid || t.generation != host.namesGeneration() || !host.plainVariablesNow())
         return false;
