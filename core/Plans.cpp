@@ -126,6 +126,7 @@ struct AssignPlan : LinePlan {
     bool compute = false;
     bool append = false;   // S=[S]text: what follows [S] is appended
     bool nameMaySet = true;   // a setter row may take the name (by name alone)
+    VarMeta tailMeta;         // of the fixed tail of an append
 };
 
 // 33: a counting loop with constant options and an optional condition.
@@ -206,6 +207,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         if (!p->tree.compile(ExprTree::markedText(p->value))) return nullptr;
     } else if (p->value.vars() > 0 && p->value.piece(0).isEmpty() && p->value.upperName(0) == name) {
         p->append = true;
+        p->tailMeta = VariableStore::describe(p->value.piece(1));
     }
     return p;
 }
@@ -242,7 +244,8 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
             return false;
         clearPendingError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
-        rt.vars.appendAt(row, tail);
+        if (p.value.vars() == 1) rt.vars.appendAt(row, tail, p.tailMeta);
+        else rt.vars.appendAt(row, tail);
         return true;
     }
     const int target = p.target.resolve(rt.vars, p.name.view());

@@ -143,11 +143,13 @@ public:
     }
     // Appends to the row's text in place; what is known of the text stays
     // known (a growing text is never scanned whole again).
-    void appendAt(int row, QStringView tail) {
+    void appendAt(int row, QStringView tail) { appendAt(row, tail, describe(tail)); }
+    // The same with describe(tail) known to the caller.
+    void appendAt(int row, QStringView tail, const VarMeta& tailMeta) {
         valueAt(row);
         const VarMeta before = metaAt(row);
         rows_[size_t(row)].value.append(tail);
-        VarMeta m = describe(tail);
+        VarMeta m = tailMeta;
         m.brackets = m.brackets || before.brackets;
         m.pilcrow = m.pilcrow || before.pilcrow;
         m.integer = false;
