@@ -82,7 +82,7 @@ struct CompiledCondition {
         return n;
     }
     // false: take the text path; else holds is the outcome.
-    bool plain(Runtime& rt, bool& holds) {
+    [[gnu::always_inline]] bool plain(Runtime& rt, bool& holds) {
         if (blankConstant) return holds = true;
         double r;
         if (!EvalCompiledIn(rt, text, tree, r)) return false;
@@ -90,7 +90,7 @@ struct CompiledCondition {
         return true;
     }
     // TestCondition without flags.
-    bool test(Runtime& rt, bool& holds) {
+    [[gnu::always_inline]] bool test(Runtime& rt, bool& holds) {
         // Long enough by its own letters: the values only have to be
         // numbers, which hold no bracket or mark (the tree's own check).
         if (text.literalSize() >= 2 && !blankConstant) return plain(rt, holds);

@@ -200,7 +200,7 @@ extern constinit thread_local std::uintptr_t roomAnchor;
 bool roomForSlow(std::size_t need, std::uintptr_t here);
 }  // namespace compiled_detail
 
-inline bool StackRoomFor(std::size_t need) {
+[[gnu::always_inline]] inline bool StackRoomFor(std::size_t need) {
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (need <= compiled_detail::kAssuredRoom && here >= compiled_detail::roomAnchor) return true;
     return compiled_detail::roomForSlow(need, here);
