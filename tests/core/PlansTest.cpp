@@ -116,6 +116,11 @@ const Case kCases[] = {
                                       "set U=2>=[I]|C\nset T=<[Z]|[Y]|[X]|[W]>\nendloop\n"
                                       "loop |Z'K'S'999999999999997'E'999999999999999'\nset S=[S];[K]\nendloop\n"
                                       "msg [X] [Y] [Z] [W] [V] [U] [T] [S] [K]"},
+    // The report ends the run (the batch answers it with an abort) with
+    // the lines before it run and those after not.
+    {"error in the middle of a run of planned lines",
+     "set Z=0\nloop |Z'I'S'1'E'4'\nset X=[X]+1|C\nif [I]=3\nset Z=0\nelse\nset Z=1\nendif\n"
+     "set Y=[I]/[Z]|C\nset W=[W]+[I]|C\nendloop\nmsg [X] [W] [Y]"},
     {"line-break mark in a condition value", "set P$=¶\nloop |Z'I'S'1'E'2'\nif [P$]\nset A=[A]j\nelse\n"
                                              "set A=[A]n\nendif\nendloop\nmsg [A]"},
 };
