@@ -689,7 +689,7 @@ bool RunPlanned(Runtime& rt, LineNo line, int id) { return runPlanned(rt, line, 
 PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
     RunState& run = rt.run;
     EventPump& pump = EventPump::instance();
-    for (bool first = true;; first = false) {
+    for (;;) {
         const int id = rt.lines.at(run.current).id;
         // As GuardStep: a text over the ceiling fails the line, exhausted
         // memory ends the program; reported once nothing is held.
@@ -703,7 +703,6 @@ PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
         }
         if (outcome == kTooLong) ReportTextTooLong(rt);
         else if (outcome == kNoMemory) EndOutOfMemory(rt);
-        (void)first;
         // What the executor does after every line.
         run.elementBusy = false;
         if (!run.noMessagePump && !run.ended) pump.maybePump();
