@@ -100,6 +100,7 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
     run.endLine = LineNo(rt.lines.count() - 1);
     EventPump& pump = EventPump::instance();
     const bool plans = rt.options.plans;
+    bool asText = false;   // the current line's plan declined
 
     while (run.current <= run.endLine) {
         if (!rt.lines.valid(run.current)) {
@@ -109,10 +110,21 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
         const ScriptLine& line = rt.lines.at(run.current);
         const int id = line.id;
         if (id != CommandId::Nothing && id != CommandId::None && !line.disabled()) {
+            if (plans && HasPlans(id) && !asText) {
+                // Planned lines run one after the other without coming back
+                // here; the first one without a plan runs as text below.
+                switch (RunPlannedLines(rt, inv)) {
+                case PlannedRun::Text: asText = true; continue;
+                case PlannedRun::Advance: goto advance;
+                case PlannedRun::Continue: continue;
+                case PlannedRun::Suspend: return;
+                case PlannedRun::Stop: goto stop;
+                }
+            }
+            asText = false;
             // A text over the ceiling fails the whole command; the run goes on
             // as the user answers the report.
             GuardStep(rt, [&] {
-                if (plans && HasPlans(id) && RunPlanned(rt, run.current, id)) return;
                 // The argument is prepared from the line before the handler
                 // runs; a handler may append lines (macros) and so move the
                 // table, but never the text it was handed.
@@ -136,6 +148,7 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
             if (inv.suspend) return;
             if (run.stop || inv.leave) break;
         }
+    advance:
         // Advance; running off the last line ends the program.
         if (run.current == rt.lines.count() - 1) {
             run.endReason = kEndRanOff;
@@ -145,7 +158,7 @@ void RunLines(Runtime& rt, LineNo start, int16_t& mode) {
         ++run.current;
     }
 
-    // Stop path.
+stop:
     if (mode <= kModeHandler) {
         // Even modes below -1 are event handlers (with their calls), odd ones macros.
         if (mode % 2 == 0) run.inHandler = false;

@@ -4,7 +4,10 @@
 
 #include "core/AssignPlans.h"
 #include "core/CallStack.h"
+#include "core/ErrorReport.h"
 #include "core/Executor.h"
+#include "core/ProgramEnd.h"
+#include "platform/Clock.h"
 #include "core/Flow.h"
 #include "core/Labels.h"
 #include "core/Runtime.h"
@@ -35,15 +38,16 @@ bool unchangedByPreparation(const QString& text) {
 
 // What the executor clears before every command; most lines find nothing
 // to clear.
-void clearPendingError(Runtime& rt) {
+[[gnu::always_inline]] inline void clearPendingError(Runtime& rt) {
     ErrorRecord& e = rt.error;
     if (e.number != 0 || !e.description.isEmpty() || !e.source.isEmpty()) e.clear();
 }
 
 // Stores a number as SetVar would, for a name that stores plainly.
-void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v) {
+// whole: v is known to be a whole number.
+[[gnu::always_inline]] inline void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v, bool whole = false) {
     const int row = slot.resolve(rt.vars, name.view());
-    if (row >= 0 && plainInteger(v)) rt.vars.setIntegerAt(row, v);
+    if (row >= 0 && (whole ? std::fabs(v) < kPlainLimit : plainInteger(v))) rt.vars.setIntegerAt(row, v);
     else if (row >= 0) rt.vars.setNumberTextAt(row, NumberToText(v));
     else rt.vars.set(name.view().toString(), NumberToText(v));
 }
@@ -82,19 +86,24 @@ struct CompiledCondition {
         }
         return n;
     }
-    std::optional<bool> plain(Runtime& rt) {
-        if (blankConstant) return true;
-        const std::optional<double> r = EvalCompiled(rt, text, tree);
-        if (!r) return std::nullopt;
-        return *r != 0;
+    // false: take the text path; else holds is the outcome.
+    [[gnu::always_inline]] bool plain(Runtime& rt, bool& holds) {
+        if (blankConstant) return holds = true;
+        double r;
+        if (!EvalCompiledIn(rt, text, tree, r)) return false;
+        holds = r != 0;
+        return true;
     }
     // TestCondition without flags.
-    std::optional<bool> test(Runtime& rt) {
-        if (!text.usable(rt)) return std::nullopt;
+    [[gnu::always_inline]] bool test(Runtime& rt, bool& holds) {
+        // Long enough by its own letters: the values only have to be
+        // numbers, which hold no bracket or mark (the tree's own check).
+        if (text.literalSize() >= 2 && !blankConstant) return plain(rt, holds);
+        if (!text.usable(rt)) return false;
         const qsizetype n = length(rt);
-        if (n < 0) return std::nullopt;
-        if (n < 2) return true;
-        return plain(rt);
+        if (n < 0) return false;
+        if (n < 2) return holds = true;
+        return plain(rt, holds);
     }
 };
 
@@ -121,6 +130,8 @@ struct AssignPlan : LinePlan {
     ExprTree tree;
     bool compute = false;
     bool append = false;   // S=[S]text: what follows [S] is appended
+    bool nameMaySet = true;   // a setter row may take the name (by name alone)
+    VarMeta tailMeta;         // of the fixed tail of an append
 };
 
 // 33: a counting loop with constant options and an optional condition.
@@ -194,6 +205,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
     auto p = std::make_shared<AssignPlan>();
     const QString name = upper(key);
     p->name = NameRef::make(name, stored);
+    p->nameMaySet = rt.names.mayTakeName(p->name.view());
     p->value = TextTemplate::build(rt, nv.value, stored);
     if (!p->value.valid) return nullptr;
     p->compute = !letters.isEmpty();
@@ -201,19 +213,21 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         if (!p->tree.compile(ExprTree::markedText(p->value))) return nullptr;
     } else if (p->value.vars() > 0 && p->value.piece(0).isEmpty() && p->value.upperName(0) == name) {
         p->append = true;
+        p->tailMeta = VariableStore::describe(p->value.piece(1));
     }
     return p;
 }
 
-bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
-    if (!rt.names.storesPlainly(rt, p.name.view())) return false;
+[[gnu::always_inline]] inline bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
+    if (p.nameMaySet ? !rt.names.storesPlainly(rt, p.name.view()) : !rt.names.storesPlainlyAnyName(rt)) return false;
     const QString& stored = rt.lines.at(line).arg;
     if (p.compute) {
-        const std::optional<double> r = EvalCompiled(rt, p.value, p.tree);
-        if (!r) return false;
+        double r;
+        bool whole = false;
+        if (!EvalCompiledIn(rt, p.value, p.tree, r, &whole)) return false;
         clearPendingError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
-        storeNumber(rt, p.target, p.name, *r);
+        storeNumber(rt, p.target, p.name, r, whole);
         return true;
     }
     if (p.append) {
@@ -225,7 +239,7 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
         QString built;
         QStringView tail;
         if (p.value.vars() == 1) {
-            if (!p.value.usable(rt) || p.value.piece(1).contains(QChar(kPilcrow))) return false;
+            if (!p.value.usable(rt) || p.value.markInPieces(1)) return false;
             tail = p.value.piece(1);
         } else {
             bool pilcrow = false;
@@ -236,7 +250,8 @@ bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
             return false;
         clearPendingError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
-        rt.vars.appendAt(row, tail);
+        if (p.value.vars() == 1) rt.vars.appendAt(row, tail, p.tailMeta);
+        else rt.vars.appendAt(row, tail);
         return true;
     }
     const int target = p.target.resolve(rt.vars, p.name.view());
@@ -334,7 +349,7 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
     return p;
 }
 
-bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
+[[gnu::always_inline]] inline bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
     const bool reentry = rt.run.loopReentry;
     const bool counting = p.step != 0;
     double value = 0;
@@ -347,16 +362,17 @@ bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
         if (row < 0) return false;
         const VarMeta& m = rt.vars.metaAt(row);
         if (!m.integer) return false;
+        // Both whole (the step is checked when the plan is built).
         value = m.num + p.step;
-        if (!plainInteger(value)) return false;
+        if (!(std::fabs(value) < kPlainLimit)) return false;
     }
     bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
     if (p.condition) {
         // The text path substitutes the line before the counter moves, so
         // the condition reads the values as they are now.
-        const std::optional<double> r = EvalCompiled(rt, p.condition->text, p.condition->tree);
-        if (!r) return false;
-        if (!ends && *r == 0) ends = true;
+        double r;
+        if (!EvalCompiledIn(rt, p.condition->text, p.condition->tree, r)) return false;
+        if (!ends && r == 0) ends = true;
     }
     clearPendingError(rt);
     if (rt.options.trace) {
@@ -382,15 +398,15 @@ std::shared_ptr<LinePlan> buildLoopEnd(const Runtime& rt, LineNo line, const QSt
     return p;
 }
 
-bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
+[[gnu::always_inline]] inline bool runLoopEnd(Runtime& rt, LineNo line, MovePlan& p) {
     bool leave = false;
     if (p.text) {
         if (p.text->blankConstant) {
             leave = true;
         } else {
-            const std::optional<double> r = EvalCompiled(rt, p.text->text, p.text->tree);
-            if (!r) return false;
-            leave = *r != 0;
+            double r;
+            if (!EvalCompiledIn(rt, p.text->text, p.text->tree, r)) return false;
+            leave = r != 0;
         }
     }
     clearPendingError(rt);
@@ -429,12 +445,12 @@ std::shared_ptr<LinePlan> buildIf(const Runtime& rt, LineNo line, const QString&
     return p;
 }
 
-bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
+[[gnu::always_inline]] inline bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
     if (rt.run.stop) return false;
-    const std::optional<bool> holds = p.condition.test(rt);
-    if (!holds) return false;
+    bool holds;
+    if (!p.condition.test(rt, holds)) return false;
     LineNo target = kNoLine;   // where the run goes on; none: the then-part
-    if (!*holds) {
+    if (!holds) {
         LineNo at = line, end = p.blockEnd;
         for (size_t i = 0;; ++i) {
             // No else and no end: nothing can follow the block, so the run ends.
@@ -449,9 +465,9 @@ bool runIf(Runtime& rt, LineNo line, IfPlan& p) {
             }
             if (i >= p.elses.size()) return false;
             ElseLink& e = p.elses[i];
-            const std::optional<bool> r = e.condition.test(rt);
-            if (!r) return false;
-            if (*r) {
+            bool r;
+            if (!e.condition.test(rt, r)) return false;
+            if (r) {
                 target = end;
                 break;
             }
@@ -479,7 +495,7 @@ std::shared_ptr<LinePlan> buildMove(const Runtime& rt, LineNo line, int id, cons
     return p;
 }
 
-bool runMove(Runtime& rt, LineNo line, int id, MovePlan& p) {
+[[gnu::always_inline]] inline bool runMove(Runtime& rt, LineNo line, int id, MovePlan& p) {
     if (p.text) {
         QString prepared;
         bool pilcrow = false;
@@ -515,11 +531,11 @@ std::shared_ptr<LinePlan> buildJump(const Runtime& rt, const QString& arg) {
     return p;
 }
 
-bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
+[[gnu::always_inline]] inline bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
     if (rt.run.stop) return false;
-    const std::optional<bool> holds = p.condition.test(rt);
-    if (!holds) return false;
-    if (*holds) {
+    bool holds;
+    if (!p.condition.test(rt, holds)) return false;
+    if (holds) {
         if (!p.targetKnown) {
             const QStringView head = p.condition.text.head();
             p.target = FindLabel(rt, head.left(head.size() - (p.bar ? 1 : 0)).toString());
@@ -531,7 +547,7 @@ bool runJump(Runtime& rt, LineNo line, int id, JumpPlan& p) {
     }
     clearPendingError(rt);
     if (rt.options.trace) traceLine(rt, line, id, preparedText(rt, p.condition.text, true));
-    if (!*holds) return true;
+    if (!holds) return true;
     if (id == CommandId::Call) {
         rt.calls.push(rt.run.current);
         int16_t* mode = rt.frame ? rt.frame->mode : nullptr;
@@ -587,12 +603,12 @@ std::shared_ptr<LinePlan> buildExit(const Runtime& rt, LineNo line, const QStrin
     return p;
 }
 
-bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
+[[gnu::always_inline]] inline bool runExit(Runtime& rt, LineNo line, ExitPlan& p) {
     bool holds = false;
     if (!p.emptyCondition) {
-        const std::optional<double> r = EvalCompiled(rt, p.text, p.tree);
-        if (!r) return false;
-        holds = *r != 0;
+        double r;
+        if (!EvalCompiledIn(rt, p.text, p.tree, r)) return false;
+        holds = r != 0;
     } else if (!p.text.usable(rt)) {
         return false;
     }
@@ -618,7 +634,7 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     }
 }
 
-std::shared_ptr<LinePlan>& rebuild(Runtime& rt, LineNo line, int id) {
+[[gnu::noinline]] std::shared_ptr<LinePlan>& rebuild(Runtime& rt, LineNo line, int id) {
     const ScriptLine& l = rt.lines.at(line);
     std::shared_ptr<LinePlan>& slot = l.plan;
     const uint64_t version = rt.lines.version();
@@ -649,7 +665,9 @@ std::shared_ptr<LinePlan>& rebuild(Runtime& rt, LineNo line, int id) {
 
 }  // namespace
 
-bool RunPlanned(Runtime& rt, LineNo line, int id) {
+namespace {
+
+[[gnu::always_inline]] inline bool runPlanned(Runtime& rt, LineNo line, int id) {
     LinePlan* p = rt.lines.at(line).plan.get();
     if (!p || p->tableVersion != rt.lines.version() || p->generation != rt.names.generation()) {
         p = rebuild(rt, line, id).get();
@@ -668,6 +686,40 @@ bool RunPlanned(Runtime& rt, LineNo line, int id) {
     case kExit: return runExit(rt, line, *static_cast<ExitPlan*>(p));
     case kAssignOptions: return RunOptionAssign(rt, line, *p);
     default: return false;
+    }
+}
+
+}  // namespace
+
+bool RunPlanned(Runtime& rt, LineNo line, int id) { return runPlanned(rt, line, id); }
+
+PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
+    RunState& run = rt.run;
+    EventPump& pump = EventPump::instance();
+    for (;;) {
+        const int id = rt.lines.at(run.current).id;
+        // As GuardStep: a text over the ceiling fails the line, exhausted
+        // memory ends the program; reported once nothing is held.
+        enum { kDone, kTooLong, kNoMemory } outcome = kDone;
+        try {
+            if (!runPlanned(rt, run.current, id)) return PlannedRun::Text;
+        } catch (const TextTooLong&) {
+            outcome = kTooLong;
+        } catch (const std::bad_alloc&) {
+            outcome = kNoMemory;
+        }
+        if (outcome == kTooLong) ReportTextTooLong(rt);
+        else if (outcome == kNoMemory) EndOutOfMemory(rt);
+        // What the executor does after every line.
+        run.elementBusy = false;
+        if (!run.noMessagePump && !run.ended) pump.maybePump();
+        if (inv.suspend) return PlannedRun::Suspend;
+        if (run.stop || inv.leave) return PlannedRun::Stop;
+        if (run.current == rt.lines.count() - 1) return PlannedRun::Advance;
+        ++run.current;
+        if (run.current > run.endLine || !rt.lines.valid(run.current)) return PlannedRun::Continue;
+        const ScriptLine& next = rt.lines.at(run.current);
+        if (next.disabled() || !HasPlans(next.id)) return PlannedRun::Continue;
     }
 }
 

@@ -16,6 +16,7 @@
 namespace brenko {
 
 struct Runtime;
+struct Invocation;
 
 // Base of every plan; the lines whose text no plan covers share a bare one
 // (LineTable::noPlan) so that they are not looked at again.
@@ -30,6 +31,21 @@ struct LinePlan {
 // must run as text, as it does the first time it runs (unless
 // RuntimeOptions::eagerPlans). Only the ids below have plans.
 bool RunPlanned(Runtime& rt, LineNo line, int id);
+
+// What RunLines does after RunPlannedLines.
+enum class PlannedRun : uint8_t {
+    Text,       // the current line has not run: run it as text
+    Advance,    // the current line ran: take the step to the next line
+    Continue,   // the current line is the next to look at
+    Suspend,    // return at once
+    Stop,       // take the stop path
+};
+// Runs the current line and the lines after it through their plans, with
+// everything the executor does between two lines, until a line has no plan
+// or the run leaves the plain sequence of lines. The current line must be
+// one that runs (not disabled, an id with plans).
+PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv);
+
 inline bool HasPlans(int id) {
     switch (CommandId(id)) {
     case CommandId::Exit:

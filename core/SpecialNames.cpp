@@ -228,9 +228,13 @@ void NameTables::addSetter(const QString& key, SpecialSetter setter) {
     setters_[size_t(i)] = std::move(setter);
 }
 
+bool NameTables::storesPlainlyAnyName(const Runtime& rt) const {
+    return !pluginAssign && !(objectPropertyWriter && rt.run.objectProperties);
+}
+
 bool NameTables::storesPlainly(const Runtime& rt, QStringView name) const {
     if (name.isEmpty()) return true;
-    if (pluginAssign || (objectPropertyWriter && rt.run.objectProperties)) return false;
+    if (!storesPlainlyAnyName(rt)) return false;
     return !mayBeSetter(name);
 }
 

@@ -122,6 +122,11 @@ public:
     // True when an assignment to this upper-cased name would simply be
     // stored: no setter row, plugin or object property can take it.
     bool storesPlainly(const Runtime& rt, QStringView upperName) const;
+    // Its two halves: whether a setter row may take the name (fixed while
+    // the generation is), and whether plugins or object properties take
+    // no name now.
+    bool mayTakeName(QStringView upperName) const { return !upperName.isEmpty() && mayBeSetter(upperName); }
+    bool storesPlainlyAnyName(const Runtime& rt) const;
     // Grows with every reader or setter row added: what a line plan
     // resolved from these tables holds while it is unchanged.
     uint64_t generation() const { return generation_; }

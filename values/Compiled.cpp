@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/Format.h"
 #include "platform/StackRoom.h"
@@ -40,7 +41,22 @@ inline double finish(double v) {
     return RoundAsFormatted(v, 15);
 }
 
+inline bool roomFor(std::size_t need) { return StackRoomFor(need); }
+
 }  // namespace
+
+namespace compiled_detail {
+
+constinit thread_local std::uintptr_t roomAnchor = UINTPTR_MAX;
+
+bool roomForSlow(std::size_t need, std::uintptr_t here) {
+    if (!HasStackRoom(need)) return false;
+    // here is the caller's frame, above the one HasStackRoom measured from.
+    if (need <= kAssuredRoom && here < roomAnchor && HasStackRoom(kAssuredRoom)) roomAnchor = here;
+    return true;
+}
+
+}  // namespace compiled_detail
 
 NameRef NameRef::make(const QString& upperName, const QString& within) {
     NameRef r;
@@ -76,6 +92,7 @@ TextTemplate TextTemplate::build(const EvalHost& host, const QString& stored, co
     if (!text.contains(u']')) {
         // DoSubst leaves a text without "]" as it is.
         t.valid = true;
+        t.noteMarks();
         return t;
     }
     std::vector<Var> vars;
@@ -108,7 +125,17 @@ TextTemplate TextTemplate::build(const EvalHost& host, const QString& stored, co
         std::copy(vars.begin(), vars.end(), t.many_.get());
     }
     t.valid = true;
+    t.noteMarks();
     return t;
+}
+
+void TextTemplate::noteMarks() {
+    markAny_ = markTail_ = false;
+    for (size_t i = 0; i <= count_; ++i) {
+        if (!piece(i).contains(QChar(kPilcrow))) continue;
+        markAny_ = true;
+        if (i > 0) markTail_ = true;
+    }
 }
 
 QStringView TextTemplate::piece(size_t i) const {
@@ -134,6 +161,7 @@ int TextTemplate::resolve(const EvalHost& host, size_t i) {
 void TextTemplate::dropPrefix(qsizetype n) {
     from_ += uint32_t(n);
     literal_ -= uint32_t(n);
+    noteMarks();
 }
 
 bool TextTemplate::usable(const EvalHost& host) const {
@@ -148,44 +176,58 @@ bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t fi
     // DoSubst checks the ceiling before every replacement, with the
     // placeholders still to come in the text as written.
     int64_t length = 0;
-    for (size_t i = firstVar; i <= count_; ++i) {
-        const QStringView p = piece(i);
-        length += p.size();
-        if (pilcrow && p.contains(QChar(kPilcrow))) mark = true;
-        if (i < count_) length += written(i).size() + 2;
+    if (firstVar == 0) {
+        length = to_ - from_;   // the pieces and the placeholders as written
+    } else {
+        for (size_t i = firstVar; i <= count_; ++i) {
+            length += piece(i).size();
+            if (i < count_) length += written(i).size() + 2;
+        }
     }
+    if (pilcrow) mark = markInPieces(firstVar);
     int64_t work = 0;
-    const QString* values[kMaxMarkers];
-    static const QString kEmpty;
+    int rows[kMaxMarkers];
     for (size_t i = firstVar; i < count_; ++i) {
-        const int row = resolve(host, i);
-        const QString* value = &kEmpty;
+        const int row = resolveQuick(vars, host, i);
+        qsizetype size = 0;
         if (row >= 0) {
             const VarMeta& m = vars.metaAt(row);
             if (m.brackets) return false;
             mark = mark || m.pilcrow;
-            value = &vars.valueAt(row);
+            size = vars.sizeAt(row);
         }
         if (work > kMaxWork) return false;
-        length += value->size() - (written(i).size() + 2);
+        length += size - (written(i).size() + 2);
         if (length > int64_t(kMaxTextChars)) return false;
         work += length;
-        values[i] = value;
+        rows[i] = row;
     }
     // Stay clear of the edge.
     if (length > int64_t(kMaxTextChars) / 2) return false;
+    if (length == 0) {
+        // An empty result is made as it always was.
+        out.clear();
+        out.reserve(0);
+        if (pilcrow) *pilcrow = mark;
+        return true;
+    }
     // A buffer of the caller's own that is large enough is written over
-    // (a variable assigned in a loop); an empty result is made as before.
-    if (length > 0 && out.isDetached() && out.capacity() >= length) {
-        out.resize(0);
-    } else {
+    // (a variable assigned in a loop).
+    if (!out.isDetached() || out.capacity() < length) {
         out.clear();
         out.reserve(qsizetype(length));
     }
-    out += piece(firstVar);
+    out.resize(qsizetype(length));
+    QChar* at = out.data();
+    auto put = [&at](QStringView v) {
+        std::copy_n(v.data(), v.size(), at);
+        at += v.size();
+    };
+    put(piece(firstVar));
     for (size_t i = firstVar; i < count_; ++i) {
-        out += *values[i];
-        out += piece(i + 1);
+        // A number whose digits are not written yet is written here only.
+        if (rows[i] >= 0) at += vars.copyText(rows[i], at);
+        put(piece(i + 1));
     }
     if (pilcrow) *pilcrow = mark;
     return true;
@@ -238,12 +280,53 @@ bool ExprTree::compile(const QString& text) {
                 depth_ = std::max(depth_, levels[size_t(c)]);
             }
     }
-    nodes_ = std::make_unique<Node[]>(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        Node& n = nodes[i];
-        if (n.kind == Node::Var || n.kind == Node::NegVar) n.nonNegative = nonNegative[n.var];
-        nodes_[i] = n;
+    // Post-order, so that a run from the first node to the last computes
+    // every operand before its operator; the children keep their links for
+    // the recursive run of deep trees.
+    std::vector<int16_t> order;
+    order.reserve(nodes.size());
+    std::vector<int16_t> newIndex(nodes.size(), -1);
+    {
+        std::vector<std::pair<int16_t, bool>> todo{{int16_t(0), false}};
+        while (!todo.empty()) {
+            auto [i, expanded] = todo.back();
+            todo.pop_back();
+            const Node& n = nodes[size_t(i)];
+            if (expanded || n.kind != Node::Binary) {
+                newIndex[size_t(i)] = int16_t(order.size());
+                order.push_back(i);
+                continue;
+            }
+            todo.push_back({i, true});
+            todo.push_back({n.b, false});
+            if (n.a >= 0) todo.push_back({n.a, false});
+        }
     }
+    nodes_ = std::make_unique<Node[]>(nodes.size());
+    int height = 0, most = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        Node n = nodes[size_t(order[k])];
+        if (n.kind == Node::Var || n.kind == Node::NegVar) n.nonNegative = nonNegative[n.var];
+        if (n.kind == Node::Binary) {
+            height -= n.a >= 0 ? 1 : 0;
+            if (n.a >= 0) n.a = newIndex[size_t(n.a)];
+            n.b = newIndex[size_t(n.b)];
+        } else {
+            most = std::max(most, ++height);
+        }
+        nodes_[k] = n;
+    }
+    const auto leaf = [](const Node& n) { return n.kind == Node::Const || n.kind == Node::Var; };
+    whole_ = true;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const Node& n = nodes_[k];
+        if ((n.kind == Node::Const && n.value != std::trunc(n.value)) || (n.kind == Node::Binary && n.op == '/'))
+            whole_ = false;
+    }
+    if (count_ == 3 && nodes_[2].kind == Node::Binary && nodes_[2].a == 0 && leaf(nodes_[0]) && leaf(nodes_[1]))
+        shape_ = kPair;
+    else
+        shape_ = most <= kFlatStack ? kFlat : kDeep;
     return true;
 }
 
@@ -329,6 +412,47 @@ int ExprTree::level(std::vector<Node>& nodes, QStringView text, int& depth) {
     return self;
 }
 
+namespace {
+
+// finish() of a whole number: only its size decides.
+template <bool Whole>
+inline double finishStep(double v) {
+    if constexpr (Whole) {
+        if (std::fabs(v) < 1e15) return v == 0 ? 0.0 : v;
+    }
+    return finish(v);
+}
+
+// One operator of the evaluator on its two operands.
+template <bool Whole = false>
+inline double apply(char op, double v, double u, bool& fail) {
+    double r = 0;
+    switch (op) {
+    case 'n': return v != u ? -1.0 : 0.0;
+    case 'l': return v <= u ? -1.0 : 0.0;
+    case 'g': return v >= u ? -1.0 : 0.0;
+    case '<': return v < u ? -1.0 : 0.0;
+    case '>': return v > u ? -1.0 : 0.0;
+    case '=': return v == u ? -1.0 : 0.0;
+    case '*': r = v * u; break;
+    case '+': r = v + u; break;
+    case '-': r = v + -u; break;
+    case '/':
+        // Reported by the evaluator: the text path does it.
+        if (u == 0) {
+            fail = true;
+            return 0;
+        }
+        r = v / u;
+        break;
+    default: fail = true; return 0;
+    }
+    if constexpr (Whole) return finishStep<true>(r);   // whole operands: finite
+    return finish(std::isfinite(r) ? r : 0);
+}
+
+}  // namespace
+
 double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     const Node& n = nodes_[size_t(i)];
     switch (n.kind) {
@@ -357,54 +481,89 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     if (fail) return 0;
     double u = operand(n.b);
     if (fail) return 0;
-    auto truth = [](bool b) { return b ? -1.0 : 0.0; };
-    double r = 0;
-    switch (n.op) {
-    case 'n': return finish(truth(v != u));
-    case 'l': return finish(truth(v <= u));
-    case 'g': return finish(truth(v >= u));
-    case '<': return finish(truth(v < u));
-    case '>': return finish(truth(v > u));
-    case '=': return finish(truth(v == u));
-    case '*': r = v * u; break;
-    case '+': r = v + u; break;
-    case '-': r = v + -u; break;
-    case '/':
-        // Reported by the evaluator: the text path does it.
-        if (u == 0) {
-            fail = true;
-            return 0;
-        }
-        r = v / u;
-        break;
-    default: fail = true; return 0;
-    }
-    return finish(std::isfinite(r) ? r : 0);
+    return apply(n.op, v, u, fail);
 }
 
-std::optional<double> ExprTree::eval(const double* values) const {
-    if (count_ == 0) return std::nullopt;
+// The nodes in order over a value stack; the same operations as evalNode.
+template <bool Whole>
+double ExprTree::evalFlat(const double* values, bool& fail) const {
+    double stack[kFlatStack];
+    int top = 0;
+    for (uint16_t i = 0; i < count_; ++i) {
+        const Node& n = nodes_[i];
+        switch (n.kind) {
+        case Node::Zero: stack[top++] = 0; break;
+        case Node::Const: stack[top++] = n.value; break;
+        case Node::Var:
+        case Node::NegVar: {
+            const double v = values[n.var];
+            if (n.nonNegative && v < 0) {
+                fail = true;
+                return 0;
+            }
+            stack[top++] = finishStep<Whole>(n.kind == Node::Var ? v : -v);
+            break;
+        }
+        case Node::Binary: {
+            const double u = stack[--top];
+            const double v = n.a < 0 ? 0.0 : stack[--top];
+            stack[top++] = apply<Whole>(n.op, v, u, fail);
+            if (fail) return 0;
+            break;
+        }
+        }
+    }
+    return stack[0];
+}
+
+// One operator over two leaves, the most common line: no stack.
+template <bool Whole>
+double ExprTree::evalPair(const double* values, bool& fail) const {
+    const Node& x = nodes_[0];
+    const Node& y = nodes_[1];
+    double a = x.value, b = y.value;
+    if (x.kind == Node::Var) {
+        a = values[x.var];
+        if (x.nonNegative && a < 0) fail = true;
+        a = finishStep<Whole>(a);
+    }
+    if (y.kind == Node::Var) {
+        b = values[y.var];
+        if (y.nonNegative && b < 0) fail = true;
+        b = finishStep<Whole>(b);
+    }
+    if (fail) return 0;
+    return apply<Whole>(nodes_[2].op, a, b, fail);
+}
+
+bool ExprTree::evalTo(const double* values, double& out, bool integers) const {
+    if (count_ == 0) return false;
     // Short of stack (deep in nested handlers): the text path cuts the
     // nesting where the evaluator does.
-    if (!HasStackRoom(std::size_t(depth_) * kBytesPerNodeLevel)) return std::nullopt;
+    if (!roomFor(std::size_t(depth_) * kBytesPerNodeLevel)) return false;
     bool fail = false;
-    const double v = evalNode(0, values, fail);
-    if (fail) return std::nullopt;
-    return v;
+    const bool whole = integers && whole_;
+    if (shape_ == kPair) out = whole ? evalPair<true>(values, fail) : evalPair<false>(values, fail);
+    else if (shape_ == kFlat) out = whole ? evalFlat<true>(values, fail) : evalFlat<false>(values, fail);
+    else out = evalNode(count_ - 1, values, fail);
+    return !fail;
 }
 
-std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree) {
-    if (!tree.valid() || !t.usable(host)) return std::nullopt;
+bool EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree, double& out, bool* whole) {
+    if (!tree.valid() || !t.usable(host)) return false;
     const VariableStore& vars = host.variables();
     double values[kMaxMarkers];
+    bool integers = true;
     for (size_t i = 0; i < t.vars(); ++i) {
         const int row = t.resolve(host, i);
-        if (row < 0) return std::nullopt;
+        if (row < 0) return false;
         const VarMeta& m = vars.metaAt(row);
-        if (!m.number()) return std::nullopt;
+        if (!m.number()) return false;
+        integers = integers && m.integer;
         values[i] = m.num;
     }
-    return tree.eval(values);
+    if (whole) *whole = integers && tree.wholeOnly();
+    return tree.evalTo(values, out, integers);
 }
 
 }  // namespace brenko

@@ -13,6 +13,8 @@
 #pragma once
 #include <QString>
 #include <QStringView>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,24 +92,34 @@ public:
     QString upperName(size_t i) const;
     // The row of placeholder i's variable, or -1.
     int resolve(const EvalHost& host, size_t i);
+    int resolveQuick(const VariableStore& vars, const EvalHost& host, size_t i) {
+        const VarSlot& s = var(i).slot;
+        return s.current(vars) ? s.row : resolve(host, i);
+    }
     // The literal length (all pieces).
     qsizetype literalSize() const { return literal_; }
     // What stands before the template's part of its text.
     QStringView head() const { return QStringView(text_).left(from_); }
     // Drops the first n characters, which must lie in the first piece.
     void dropPrefix(qsizetype n);
+    // Whether a literal piece from piece(firstVar) on holds the line-break
+    // mark (known from the build: the pieces never change).
+    bool markInPieces(size_t firstVar = 0) const { return firstVar == 0 ? markAny_ : markTail_; }
 
 private:
     struct Var {
         uint32_t open = 0, close = 0;   // the brackets in text_
         VarSlot slot;
     };
+    void noteMarks();
     Var& var(size_t i) { return count_ == 1 ? one_ : many_[i]; }
     const Var& var(size_t i) const { return count_ == 1 ? one_ : many_[i]; }
 
     QString text_;
     uint32_t from_ = 0, to_ = 0;
     uint16_t count_ = 0;
+    bool markAny_ = false;    // some piece holds the line-break mark
+    bool markTail_ = false;   // some piece after the first does
     uint32_t literal_ = 0;
     Var one_;                          // the only placeholder
     std::unique_ptr<Var[]> many_;      // two or more
@@ -128,7 +140,21 @@ public:
     // values[i] is placeholder i's number; nullopt: take the text path,
     // also when a placeholder that must not be negative is (a blank stands
     // before it, so its "-" would be read as an operator).
-    std::optional<double> eval(const double* values) const;
+    std::optional<double> eval(const double* values) const {
+        double v;
+        return evalTo(values, v) ? std::optional<double>(v) : std::nullopt;
+    }
+    // The same; false for nullopt. Returns no optional, whose flag byte
+    // written and read back as a word stalls the hot loops.
+    // integers: every value is a whole number (VarMeta::integer); then so
+    // is the result when wholeOnly() (no division, whole literals), and the
+    // steps skip the evaluator's rounding of fractions.
+    bool evalTo(const double* values, double& out, bool integers = false) const;
+    bool wholeOnly() const { return whole_; }
+    // One operator over a placeholder (marker 0) and a literal, both whole,
+    // with x the placeholder's whole number: 1 and out, 0 (take the text
+    // path), or -1 when the tree is not of that form.
+    int evalWholeOne(double x, double& out) const;
 
     // The compiled form of a template: the literal pieces with markers.
     static QString markedText(const TextTemplate& t);
@@ -143,17 +169,104 @@ private:
         double value = 0;
     };
     static_assert(sizeof(Node) == 16);
+    // How eval runs the nodes: one operator over two leaves, a sequence
+    // over a small value stack, or (deeper trees) recursion from the root.
+    enum Shape : uint8_t { kPair, kFlat, kDeep };
+    static constexpr int kFlatStack = 32;
     int level(std::vector<Node>& nodes, QStringView text, int& depth);
     double evalNode(int i, const double* values, bool& fail) const;
+    template <bool Whole>
+    double evalFlat(const double* values, bool& fail) const;
+    template <bool Whole>
+    double evalPair(const double* values, bool& fail) const;
 
+    // In post-order: children before their parent, the root last.
     std::unique_ptr<Node[]> nodes_;
     uint16_t count_ = 0;
     uint16_t depth_ = 0;    // levels of evalNode the tree takes
     bool ok_ = true;
+    Shape shape_ = kDeep;
+    bool whole_ = false;   // whole literals and no division
 };
+
+// Whether the stack holds need bytes and the reserve below this frame, as
+// HasStackRoom answers (platform/StackRoom.h), asked of the thread only
+// the first time at this depth or deeper: the stack's bounds do not move,
+// and a plan evaluates at the same depth again and again.
+namespace compiled_detail {
+inline constexpr std::size_t kAssuredRoom = 16 * 1024;
+// Every frame at or above this address has kAssuredRoom bytes and the reserve.
+extern constinit thread_local std::uintptr_t roomAnchor;
+bool roomForSlow(std::size_t need, std::uintptr_t here);
+}  // namespace compiled_detail
+
+[[gnu::always_inline]] inline bool StackRoomFor(std::size_t need) {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (need <= compiled_detail::kAssuredRoom && here >= compiled_detail::roomAnchor) return true;
+    return compiled_detail::roomForSlow(need, here);
+}
+
+[[gnu::always_inline]] inline int ExprTree::evalWholeOne(double x, double& out) const {
+    if (shape_ != kPair || !whole_) return -1;
+    const Node& a = nodes_[0];
+    const Node& b = nodes_[1];
+    const bool left = a.kind == Node::Var;
+    const Node& v = left ? a : b;
+    const Node& c = left ? b : a;
+    if (v.kind != Node::Var || c.kind != Node::Const || v.var != 0) return -1;
+    if (!StackRoomFor(std::size_t(depth_) * 128) || (v.nonNegative && x < 0)) return 0;
+    // A whole number below 1e15 is its own rounding.
+    const double l = left ? x : c.value;
+    const double r = left ? c.value : x;
+    double s;
+    switch (nodes_[2].op) {
+    case 'n': out = l != r ? -1.0 : 0.0; return 1;
+    case 'l': out = l <= r ? -1.0 : 0.0; return 1;
+    case 'g': out = l >= r ? -1.0 : 0.0; return 1;
+    case '<': out = l < r ? -1.0 : 0.0; return 1;
+    case '>': out = l > r ? -1.0 : 0.0; return 1;
+    case '=': out = l == r ? -1.0 : 0.0; return 1;
+    case '+': s = l + r; break;
+    case '-': s = l + -r; break;
+    case '*': s = l * r; break;
+    default: return -1;
+    }
+    if (!(std::fabs(s) < 1e15)) return -1;   // the general steps round it
+    out = s == 0 ? 0.0 : s;
+    return 1;
+}
 
 // Evaluates a template as the calculation (Rechne) of its expanded text:
 // the tree when it applies, else nullopt (take the text path).
-std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree);
+// whole: set when the result is known to be a whole number.
+bool EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree, double& out, bool* whole = nullptr);
+inline std::optional<double> EvalCompiled(EvalHost& host, TextTemplate& t, const ExprTree& tree) {
+    double v;
+    return EvalCompiled(host, t, tree, v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// The same as EvalCompiled, inlined for a host of a final type, whose
+// checks then need no virtual call.
+template <class Host>
+[[gnu::always_inline]] inline bool EvalCompiledIn(Host& host, TextTemplate& t, const ExprTree& tree, double& out, bool* whole = nullptr) {
+    if (t.vars() != 1) return EvalCompiled(host, t, tree, out, whole);
+    if (!tree.valid() || !t.valid || t.generation != host.namesGeneration() || !host.plainVariablesNow())
+        return false;
+    const VariableStore& vars = host.variables();
+    const int row = t.resolveQuick(vars, host, 0);
+    if (row < 0) return false;
+    const VarMeta& m = vars.metaAt(row);
+    if (m.integer) {
+        const int r = tree.evalWholeOne(m.num, out);
+        if (r >= 0) {
+            if (whole) *whole = true;
+            return r > 0;
+        }
+    } else if (!m.number()) {
+        return false;
+    }
+    if (whole) *whole = m.integer && tree.wholeOnly();
+    return tree.evalTo(&m.num, out, m.integer);
+}
 
 }  // namespace brenko

@@ -12,6 +12,7 @@
 #pragma once
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -113,6 +114,15 @@ public:
         for (uint64_t u = uint64_t(m.num < 0 ? -m.num : m.num); u >= 10; u /= 10) ++n;
         return n;
     }
+    // Writes the row's text (sizeAt characters) to out; pending digits are
+    // written there only.
+    qsizetype copyText(int row, QChar* out) const {
+        const VarMeta& m = meta_[size_t(row)];
+        if (m.textPending) return writeNumber(m.num, out);
+        const QString& v = rows_[size_t(row)].value;
+        std::copy_n(v.constData(), v.size(), out);
+        return v.size();
+    }
     // What the row's text holds, worked out on first use after a store.
     const VarMeta& metaAt(int row) const {
         VarMeta& m = meta_[size_t(row)];
@@ -133,11 +143,13 @@ public:
     }
     // Appends to the row's text in place; what is known of the text stays
     // known (a growing text is never scanned whole again).
-    void appendAt(int row, QStringView tail) {
+    void appendAt(int row, QStringView tail) { appendAt(row, tail, describe(tail)); }
+    // The same with describe(tail) known to the caller.
+    void appendAt(int row, QStringView tail, const VarMeta& tailMeta) {
         valueAt(row);
         const VarMeta before = metaAt(row);
         rows_[size_t(row)].value.append(tail);
-        VarMeta m = describe(tail);
+        VarMeta m = tailMeta;
         m.brackets = m.brackets || before.brackets;
         m.pilcrow = m.pilcrow || before.pilcrow;
         m.integer = false;
@@ -231,10 +243,8 @@ public:
 private:
     // The calculation's reading of a decimal (values/Evaluator.cpp).
     static double readDecimal(QStringView text);
-    void writeDigits(int row) const {
-        VarMeta& m = meta_[size_t(row)];
-        QString& text = rows_[size_t(row)].value;
-        const double v = m.num;
+    // The digits of a whole number (|v| < 1e15), what NumberToText gives.
+    static qsizetype writeNumber(double v, QChar* out) {
         char16_t buf[24];
         int n = 0;
         uint64_t u = uint64_t(v < 0 ? -v : v);
@@ -243,9 +253,15 @@ private:
             u /= 10;
         } while (u);
         if (v < 0) buf[n++] = u'-';
-        text.resize(n);
-        QChar* out = text.data();
         for (int i = 0; i < n; ++i) out[i] = QChar(buf[n - 1 - i]);
+        return n;
+    }
+    void writeDigits(int row) const {
+        VarMeta& m = meta_[size_t(row)];
+        QString& text = rows_[size_t(row)].value;
+        QChar buf[24];
+        text.resize(writeNumber(m.num, buf));
+        std::copy_n(buf, text.size(), text.data());
         m.textPending = false;
     }
 

@@ -3,6 +3,7 @@
 // with eager plans (built the first time), and the dialog log, the exit
 // status, the whole variable table (names, values, order) and the --trace
 // output must be equal byte for byte.
+#include <cmath>
 #include <random>
 
 #include "core/Events.h"
@@ -130,6 +131,21 @@ const Case kCases[] = {
                                      "set S=[S][A];[B];[C];[D];[E];[F];[K];[P]/\nendloop\nmsg [S]\n"
                                      "msg [A] [B] [C] [D] [E] [F] [G] [H] [K] [L] [N] [O] [P]\n"
                                      "loop |Z'J'S'1'E'2'\nset M=[J]/[Z]|TC\nendloop"},
+    {"loops left by a jump and entered again", "set N=0\nlabel Anfang\nloop |Z'I'S'1'E'9'\nset A=[A]+[I]|C\n"
+                                               "jump Raus|[I]=[N]+3\nendloop\nlabel Raus\nset N=[N]+1|C\n"
+                                               "jump Anfang|[N]<3\nmsg [A] [I] [N]"},
+    {"a run of planned lines ends the script", "set X=0\nlabel L\nset X=[X]+2|C\njump L|[X]<9\n"
+                                               "loop |Z'I'S'1'E'3'\nset Y=[Y]+[X]|C\nendloop"},
+    {"whole numbers at their limits", "set X=-999999999999998\nloop |Z'I'S'1'E'4'\nset X=[X]-1|C\n"
+                                      "set Y=[I]*333333333333333|C\nset Z=0-[I]|C\nset W=[Z]*0|C\nset V=[I]<>2|C\n"
+                                      "set U=2>=[I]|C\nset T=<[Z]|[Y]|[X]|[W]>\nendloop\n"
+                                      "loop |Z'K'S'999999999999997'E'999999999999999'\nset S=[S];[K]\nendloop\n"
+                                      "msg [X] [Y] [Z] [W] [V] [U] [T] [S] [K]"},
+    // The report ends the run (the batch answers it with an abort) with
+    // the lines before it run and those after not.
+    {"error in the middle of a run of planned lines",
+     "set Z=0\nloop |Z'I'S'1'E'4'\nset X=[X]+1|C\nif [I]=3\nset Z=0\nelse\nset Z=1\nendif\n"
+     "set Y=[I]/[Z]|C\nset W=[W]+[I]|C\nendloop\nmsg [X] [W] [Y]"},
     {"line-break mark in a condition value", "set P$=¶\nloop |Z'I'S'1'E'2'\nif [P$]\nset A=[A]j\nelse\n"
                                              "set A=[A]n\nendif\nendloop\nmsg [A]"},
 };
@@ -230,10 +246,19 @@ TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
     auto rt = makeRuntime();
     rt->run.runtimeActive = true;
     std::mt19937 gen(18);
-    const QStringList atoms = {"[A]", "[B]", "[C]", "1", "0", "2,5", "3.5", "10", " ", "-", "--"};
+    const QStringList atoms = {"[A]", "[B]", "[C]", "1", "0", "2,5", "3.5", "10", " ", "-", "--", "999999999999999"};
     const QStringList ops = {"+", "-", "*", "/", "<", ">", "=", "<>", "<=", ">=", " - ", " + ", " "};
+    // "#N": the number N as a plan stores it, its digits written on first read.
     const QStringList values = {"0", "1", "-1", "7", "-12", "999999999999999", "-999999999999999", "2,5", "", "x",
-                                "-0", "007", "3+4", "1e3"};
+                                "-0", "007", "3+4", "1e3", "#0", "#5", "#-3", "#999999999999999", "#-999999999999999"};
+    auto store = [&rt](const QString& name, const QString& value) {
+        if (!value.startsWith(u'#')) {
+            SetVar(*rt, name, value);
+            return;
+        }
+        SetVar(*rt, name, QString());
+        rt->vars.setIntegerAt(rt->vars.find(name), value.mid(1).toDouble());
+    };
     int answered = 0;
     for (int i = 0; i < 4000; ++i) {
         QString expr;
@@ -243,9 +268,9 @@ TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
             if (gen() % 4 == 0) expr += u'-';
             expr += atoms[int(gen() % atoms.size())];
         }
-        SetVar(*rt, QStringLiteral("A"), values[int(gen() % values.size())]);
-        SetVar(*rt, QStringLiteral("B"), values[int(gen() % values.size())]);
-        SetVar(*rt, QStringLiteral("C"), values[int(gen() % values.size())]);
+        store(QStringLiteral("A"), values[int(gen() % values.size())]);
+        store(QStringLiteral("B"), values[int(gen() % values.size())]);
+        store(QStringLiteral("C"), values[int(gen() % values.size())]);
         TextTemplate t = TextTemplate::build(*rt, expr, QStringLiteral("X=") + expr);
         ASSERT_TRUE(t.valid) << expr.toStdString();
         QString expanded;
@@ -255,7 +280,14 @@ TEST_F(PlansTest, CompiledExpressionsMatchTheEvaluator) {
         ExprTree tree;
         if (!tree.compile(ExprTree::markedText(t))) continue;
         const std::optional<double> compiled = EvalCompiled(*rt, t, tree);
+        // The form the plans use gives the same, and says "whole" only of
+        // whole numbers.
+        double inlined = 0;
+        bool whole = false;
+        EXPECT_EQ(EvalCompiledIn(*rt, t, tree, inlined, &whole), compiled.has_value()) << expr.toStdString();
         if (!compiled) continue;
+        EXPECT_EQ(QString::number(inlined, 'g', 17), QString::number(*compiled, 'g', 17)) << expr.toStdString();
+        if (whole) { EXPECT_EQ(inlined, std::trunc(inlined)) << expr.toStdString(); }
         ++answered;
         QString text = expr;
         DoSubst(*rt, text);

@@ -8,7 +8,8 @@
 // DoSubst gives (also for the part after its first placeholder, as an
 // append uses it); when the tree gives a result, Rechne on the substituted
 // text must give the same number and report nothing; when either declines,
-// the text path decides.
+// the text path decides. The inlined evaluation of the plans must give
+// the same answer as EvalCompiled.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExprTree tree;
     if (!tree.compile(ExprTree::markedText(t))) return 0;
     const std::optional<double> compiled = EvalCompiled(*rt, t, tree);
+    // The inlined form the plans use answers alike, and calls only whole
+    // numbers whole.
+    double inlined = 0;
+    bool whole = false;
+    if (EvalCompiledIn(*rt, t, tree, inlined, &whole) != compiled.has_value()) std::abort();
     if (!compiled) return 0;
+    if (std::memcmp(&inlined, &*compiled, sizeof(double)) != 0 || (whole && inlined != std::trunc(inlined)))
+        std::abort();
     QString text = lines[0];
     DoSubst(*rt, text);
     const int reportsBefore = rt->error.number;
