@@ -34,25 +34,21 @@ bool unchangedByPreparation(const QString& text) {
     return !text.contains(u']') && !text.contains(u'^') && !text.contains(QChar(kPilcrow));
 }
 
-}  // namespace
-
 // What the executor clears before every command; most lines find nothing
 // to clear.
-[[gnu::always_inline]] inline void clearPendingError(Runtime& rt) {
+[[gnu::always_inline]] inline void clearError(Runtime& rt) {
     ErrorRecord& e = rt.error;
     if (e.number != 0 || !e.description.isEmpty() || !e.source.isEmpty()) e.clear();
 }
 
 // Stores a number as SetVar would, for a name that stores plainly.
 // whole: v is known to be a whole number.
-[[gnu::always_inline]] inline void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v, bool whole = false) {
+[[gnu::always_inline]] inline void storeCounted(Runtime& rt, VarSlot& slot, const NameRef& name, double v, bool whole = false) {
     const int row = slot.resolve(rt.vars, name.view());
     if (row >= 0 && (whole ? std::fabs(v) < kPlainLimit : plainInteger(v))) rt.vars.setIntegerAt(row, v);
     else if (row >= 0) rt.vars.setNumberTextAt(row, NumberToText(v));
     else rt.vars.set(name.view().toString(), NumberToText(v));
 }
-
-namespace {
 
 // A condition as PlainCondition gives it, or nothing (take the text path).
 struct CompiledCondition {
@@ -225,9 +221,9 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         double r;
         bool whole = false;
         if (!EvalCompiledIn(rt, p.value, p.tree, r, &whole)) return false;
-        clearPendingError(rt);
+        clearError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
-        storeNumber(rt, p.target, p.name, r, whole);
+        storeCounted(rt, p.target, p.name, r, whole);
         return true;
     }
     if (p.append) {
@@ -248,7 +244,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         }
         if (int64_t(rt.vars.sizeAt(row)) + tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
             return false;
-        clearPendingError(rt);
+        clearError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
         if (p.value.vars() == 1) rt.vars.appendAt(row, tail, p.tailMeta);
         else rt.vars.appendAt(row, tail);
@@ -268,7 +264,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         if (!p.value.expand(rt, text, &pilcrow)) return false;
         rt.vars.written(target);
         if (pilcrow) text.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
-        clearPendingError(rt);
+        clearError(rt);
         traceLine(rt, line, +CommandId::Assign, stored);
         return true;
     }
@@ -277,7 +273,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
     if (!p.value.expand(rt, value, &pilcrow)) return false;
     if (pilcrow) value.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
     if (value.size() > kMaxTextChars) return false;
-    clearPendingError(rt);
+    clearError(rt);
     traceLine(rt, line, +CommandId::Assign, stored);
     const int row = p.target.resolve(rt.vars, p.name.view());
     if (row >= 0) rt.vars.setAt(row, value);
@@ -374,13 +370,13 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
         if (!EvalCompiledIn(rt, p.condition->text, p.condition->tree, r)) return false;
         if (!ends && r == 0) ends = true;
     }
-    clearPendingError(rt);
+    clearError(rt);
     if (rt.options.trace) {
         const QString& stored = rt.lines.at(line).arg;
         traceLine(rt, line, +CommandId::Loop,
                   p.condition ? preparedText(rt, p.condition->text) + stored.mid(p.optionsAt) : stored);
     }
-    if (!reentry && p.haveStart) storeNumber(rt, p.counter, p.name, p.start);
+    if (!reentry && p.haveStart) storeCounted(rt, p.counter, p.name, p.start);
     if (reentry && counting) rt.vars.setIntegerAt(row, value);
     if (ends && p.exit != kNoLine) rt.run.current = p.exit;
     rt.run.loopReentry = false;
@@ -409,7 +405,7 @@ std::shared_ptr<LinePlan> buildLoopEnd(const Runtime& rt, LineNo line, const QSt
             leave = r != 0;
         }
     }
-    clearPendingError(rt);
+    clearError(rt);
     if (rt.options.trace)
         traceLine(rt, line, +CommandId::LoopEnd, p.text ? preparedText(rt, p.text->text) : QString());
     if (!leave && p.target != kNoLine) {
@@ -475,7 +471,7 @@ std::shared_ptr<LinePlan> buildIf(const Runtime& rt, LineNo line, const QString&
             end = e.blockEnd;
         }
     }
-    clearPendingError(rt);
+    clearError(rt);
     if (rt.options.trace) traceLine(rt, line, +CommandId::If, preparedText(rt, p.condition.text));
     if (target != kNoLine) rt.run.current = target;
     return true;
@@ -502,10 +498,10 @@ std::shared_ptr<LinePlan> buildMove(const Runtime& rt, LineNo line, int id, cons
         if (!p.text->text.expand(rt, prepared, &pilcrow)) return false;
         if (pilcrow) prepared.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
         if (prepared.size() > kMaxTextChars) return false;
-        clearPendingError(rt);
+        clearError(rt);
         traceLine(rt, line, id, prepared);
     } else {
-        clearPendingError(rt);
+        clearError(rt);
         traceLine(rt, line, id, rt.lines.at(line).arg);
     }
     if (id == CommandId::Else) rt.run.current = p.target;
@@ -545,7 +541,7 @@ std::shared_ptr<LinePlan> buildJump(const Runtime& rt, const QString& arg) {
         if (p.target == kNoLine) return false;
         if (id == CommandId::Call && rt.calls.full()) return false;
     }
-    clearPendingError(rt);
+    clearError(rt);
     if (rt.options.trace) traceLine(rt, line, id, preparedText(rt, p.condition.text, true));
     if (!holds) return true;
     if (id == CommandId::Call) {
@@ -612,7 +608,7 @@ std::shared_ptr<LinePlan> buildExit(const Runtime& rt, LineNo line, const QStrin
     } else if (!p.text.usable(rt)) {
         return false;
     }
-    clearPendingError(rt);
+    clearError(rt);
     if (rt.options.trace) traceLine(rt, line, +CommandId::Exit, preparedText(rt, p.text));
     if (holds && p.target != kNoLine) rt.run.current = p.target;
     return true;
@@ -692,6 +688,9 @@ namespace {
 }  // namespace
 
 bool RunPlanned(Runtime& rt, LineNo line, int id) { return runPlanned(rt, line, id); }
+
+void clearPendingError(Runtime& rt) { clearError(rt); }
+void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v) { storeCounted(rt, slot, name, v); }
 
 PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
     RunState& run = rt.run;
