@@ -126,7 +126,7 @@ public:
     // What the row's text holds, worked out on first use after a store.
     const VarMeta& metaAt(int row) const {
         VarMeta& m = meta_[size_t(row)];
-        if (m.state == VarMeta::Unknown) m = describe(rows_[size_t(row)].value);
+        if (m.state == VarMeta::Unknown) [[unlikely]] describeRow(row);
         return m;
     }
     // Stores a canonical whole number (|v| < 1e15); its text, what
@@ -150,14 +150,17 @@ public:
         VarMeta& cur = meta_[size_t(row)];
         QString& text = rows_[size_t(row)].value;
         if (cur.textPending) writeDigits(row);
-        if (cur.state == VarMeta::Unknown) cur = describe(text);
+        if (cur.state == VarMeta::Unknown) [[unlikely]] describeRow(row);
         VarMeta m = tailMeta;
         m.brackets = m.brackets || cur.brackets;
         m.pilcrow = m.pilcrow || cur.pilcrow;
         m.integer = false;
         appendText(text, tail);
         // A whole number may have grown into another one.
-        if (!tail.isEmpty() && !text.isEmpty()) m = describeNumber(text, m);
+        if (!tail.isEmpty() && !text.isEmpty()) {
+            if (text.size() > 16) m.decimal = false;   // too long for a number
+            else m = describeNumber(text, m);
+        }
         cur = m;
     }
     static VarMeta describe(QStringView text) {
@@ -270,6 +273,8 @@ private:
         }
         text.append(tail);
     }
+    // Kept out of line so that metaAt stays small enough to inline.
+    [[gnu::noinline]] void describeRow(int row) const { meta_[size_t(row)] = describe(rows_[size_t(row)].value); }
     void writeDigits(int row) const {
         VarMeta& m = meta_[size_t(row)];
         QString& text = rows_[size_t(row)].value;
