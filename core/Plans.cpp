@@ -128,6 +128,8 @@ struct AssignPlan : LinePlan {
     bool append = false;   // S=[S]text: what follows [S] is appended
     bool nameMaySet = true;   // a setter row may take the name (by name alone)
     VarMeta tailMeta;         // of the fixed tail of an append
+    QStringView tail;         // that tail, within value's text
+    bool tailMark = false;    // the tail holds the line-break mark
 };
 
 // 33: a counting loop with constant options and an optional condition.
@@ -209,7 +211,9 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         if (!p->tree.compile(ExprTree::markedText(p->value))) return nullptr;
     } else if (p->value.vars() > 0 && p->value.piece(0).isEmpty() && p->value.upperName(0) == name) {
         p->append = true;
-        p->tailMeta = VariableStore::describe(p->value.piece(1));
+        p->tail = p->value.piece(1);
+        p->tailMeta = VariableStore::describe(p->tail);
+        p->tailMark = p->value.markInPieces(1);
     }
     return p;
 }
@@ -235,8 +239,10 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         QString built;
         QStringView tail;
         if (p.value.vars() == 1) {
-            if (!p.value.usable(rt) || p.value.markInPieces(1)) return false;
-            tail = p.value.piece(1);
+            // What usable() asks, with the runtime's own answer inlined.
+            if (!p.value.valid || p.value.generation != rt.namesGeneration() || !rt.plainVariablesNow() || p.tailMark)
+                return false;
+            tail = p.tail;
         } else {
             bool pilcrow = false;
             if (!p.value.expand(rt, built, &pilcrow, 1) || pilcrow) return false;

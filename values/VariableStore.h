@@ -126,7 +126,7 @@ public:
     // What the row's text holds, worked out on first use after a store.
     const VarMeta& metaAt(int row) const {
         VarMeta& m = meta_[size_t(row)];
-        if (m.state == VarMeta::Unknown) m = describe(rows_[size_t(row)].value);
+        if (m.state == VarMeta::Unknown) [[unlikely]] describeRow(row);
         return m;
     }
     // Stores a canonical whole number (|v| < 1e15); its text, what
@@ -144,21 +144,24 @@ public:
     // Appends to the row's text in place; what is known of the text stays
     // known (a growing text is never scanned whole again).
     void appendAt(int row, QStringView tail) { appendAt(row, tail, describe(tail)); }
-    // The same with describe(tail) known to the caller.
-    void appendAt(int row, QStringView tail, const VarMeta& tailMeta) {
-        valueAt(row);
-        const VarMeta before = metaAt(row);
-        rows_[size_t(row)].value.append(tail);
+    // The same with describe(tail) known to the caller. Inlined: a loop
+    // that grows a text calls it once per round.
+    [[gnu::always_inline]] void appendAt(int row, QStringView tail, const VarMeta& tailMeta) {
+        VarMeta& cur = meta_[size_t(row)];
+        QString& text = rows_[size_t(row)].value;
+        if (cur.textPending) writeDigits(row);
+        if (cur.state == VarMeta::Unknown) [[unlikely]] describeRow(row);
         VarMeta m = tailMeta;
-        m.brackets = m.brackets || before.brackets;
-        m.pilcrow = m.pilcrow || before.pilcrow;
+        m.brackets = m.brackets || cur.brackets;
+        m.pilcrow = m.pilcrow || cur.pilcrow;
         m.integer = false;
-        meta_[size_t(row)] = m;
-        if (!tail.isEmpty() && !rows_[size_t(row)].value.isEmpty()) {
-            // A whole number may have grown into another one.
-            const VarMeta whole = describeNumber(rows_[size_t(row)].value, m);
-            meta_[size_t(row)] = whole;
+        appendText(text, tail);
+        // A whole number may have grown into another one.
+        if (!tail.isEmpty() && !text.isEmpty()) {
+            if (text.size() > 16) m.decimal = false;   // too long for a number
+            else m = describeNumber(text, m);
         }
+        cur = m;
     }
     static VarMeta describe(QStringView text) {
         VarMeta m;
@@ -256,6 +259,22 @@ private:
         for (int i = 0; i < n; ++i) out[i] = QChar(buf[n - 1 - i]);
         return n;
     }
+    // One character straight into the room the buffer already has (Qt
+    // grows it geometrically on the calls that need more); the terminating
+    // null is kept inside that room too.
+    [[gnu::always_inline]] static void appendText(QString& text, QStringView tail) {
+        QString::DataPointer& d = text.data_ptr();
+        if (tail.size() == 1 && !d.needsDetach() && d.freeSpaceAtEnd() >= 2) {
+            char16_t* at = d.data() + d.size;
+            at[0] = tail[0].unicode();
+            at[1] = 0;
+            ++d.size;
+            return;
+        }
+        text.append(tail);
+    }
+    // Kept out of line so that metaAt stays small enough to inline.
+    [[gnu::noinline]] void describeRow(int row) const { meta_[size_t(row)] = describe(rows_[size_t(row)].value); }
     void writeDigits(int row) const {
         VarMeta& m = meta_[size_t(row)];
         QString& text = rows_[size_t(row)].value;
