@@ -153,10 +153,15 @@ TEST_F(X11WindowsTest, AnotherProgramsWindow) {
         "msg [FENSTER.X Probe*]/[FENSTER.Y]/[FENSTER.BREITE]/[FENSTER.HÖHE]\n"
         "set N=[FENSTER.NUMMER Probe*]\n"
         "msg [FENSTERTITEL #NUMMER=[N]]/[FENSTERTITEL #POSITION=[FENSTER.X]+5;[FENSTER.Y]+5]\n"
+        // A window loop goes on after the window it last found, so a window
+        // the window manager raises while it runs may be passed over: listed
+        // again (bounded) until all four were seen.
+        "loop |Z'I'S'1'E'200'\nset ALLE=\nset K=0\n"
+        "loop |Z'W'X'6'P'*'W'0'\nset ALLE=[ALLE]/[LEN [W]]\nset K=[K]+1|C\nendloop\n" +
+        numeric.arg(QStringLiteral("[K]=4")).section(u'\n', 1) +
+        "msg [ALLE]\n"
         "mouse A''S''X'[FENSTER.X Probe*]+20'Y'[FENSTER.Y]+20'T'1'\n"
         "mouse A''S''T'2'V\n"
-        "loop |Z'W'X'6'P'*'W'0'\nset ALLE=[ALLE]/[LEN [W]]\nendloop\n"
-        "msg [ALLE]\n"
         "set FENSTER.TITEL Probe*=Neuer Titel\n" +
         until.arg(QStringLiteral("[FENSTERDA Neuer Titel]=1")) +
         // minimised and restored: the style word's minimised bit
