@@ -7,9 +7,10 @@
 # The floors are small programs this script builds against the system's Qt:
 #   core       a bare QCoreApplication (QtCore only)
 #   core+libs  a bare QCoreApplication linked with the libraries the program
-#              itself links (Qt SerialPort, SQLite, zlib; the window layers'
-#              module and what it links come only with a window): the cost
-#              of the linking alone
+#              itself links: Qt Core alone now (SQLite comes with the
+#              registry's first use, Qt SerialPort with the serial ports'
+#              module, Qt's GUI with the window layers' module), so this row
+#              is the floor again: the cost of the linking alone
 #   gui        a bare QApplication that shows nothing
 # BRENKO_BEFORE=PATH adds a row for another build of brenko (the one before
 # a change), measured in the same run.
@@ -42,7 +43,7 @@ CPP
 qt() { pkg-config --cflags --libs "$@"; }
 # Qt's headers want position-independent code.
 $cxx -O2 -fPIC "$work/core.cpp" -o "$work/core" $(qt Qt6Core)
-$cxx -O2 -fPIC "$work/core.cpp" -o "$work/core+libs" -Wl,--no-as-needed $(qt Qt6Core Qt6SerialPort sqlite3 zlib)
+$cxx -O2 -fPIC "$work/core.cpp" -o "$work/core+libs" -Wl,--no-as-needed $(qt Qt6Core)
 $cxx -O2 -fPIC "$work/gui.cpp" -o "$work/gui" $(qt Qt6Widgets)
 
 printf '.title Start\nset X=1\nexit C\n' > "$work/one.lst"
