@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
@@ -44,9 +45,25 @@ bool peerOk(int fd) {
 QString ownSocketName() { return QStringLiteral("%1.sock").arg(::getpid()); }
 
 QStringList socketsIn(const QString& directory) {
-    // As the name filter "*.sock" would, without compiling a pattern at every start.
-    QStringList names = QDir(directory).entryList(QDir::System | QDir::Files);
-    names.removeIf([](const QString& n) { return !n.endsWith(QLatin1String(".sock"), Qt::CaseInsensitive); });
+    // What a listing of visible entries but folders with the name filter
+    // "*.sock" gives, in its order, from a plain read of the folder: every
+    // start looks here.
+    QStringList names;
+    const QByteArray folder = QFile::encodeName(directory);
+    DIR* d = ::opendir(folder.constData());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const QString n = QFile::decodeName(e->d_name);
+        if (n.startsWith(u'.') || !n.endsWith(QLatin1String(".sock"), Qt::CaseInsensitive)) continue;
+        struct stat st;
+        if (::stat((folder + '/' + e->d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        names << n;
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     return names;
 }
 
