@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,7 +91,9 @@ QString FindAppendedScript(const QString& executable) {
     QStringList found;
     if (const std::unique_ptr<DIR, int (*)(DIR*)> dir{::opendir(folder.constData()), &::closedir}) {
         while (const dirent* e = ::readdir(dir.get())) {
-            if (e->d_name[0] == '.') continue;
+            // Its last four characters are ASCII, so are the name's last four bytes.
+            const size_t length = std::strlen(e->d_name);
+            if (e->d_name[0] == '.' || length < 4 || ::strcasecmp(e->d_name + length - 4, ".scr") != 0) continue;
             const QString name = QFile::decodeName(e->d_name);
             if (name.size() != wanted.size() || !equalsNoCase(name, wanted)) continue;
             struct stat st;
