@@ -7,9 +7,10 @@
 # The floors are small programs this script builds against the system's Qt:
 #   core       a bare QCoreApplication (QtCore only)
 #   core+libs  a bare QCoreApplication linked with the libraries the program
-#              itself links (Qt SerialPort, SQLite, zlib; the window layers'
-#              module and what it links come only with a window): the cost
-#              of the linking alone
+#              itself links: Qt Core alone now (SQLite comes with the
+#              registry's first use, Qt SerialPort with the serial ports'
+#              module, Qt's GUI with the window layers' module), so this row
+#              is the floor again: the cost of the linking alone
 #   gui        a bare QApplication that shows nothing
 # BRENKO_BEFORE=PATH adds a row for another build of brenko (the one before
 # a change), measured in the same run.
@@ -42,7 +43,7 @@ CPP
 qt() { pkg-config --cflags --libs "$@"; }
 # Qt's headers want position-independent code.
 $cxx -O2 -fPIC "$work/core.cpp" -o "$work/core" $(qt Qt6Core)
-$cxx -O2 -fPIC "$work/core.cpp" -o "$work/core+libs" -Wl,--no-as-needed $(qt Qt6Core Qt6SerialPort sqlite3 zlib)
+$cxx -O2 -fPIC "$work/core.cpp" -o "$work/core+libs" -Wl,--no-as-needed $(qt Qt6Core)
 $cxx -O2 -fPIC "$work/gui.cpp" -o "$work/gui" $(qt Qt6Widgets)
 
 printf '.title Start\nset X=1\nexit C\n' > "$work/one.lst"
@@ -50,21 +51,35 @@ build/brenkoc build "$work/one.lst" -o "$work/one.vkt" >/dev/null
 echo 'set x 1' > "$work/one.tcl"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-# Prints "cpu-ms rss-kb" of one program, the medians of its runs.
+# One run of a program, its "cpu-ms rss-kb" appended to $work/m.NAME.
 measure() {
-    "$work/rusage" "$runs" env BRENKO_PREFIX="$work/prefix" XDG_RUNTIME_DIR="$work" "$@" > "$work/m"
-    echo "$(cut -d' ' -f1 "$work/m" | median) $(cut -d' ' -f2 "$work/m" | median)"
+    local name=$1
+    shift
+    "$work/rusage" 1 env BRENKO_PREFIX="$work/prefix" XDG_RUNTIME_DIR="$work" "$@" >> "$work/m.$name"
 }
+# "cpu-ms rss-kb" of one program, the medians of its runs.
+medians() { echo "$(cut -d' ' -f1 "$work/m.$1" | median) $(cut -d' ' -f2 "$work/m.$1" | median)"; }
 
 table() {   # $1: the platform's name
-    local t c cl g b
-    t=$(measure tclsh "$work/one.tcl")
-    c=$(measure "$work/core")
-    cl=$(measure "$work/core+libs")
-    g=$(measure "$work/gui")
-    b=$(measure "$brenko" --batch "$work/one.vkt")
+    local t c cl g b i
+    rm -f "$work"/m.*
+    # Round by round, one run of each program: load from elsewhere on the
+    # machine falls on all of them alike.
+    for ((i = 0; i < runs; ++i)); do
+        measure t tclsh "$work/one.tcl"
+        measure c "$work/core"
+        measure cl "$work/core+libs"
+        measure g "$work/gui"
+        measure b "$brenko" --batch "$work/one.vkt"
+        [ -n "${BRENKO_BEFORE:-}" ] && measure before "$BRENKO_BEFORE" --batch "$work/one.vkt"
+    done
+    t=$(medians t)
+    c=$(medians c)
+    cl=$(medians cl)
+    g=$(medians g)
+    b=$(medians b)
     local before=""
-    [ -n "${BRENKO_BEFORE:-}" ] && before=$(measure "$BRENKO_BEFORE" --batch "$work/one.vkt")
+    [ -n "${BRENKO_BEFORE:-}" ] && before=$(medians before)
     echo "$1, median of $runs runs"
     printf '  %-34s %9s %12s\n' "" "CPU ms" "peak RSS KB"
     printf '  %-34s %9s %12s\n' "tclsh" $t "bare QCoreApplication" $c "bare QCoreApplication, its libs" $cl \

@@ -100,8 +100,11 @@ int NameTables::KeyTable::add(const QString& text) {
 }
 
 int NameTables::KeyTable::indexOf(const QString& text) const {
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i].text == text) return int(i);
+    // A key's kind follows from its text, and the index keeps the first of
+    // equal exact keys: every start adds a thousand names, each looked for first.
+    if (const auto hit = exact.find(text); hit != exact.end()) return hit->second;
+    for (const auto& [c, i] : groups)
+        if (keys[size_t(i)].text == text) return i;
     return -1;
 }
 

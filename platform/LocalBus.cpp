@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
@@ -43,10 +44,30 @@ bool peerOk(int fd) {
 
 QString ownSocketName() { return QStringLiteral("%1.sock").arg(::getpid()); }
 
+// A socket file goes as QFile::remove would take it, without a file
+// object: every start and end removes one.
+bool removeSocket(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }
+
 QStringList socketsIn(const QString& directory) {
-    // As the name filter "*.sock" would, without compiling a pattern at every start.
-    QStringList names = QDir(directory).entryList(QDir::System | QDir::Files);
-    names.removeIf([](const QString& n) { return !n.endsWith(QLatin1String(".sock"), Qt::CaseInsensitive); });
+    // What a listing of visible entries but folders with the name filter
+    // "*.sock" gives, in its order, from a plain read of the folder: every
+    // start looks here.
+    QStringList names;
+    const QByteArray folder = QFile::encodeName(directory);
+    DIR* d = ::opendir(folder.constData());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const QString n = QFile::decodeName(e->d_name);
+        if (n.startsWith(u'.') || !n.endsWith(QLatin1String(".sock"), Qt::CaseInsensitive)) continue;
+        struct stat st;
+        if (::stat((folder + '/' + e->d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        names << n;
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     return names;
 }
 
@@ -234,7 +255,7 @@ int LocalBus::removeStale(const QString& directory) {
         const QString path = directory + u'/' + n;
         Fd s(connectTo(path, 200));
         if (s.fd >= 0) continue;
-        if (errno == ECONNREFUSED && QFile::remove(path)) ++removed;
+        if (errno == ECONNREFUSED && removeSocket(path)) ++removed;
     }
     return removed;
 }
@@ -243,7 +264,7 @@ std::unique_ptr<LocalBus> LocalBus::listen(const QString& directory, Receiver re
     if (!safeDirectory(directory, reason)) return nullptr;
     removeStale(directory);
     const QString path = directory + u'/' + ownSocketName();
-    QFile::remove(path);
+    removeSocket(path);
     sockaddr_un addr;
     if (!socketAddress(path, addr)) {
         if (reason) *reason = QStringLiteral("%1: name too long").arg(path);
@@ -255,7 +276,7 @@ std::unique_ptr<LocalBus> LocalBus::listen(const QString& directory, Receiver re
                        ::chmod(addr.sun_path, 0700) == 0 && ::listen(fd.fd, 50) == 0;
     if (!bound) {
         if (reason) *reason = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        if (fd.fd >= 0) QFile::remove(path);
+        if (fd.fd >= 0) removeSocket(path);
         return nullptr;
     }
     std::unique_ptr<LocalBus> bus(new LocalBus(path, std::move(receiver)));
@@ -304,7 +325,7 @@ LocalBus::~LocalBus() {
     if (listenFd_ >= 0) ::close(listenFd_);
     peers_.clear();
     links_.clear();
-    QFile::remove(path_);
+    removeSocket(path_);
 }
 
 void LocalBus::accept() {
@@ -473,7 +494,7 @@ int LocalBus::broadcast(const QString& directory, int32_t number, int timeoutMs)
         Fd s(connectTo(path, timeoutMs));
         if (s.fd < 0) {
             // Nobody listens there any more: the listener is gone.
-            if (errno == ECONNREFUSED) QFile::remove(path);
+            if (errno == ECONNREFUSED) removeSocket(path);
             continue;
         }
         // The receiver must be our user too: a socket someone else put there

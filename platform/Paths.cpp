@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,21 @@
 namespace brenko {
 
 namespace {
+
+// The entries of a folder named part in any case, read plainly: most
+// lookups find one or none and need no sorted listing.
+QStringList namesNoCase(const QString& folder, const QString& part) {
+    QStringList out;
+    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d) return out;
+    while (const dirent* e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        const QString n = QFile::decodeName(e->d_name);
+        if (equalsNoCase(n, part)) out << n;
+    }
+    ::closedir(d);
+    return out;
+}
 
 QString defaultPrefix() {
     QByteArray p = qgetenv("BRENKO_PREFIX");
@@ -144,8 +161,9 @@ QString PathLayer::resolveFrom(const QString& nativeRoot, const QStringList& par
         QString next = cur.endsWith(u'/') ? cur + part : cur + u'/' + part;
         if (exists && !hasWildcard(part) && !QFileInfo::exists(next)) {
             // Exact name missing: take the first case-insensitive match in sorted order.
-            QDir d(cur);
-            QStringList names = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QStringList names = namesNoCase(cur, part);
+            if (names.size() > 1)
+                names = QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                             QDir::Name);
             auto it = std::find_if(names.begin(), names.end(),
                                    [&](const QString& n) { return equalsNoCase(n, part); });

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev
-          qt6-serialport-dev qt6-declarative-dev qt6-translations-l10n libsqlite3-dev zlib1g-dev
+          qt6-serialport-dev qt6-declarative-dev qt6-translations-l10n libsqlite3-dev lld
           libgtest-dev libgmock-dev libbenchmark-dev tcl
           libcups2-dev poppler-utils dpkg-dev file desktop-file-utils libxml2-utils
           xvfb xdotool xclip trayer lintian openbox libxcb1-dev libxcb-xtest0 dbus-daemon libglib2.0-bin

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/Runtime.h"
@@ -170,7 +171,6 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
 
     // Opened without blocking: a FIFO or device is no script.
     InputFile input;
-    QFile file;
     if (!input.open(rt.paths().toNative(resolved))) {
         warn(rt, classicErrorFromErrno(input.sysErr()).description, QStringLiteral("Fehler beim Laden!"), Icon::Error);
         return false;
@@ -179,17 +179,23 @@ bool LoadScript(Runtime& rt, const LoadRequest& req) {
         warn(rt, classicErrorFromErrno(ENOMEM).description, QStringLiteral("Fehler beim Laden!"), Icon::Error);
         return false;
     }
-    if (!file.open(input.fd(), QIODevice::ReadOnly)) {
-        warn(rt, classicErrorFromErrno(EACCES).description, QStringLiteral("Fehler beim Laden!"), Icon::Error);
-        return false;
-    }
     const int64_t fileSize = input.size();
     int64_t end = req.end < 0 ? fileSize : std::min(req.end, fileSize);
     const int64_t offset = std::clamp<int64_t>(req.offset, 0, end);
     const char* data = nullptr;
     QByteArray small;
+    // Mapped straight from the open file, read where it lies; unmapped at the return.
+    struct Mapping {
+        void* at = MAP_FAILED;
+        size_t size = 0;
+        ~Mapping() {
+            if (at != MAP_FAILED) ::munmap(at, size);
+        }
+    } mapping;
     if (fileSize > 0) {
-        data = reinterpret_cast<const char*>(file.map(0, fileSize));
+        mapping.size = size_t(fileSize);
+        mapping.at = ::mmap(nullptr, mapping.size, PROT_READ, MAP_SHARED, input.fd(), 0);
+        if (mapping.at != MAP_FAILED) data = static_cast<const char*>(mapping.at);
         if (!data) {
             if (!input.readAll(small, InputBound::kScript)) {
                 warn(rt, classicErrorFromErrno(input.sysErr()).description, QStringLiteral("Fehler beim Laden!"),

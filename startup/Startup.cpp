@@ -3,6 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Labels.h"
 #include "core/Runtime.h"
@@ -46,18 +53,23 @@ RunStartHooks& StartHooks() {
     return hooks;
 }
 
+// Every start looks at the program's own file and folder: plain system
+// calls, without Qt's buffered devices and sorted listings.
 Trailer ReadTrailer(const QString& nativePath) {
     Trailer t;
+    const int fd = ::open(QFile::encodeName(nativePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return t;
+    struct stat st;
+    unsigned char u[7];
+    bool got = false;
     // A directory or a device is never a program file.
-    if (!QFileInfo(nativePath).isFile()) return t;
-    QFile f(nativePath);
-    if (!f.open(QIODevice::ReadOnly)) return t;
-    t.fileSize = f.size();
-    if (t.fileSize < 7 || !f.seek(t.fileSize - 7)) return t;
-    QByteArray b = f.read(7);
-    if (b.size() != 7) return t;
-    if (b.mid(4).toUpper() != "VKT") return t;
-    const auto* u = reinterpret_cast<const unsigned char*>(b.constData());
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        t.fileSize = st.st_size;
+        got = st.st_size >= 7 && ::pread(fd, u, 7, st.st_size - 7) == 7;
+    }
+    ::close(fd);
+    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    if (!got || upper(u[4]) != 'V' || upper(u[5]) != 'K' || upper(u[6]) != 'T') return t;
     t.offset = int64_t(int32_t(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24));
     t.present = true;
     return t;
@@ -71,11 +83,30 @@ bool LoadAppendedScript(Runtime& rt, const QString& nativePath, const Trailer& t
 
 QString FindAppendedScript(const QString& executable) {
     QFileInfo fi(executable);
-    QDir dir = fi.dir();
     const QString base = fi.completeBaseName();
-    // A screen-saver copy B.SCR beside the runtime is examined first.
-    for (const QString& n : dir.entryList(QDir::Files)) {
-        if (equalsNoCase(n, base + QStringLiteral(".SCR"))) return dir.filePath(n);
+    const QString wanted = base + QStringLiteral(".SCR");
+    // A screen-saver copy B.SCR beside the runtime is examined first: a
+    // visible file of that name in any case.
+    const QByteArray folder = QFile::encodeName(fi.path());
+    QStringList found;
+    if (const std::unique_ptr<DIR, int (*)(DIR*)> dir{::opendir(folder.constData()), &::closedir}) {
+        while (const dirent* e = ::readdir(dir.get())) {
+            // Its last four characters are ASCII, so are the name's last four bytes.
+            const size_t length = std::strlen(e->d_name);
+            if (e->d_name[0] == '.' || length < 4 || ::strcasecmp(e->d_name + length - 4, ".scr") != 0) continue;
+            const QString name = QFile::decodeName(e->d_name);
+            if (name.size() != wanted.size() || !equalsNoCase(name, wanted)) continue;
+            struct stat st;
+            if (::stat((folder + '/' + e->d_name).constData(), &st) == 0 && S_ISREG(st.st_mode)) found << name;
+        }
+    }
+    QDir dir = fi.dir();
+    if (found.size() == 1) return dir.filePath(found.front());
+    if (found.size() > 1) {
+        // Names differing only in case: the first in the folder's sorted order.
+        for (const QString& n : dir.entryList(QDir::Files)) {
+            if (equalsNoCase(n, wanted)) return dir.filePath(n);
+        }
     }
     return fi.exists() ? fi.absoluteFilePath() : QString();
 }

@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <sqlite3.h>
-
+#include "platform/Sqlite.h"
 #include "platform/Text.h"
 
 namespace brenko {
 
 namespace {
+
+// Set by the first open: every other call comes after one.
+const SqliteApi* gSql = nullptr;
+const SqliteApi& lite() { return *gSql; }
 
 // Roots have fixed ids 1..6 (RegRoot + 1) and parent 0.
 constexpr const char* kSchema = R"sql(
@@ -62,12 +65,12 @@ QStringList levels(const QString& path) { return path.split(u'\\', Qt::SkipEmpty
 
 void bindText(sqlite3_stmt* st, int i, const QString& s) {
     const QByteArray u = s.toUtf8();
-    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    lite().bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
 QString columnText(sqlite3_stmt* st, int col) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString();
+    const auto* p = reinterpret_cast<const char*>(lite().column_text(st, col));
+    return p ? QString::fromUtf8(p, lite().column_bytes(st, col)) : QString();
 }
 
 // Resets a cached statement when the call that used it returns.
@@ -75,8 +78,8 @@ struct Use {
     sqlite3_stmt* st;
     ~Use() {
         if (st) {
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
+            lite().reset(st);
+            lite().clear_bindings(st);
         }
     }
 };
@@ -100,14 +103,14 @@ RegistryStore::RegistryStore(QString file) : file_(std::move(file)) {}
 RegistryStore::~RegistryStore() { close(); }
 
 void RegistryStore::close() {
-    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    for (auto& [sql, st] : statements_) lite().finalize(st);
     statements_.clear();
-    if (db_) sqlite3_close_v2(db_);
+    if (db_) lite().close_v2(db_);
     db_ = nullptr;
 }
 
 bool RegistryStore::fail(int rc, const char* what) {
-    const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString detail = db_ ? QString::fromUtf8(lite().errmsg(db_)) : QString::fromUtf8(lite().errstr(rc));
     QString text;
     switch (rc & 0xFF) {
     case SQLITE_NOTADB:
@@ -150,26 +153,34 @@ bool RegistryStore::ensureOpen() {
         reopen_ = false;
     }
     if (db_) return true;
+    if (!gSql) {
+        QString why;
+        gSql = Sqlite(&why);
+        if (!gSql) {
+            error_ = QStringLiteral("Zugriff auf die Registrierungsdatenbank verweigert: %1 (open: %2)").arg(file_, why);
+            return false;
+        }
+    }
     const QString dir = QFileInfo(file_).absolutePath();
     if (!QDir().mkpath(dir)) {
         error_ = QStringLiteral("Zugriff auf die Registrierungsdatenbank verweigert: %1").arg(file_);
         return false;
     }
     const QByteArray name = QFile::encodeName(file_);
-    int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    int rc = lite().open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
         fail(rc, "open");
         close();
         return false;
     }
-    sqlite3_extended_result_codes(db_, 1);
+    lite().extended_result_codes(db_, 1);
     // Other runtimes may hold the write lock for one change at a time.
-    sqlite3_busy_timeout(db_, 5000);
+    lite().busy_timeout(db_, 5000);
     // WAL lets readers go on while one runtime writes; NORMAL sync keeps the
     // file consistent across crashes and costs no fsync per change.
-    rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+    rc = lite().exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = lite().exec(db_, kSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         fail(rc, "open");
         close();
@@ -182,7 +193,7 @@ sqlite3_stmt* RegistryStore::statement(const char* sql) {
     auto it = statements_.find(sql);
     if (it != statements_.end()) return it->second;
     sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    const int rc = lite().prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK) {
         fail(rc, "prepare");
         return nullptr;
@@ -195,7 +206,7 @@ bool RegistryStore::begin() {
     sqlite3_stmt* st = statement(kBegin);
     if (!st) return false;
     Use u{st};
-    const int rc = sqlite3_step(st);
+    const int rc = lite().step(st);
     return rc == SQLITE_DONE || fail(rc, "begin");
 }
 
@@ -206,7 +217,7 @@ bool RegistryStore::commit() {
         return false;
     }
     Use u{st};
-    const int rc = sqlite3_step(st);
+    const int rc = lite().step(st);
     if (rc == SQLITE_DONE) return true;
     fail(rc, "commit");
     rollback();
@@ -214,7 +225,7 @@ bool RegistryStore::commit() {
 }
 
 void RegistryStore::rollback() {
-    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);
+    if (db_ && !lite().get_autocommit(db_)) lite().exec(db_, kRollback, nullptr, nullptr, nullptr);
 }
 
 int64_t RegistryStore::findKey(RegRoot root, const QString& path) {
@@ -223,12 +234,12 @@ int64_t RegistryStore::findKey(RegRoot root, const QString& path) {
     if (!st) return -1;
     for (const QString& level : levels(path)) {
         Use u{st};
-        sqlite3_bind_int64(st, 1, id);
+        lite().bind_int64(st, 1, id);
         bindText(st, 2, upper(level));
-        const int rc = sqlite3_step(st);
+        const int rc = lite().step(st);
         if (rc == SQLITE_DONE) return 0;
         if (rc != SQLITE_ROW) return fail(rc, "find key"), -1;
-        id = sqlite3_column_int64(st, 0);
+        id = lite().column_int64(st, 0);
     }
     return id;
 }
@@ -242,34 +253,34 @@ int64_t RegistryStore::makeKey(RegRoot root, const QString& path) {
         const QString u = upper(level);
         {
             Use use{find};
-            sqlite3_bind_int64(find, 1, id);
+            lite().bind_int64(find, 1, id);
             bindText(find, 2, u);
-            const int rc = sqlite3_step(find);
+            const int rc = lite().step(find);
             if (rc == SQLITE_ROW) {
-                id = sqlite3_column_int64(find, 0);
+                id = lite().column_int64(find, 0);
                 continue;
             }
             if (rc != SQLITE_DONE) return fail(rc, "find key"), -1;
         }
         Use use{insert};
-        sqlite3_bind_int64(insert, 1, id);
+        lite().bind_int64(insert, 1, id);
         bindText(insert, 2, level);
         bindText(insert, 3, u);
-        const int rc = sqlite3_step(insert);
+        const int rc = lite().step(insert);
         if (rc != SQLITE_DONE) return fail(rc, "create key"), -1;
-        id = sqlite3_last_insert_rowid(db_);
+        id = lite().last_insert_rowid(db_);
     }
     return id;
 }
 
 RegValue RegistryStore::valueFromRow(sqlite3_stmt* st, int typeColumn, int dataColumn) const {
     RegValue v;
-    v.type = sqlite3_column_int(st, typeColumn);
+    v.type = lite().column_int(st, typeColumn);
     switch (v.type) {
-    case kRegDword: v.number = int32_t(uint32_t(sqlite3_column_int64(st, dataColumn))); break;
+    case kRegDword: v.number = int32_t(uint32_t(lite().column_int64(st, dataColumn))); break;
     case kRegBinary: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, dataColumn));
-        v.bytes = p ? QByteArray(p, sqlite3_column_bytes(st, dataColumn)) : QByteArray();
+        const auto* p = static_cast<const char*>(lite().column_blob(st, dataColumn));
+        v.bytes = p ? QByteArray(p, lite().column_bytes(st, dataColumn)) : QByteArray();
         break;
     }
     default: v.text = columnText(st, dataColumn); break;
@@ -285,9 +296,9 @@ std::optional<RegValue> RegistryStore::read(RegRoot root, const QString& path, c
     sqlite3_stmt* st = statement(kReadValue);
     if (!st) return std::nullopt;
     Use u{st};
-    sqlite3_bind_int64(st, 1, key);
+    lite().bind_int64(st, 1, key);
     bindText(st, 2, upper(name));
-    const int rc = sqlite3_step(st);
+    const int rc = lite().step(st);
     if (rc == SQLITE_DONE) return std::nullopt;
     if (rc != SQLITE_ROW) return fail(rc, "read"), std::nullopt;
     return valueFromRow(st, 0, 1);
@@ -319,16 +330,16 @@ bool RegistryStore::write(RegRoot root, const QString& path, const QString& name
     }
     {
         Use u{st};
-        sqlite3_bind_int64(st, 1, key);
+        lite().bind_int64(st, 1, key);
         bindText(st, 2, name);
         bindText(st, 3, upper(name));
-        sqlite3_bind_int(st, 4, value.type);
+        lite().bind_int(st, 4, value.type);
         switch (value.type) {
-        case kRegDword: sqlite3_bind_int64(st, 5, value.number); break;
-        case kRegBinary: sqlite3_bind_blob(st, 5, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT); break;
+        case kRegDword: lite().bind_int64(st, 5, value.number); break;
+        case kRegBinary: lite().bind_blob(st, 5, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT); break;
         default: bindText(st, 5, value.text); break;
         }
-        const int rc = sqlite3_step(st);
+        const int rc = lite().step(st);
         if (rc != SQLITE_DONE) {
             fail(rc, "write");
             rollback();
@@ -346,11 +357,11 @@ bool RegistryStore::deleteValue(RegRoot root, const QString& path, const QString
     sqlite3_stmt* st = statement(kDeleteValue);
     if (!st) return false;
     Use u{st};
-    sqlite3_bind_int64(st, 1, key);
+    lite().bind_int64(st, 1, key);
     bindText(st, 2, upper(name));
-    const int rc = sqlite3_step(st);
+    const int rc = lite().step(st);
     if (rc != SQLITE_DONE) return fail(rc, "delete value");
-    return sqlite3_changes(db_) > 0;
+    return lite().changes(db_) > 0;
 }
 
 bool RegistryStore::deleteKey(RegRoot root, const QString& path) {
@@ -372,8 +383,8 @@ bool RegistryStore::deleteKey(RegRoot root, const QString& path) {
             return false;
         }
         Use u{st};
-        sqlite3_bind_int64(st, 1, key);
-        const int rc = sqlite3_step(st);
+        lite().bind_int64(st, 1, key);
+        const int rc = lite().step(st);
         if (rc != SQLITE_DONE) {
             fail(rc, "delete key");
             rollback();
@@ -391,9 +402,9 @@ std::vector<QString> RegistryStore::subkeys(RegRoot root, const QString& path) {
     sqlite3_stmt* st = key > 0 ? statement(kSubkeys) : nullptr;
     if (!st) return out;
     Use u{st};
-    sqlite3_bind_int64(st, 1, key);
+    lite().bind_int64(st, 1, key);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(columnText(st, 0));
+    while ((rc = lite().step(st)) == SQLITE_ROW) out.push_back(columnText(st, 0));
     if (rc != SQLITE_DONE) fail(rc, "list keys");
     return out;
 }
@@ -406,9 +417,9 @@ std::vector<RegEntry> RegistryStore::values(RegRoot root, const QString& path) {
     sqlite3_stmt* st = key > 0 ? statement(kValues) : nullptr;
     if (!st) return out;
     Use u{st};
-    sqlite3_bind_int64(st, 1, key);
+    lite().bind_int64(st, 1, key);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(RegEntry{columnText(st, 0), valueFromRow(st, 1, 2)});
+    while ((rc = lite().step(st)) == SQLITE_ROW) out.push_back(RegEntry{columnText(st, 0), valueFromRow(st, 1, 2)});
     if (rc != SQLITE_DONE) fail(rc, "list values");
     return out;
 }
@@ -420,9 +431,9 @@ std::optional<QString> RegistryStore::subkeyAt(RegRoot root, const QString& path
     sqlite3_stmt* st = key > 0 ? statement(kSubkeyAt) : nullptr;
     if (!st) return std::nullopt;
     Use u{st};
-    sqlite3_bind_int64(st, 1, key);
-    sqlite3_bind_int(st, 2, index);
-    const int rc = sqlite3_step(st);
+    lite().bind_int64(st, 1, key);
+    lite().bind_int(st, 2, index);
+    const int rc = lite().step(st);
     if (rc == SQLITE_ROW) return columnText(st, 0);
     if (rc != SQLITE_DONE) fail(rc, "list keys");
     return std::nullopt;
@@ -435,9 +446,9 @@ std::optional<RegEntry> RegistryStore::valueAt(RegRoot root, const QString& path
     sqlite3_stmt* st = key > 0 ? statement(kValueAt) : nullptr;
     if (!st) return std::nullopt;
     Use u{st};
-    sqlite3_bind_int64(st, 1, key);
-    sqlite3_bind_int(st, 2, index);
-    const int rc = sqlite3_step(st);
+    lite().bind_int64(st, 1, key);
+    lite().bind_int(st, 2, index);
+    const int rc = lite().step(st);
     if (rc == SQLITE_ROW) return RegEntry{columnText(st, 0), valueFromRow(st, 1, 2)};
     if (rc != SQLITE_DONE) fail(rc, "list values");
     return std::nullopt;

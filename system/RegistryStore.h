@@ -1,5 +1,6 @@
 // The registry: a tree of keys with typed values under six root keys, kept
-// in one SQLite database ($BRENKO_PREFIX/registry.sqlite).
+// in one SQLite database ($BRENKO_PREFIX/registry.sqlite); SQLite itself is
+// loaded with the first use (platform/Sqlite.h).
 //
 // Key and value names are found without regard to case (Windows-1252 rules,
 // "ß" stays) and keep the spelling of their first write. Subkeys enumerate

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSerialPort>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -35,21 +34,11 @@ SerialState& serialState(Runtime& rt) {
         std::weak_ptr<SerialState> weak = rt.services.serial;
         rt.addCleanup(kCleanSerial, [weak] {
             if (auto state = weak.lock())
-                for (QSerialPort* p : state->open) p->close();
+                for (SerialPortDevice* p : state->open) p->close();
         });
     }
     return s;
 }
-
-// The line settings a device has now, so that opening it through
-// QSerialPort (which applies all of its settings) changes none of them.
-struct LineSettings {
-    qint32 baud = 9600;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
-};
 
 qint32 baudOfSpeed(speed_t s) {
     static const std::pair<speed_t, qint32> kSpeeds[] = {
@@ -65,31 +54,24 @@ qint32 baudOfSpeed(speed_t s) {
     return 0;
 }
 
-void readLineSettings(int fd, LineSettings& out) {
+// The line settings a device has now, so that opening it through the
+// module (which applies all of them) changes none of them.
+void readLineSettings(int fd, SerialLine& out) {
     termios t{};
     if (::tcgetattr(fd, &t) != 0) return;
     if (const qint32 baud = baudOfSpeed(::cfgetospeed(&t))) out.baud = baud;
     switch (t.c_cflag & CSIZE) {
-    case CS5: out.dataBits = QSerialPort::Data5; break;
-    case CS6: out.dataBits = QSerialPort::Data6; break;
-    case CS7: out.dataBits = QSerialPort::Data7; break;
-    default: out.dataBits = QSerialPort::Data8; break;
+    case CS5: out.dataBits = 5; break;
+    case CS6: out.dataBits = 6; break;
+    case CS7: out.dataBits = 7; break;
+    default: out.dataBits = 8; break;
     }
-    if (!(t.c_cflag & PARENB)) out.parity = QSerialPort::NoParity;
-    else if (t.c_cflag & CMSPAR) out.parity = (t.c_cflag & PARODD) ? QSerialPort::MarkParity : QSerialPort::SpaceParity;
-    else out.parity = (t.c_cflag & PARODD) ? QSerialPort::OddParity : QSerialPort::EvenParity;
-    out.stopBits = (t.c_cflag & CSTOPB) ? QSerialPort::TwoStop : QSerialPort::OneStop;
-    if (t.c_cflag & CRTSCTS) out.flow = QSerialPort::HardwareControl;
-    else if (t.c_iflag & (IXON | IXOFF)) out.flow = QSerialPort::SoftwareControl;
-}
-
-int errnoOf(QSerialPort::SerialPortError e) {
-    switch (e) {
-    case QSerialPort::DeviceNotFoundError: return ENOENT;
-    case QSerialPort::PermissionError: return EACCES;
-    case QSerialPort::UnsupportedOperationError: return ENOTTY;
-    default: return ENXIO;
-    }
+    if (!(t.c_cflag & PARENB)) out.parity = SerialParity::None;
+    else if (t.c_cflag & CMSPAR) out.parity = (t.c_cflag & PARODD) ? SerialParity::Mark : SerialParity::Space;
+    else out.parity = (t.c_cflag & PARODD) ? SerialParity::Odd : SerialParity::Even;
+    out.stopBits = (t.c_cflag & CSTOPB) ? SerialStopBits::Two : SerialStopBits::One;
+    if (t.c_cflag & CRTSCTS) out.flow = SerialFlow::Hardware;
+    else if (t.c_iflag & (IXON | IXOFF)) out.flow = SerialFlow::Software;
 }
 
 }  // namespace
@@ -130,31 +112,26 @@ bool SerialLink::open(const QString& device, int& err) {
         err = ENOENT;
         return false;
     }
-    // Held open until QSerialPort has the device, so that the line is not
+    // Held open until the module has the device, so that the line is not
     // hung up in between.
     const int probe = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (probe < 0) {
         err = errno;
         return false;
     }
-    LineSettings now;
+    SerialLine now;
     readLineSettings(probe, now);
 
-    EnsureApplication();   // the port is served by the event loop
-    port_ = std::make_unique<QSerialPort>();
-    port_->setPortName(device);
-    port_->setBaudRate(now.baud);
-    port_->setDataBits(now.dataBits);
-    port_->setParity(now.parity);
-    port_->setStopBits(now.stopBits);
-    port_->setFlowControl(now.flow);
-    const bool ok = port_->open(QIODevice::ReadWrite);
-    ::close(probe);
-    if (!ok) {
-        err = errnoOf(port_->error());
-        port_.reset();
+    const SerialModuleApi* module = SerialModule();
+    if (!module) {
+        ::close(probe);
+        err = ENOENT;
         return false;
     }
+    EnsureApplication();   // the port is served by the event loop
+    port_ = module->open(device, now, &err);
+    ::close(probe);
+    if (!port_) return false;
     state_->open.push_back(port_.get());
     return true;
 }
@@ -168,19 +145,19 @@ void SerialLink::apply(const SerialSettings& s) {
     if (!s.parity.isEmpty()) {
         const QString p = upper(s.parity);
         // Another letter switches checking on with the parity as it is.
-        if (p == u"N") port_->setParity(QSerialPort::NoParity);
-        else if (p == u"E") port_->setParity(QSerialPort::EvenParity);
-        else if (p == u"O") port_->setParity(QSerialPort::OddParity);
-        else if (p == u"S") port_->setParity(QSerialPort::SpaceParity);
+        if (p == u"N") port_->setParity(SerialParity::None);
+        else if (p == u"E") port_->setParity(SerialParity::Even);
+        else if (p == u"O") port_->setParity(SerialParity::Odd);
+        else if (p == u"S") port_->setParity(SerialParity::Space);
     }
     if (!s.dataBits.isEmpty()) {
         const double bits = ReadNumber(s.dataBits);
-        if (bits >= 5 && bits <= 8) port_->setDataBits(QSerialPort::DataBits(int(bits)));
+        if (bits >= 5 && bits <= 8) port_->setDataBits(int(bits));
     }
     if (!s.stopBits.isEmpty()) {
-        const QSerialPort::StopBits stop = (s.stopBits == u"1.5" || s.stopBits == u"1,5") ? QSerialPort::OneAndHalfStop
-                                           : s.stopBits == u"2"                         ? QSerialPort::TwoStop
-                                                                                        : QSerialPort::OneStop;
+        const SerialStopBits stop = (s.stopBits == u"1.5" || s.stopBits == u"1,5") ? SerialStopBits::OneAndHalf
+                                    : s.stopBits == u"2"                         ? SerialStopBits::Two
+                                                                                 : SerialStopBits::One;
         port_->setStopBits(stop);   // a device without one and a half keeps its value
     }
     port_->clearError();
@@ -191,7 +168,7 @@ namespace {
 // Waits until the port has sent what it holds, or until the time the bytes
 // need at the port's speed (and some) has passed: a device that never takes
 // them must not hang the script.
-void drain(QSerialPort& port, qint64 bytes) {
+void drain(SerialPortDevice& port, qint64 bytes) {
     const qint64 baud = std::max<qint32>(port.baudRate(), 50);
     QElapsedTimer timer;
     timer.start();
@@ -207,11 +184,11 @@ void SerialLink::send(const QByteArray& bytes, bool modemEscape) {
         // The escape needs silence on the line around it; no messages are
         // processed here.
         QThread::sleep(1);
-        port_->write("+++");
+        port_->write("+++", 3);
         drain(*port_, 3);
         QThread::sleep(1);
     }
-    port_->write(bytes);
+    port_->write(bytes.constData(), bytes.size());
     drain(*port_, bytes.size());
 }
 
@@ -232,7 +209,7 @@ QString SerialLink::receive(const ReceiveRequest& request) {
         char c = 0;
         if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(kPollMs)) {
             // A device that has gone away answers at once; do not spin.
-            if (port_->error() == QSerialPort::ResourceError) QThread::msleep(kPollMs);
+            if (port_->resourceError()) QThread::msleep(kPollMs);
             continue;
         }
         if (port_->read(&c, 1) != 1) continue;

@@ -1,4 +1,5 @@
-// COM ports for command 46, through QSerialPort.
+// COM ports for command 46, through the serial port module
+// (platform/SerialModule.h), loaded with the first port opened.
 //
 // A port name "COMn" is the device /dev/ttyS(n-1), unless the settings file
 // "Brenko.INI" maps it in its section [Ports] (COM3=/dev/ttyUSB0). A port is
@@ -11,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class QSerialPort;
+#include "platform/SerialModule.h"
 
 namespace brenko {
 
@@ -20,7 +21,7 @@ struct Runtime;
 // The ports of the commands in progress (more than one when an event
 // handler talks to another port while a command waits for a reply).
 struct SerialState {
-    std::vector<QSerialPort*> open;
+    std::vector<SerialPortDevice*> open;
     bool cleanupRegistered = false;
 };
 
@@ -53,7 +54,7 @@ public:
 
     // Opens the device for reading and writing, exclusively. The device's
     // current line settings stay unless apply changes them. err: an errno
-    // value of the failure.
+    // value of the failure (ENOENT also when the module cannot be loaded).
     bool open(const QString& device, int& err);
     // Changes the settings whose fields are not empty; a value the device
     // refuses is left as it was.
@@ -70,7 +71,7 @@ private:
     void close();
     Runtime& rt_;
     std::shared_ptr<SerialState> state_;
-    std::unique_ptr<QSerialPort> port_;
+    std::unique_ptr<SerialPortDevice> port_;
 };
 
 }  // namespace brenko

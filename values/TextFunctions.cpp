@@ -1,7 +1,5 @@
 #include "values/TextFunctions.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <cmath>
 #include <limits>
@@ -59,10 +57,26 @@ std::optional<QString> DecodeBase64(const QString& text) {
     return fromAnsi(bytes);
 }
 
+namespace {
+
+// The reflected polynomial of CRC-32 (ISO-HDLC), one table row per byte.
+constexpr std::array<uint32_t, 256> kCrcTable = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[i] = c;
+    }
+    return t;
+}();
+
+}  // namespace
+
 int32_t Crc32OfText(const QString& text) {
     const QByteArray bytes = toAnsi(text);
-    const uLong c = crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
-    return int32_t(uint32_t(c));
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char b : bytes) c = kCrcTable[(c ^ uint8_t(b)) & 0xFF] ^ (c >> 8);
+    return int32_t(c ^ 0xFFFFFFFFu);
 }
 
 QString AnsiFromUtf16Units(const QString& text) {

@@ -47,6 +47,7 @@ expected="./usr/bin/brenko
 ./usr/lib/brenko/libbrenko_gui.so
 ./usr/lib/brenko/libbrenko_jscript.so
 ./usr/lib/brenko/libbrenko_mediaplay.so
+./usr/lib/brenko/libbrenko_serial.so
 ./usr/lib/brenko/plugins/brenko-example.so
 ./usr/share/applications/brenko.desktop
 ./usr/share/doc/brenko/changelog.gz
@@ -63,7 +64,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = brenko ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-for dep in libc6 libqt6core6 libqt6widgets6 libsqlite3-0; do
+for dep in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libsqlite3-0; do
     [[ ", $(field Depends)" == *", $dep "* ]] || fail "Depends lacks $dep: $(field Depends)"
 done
 
@@ -127,6 +128,21 @@ LST
 "$root/usr/bin/brenkoc" build "$work/w.lst" -o "$work/w.vkt" >/dev/null || fail "brenkoc build"
 out=$(cd "$work" && BRENKO_PREFIX="$work/prefix" "$root/usr/bin/brenko" --batch w.vkt 2>&1) && status=0 || status=$?
 [ "$status" = 2 ] && grep -q 'fertig' <<<"$out" || fail "a script with a window (status $status): $out"
+# The registry loads SQLite, and a port the serial ports' module from lib/brenko, on first use.
+mkdir -p "$work/prefix/drive_c/WINDOWS"
+printf '[Ports]\r\nCOM3=/dev/null\r\n' > "$work/prefix/drive_c/WINDOWS/Brenko.INI"
+cat > "$work/r.lst" <<'LST'
+.title T
+regwrite App|x|1|U
+regread A=HCU\App|x|
+msg [A] fertig
+serial V=C'3'T'x'
+exit C
+LST
+"$root/usr/bin/brenkoc" build "$work/r.lst" -o "$work/r.vkt" >/dev/null || fail "brenkoc build"
+out=$(cd "$work" && BRENKO_PREFIX="$work/prefix" "$root/usr/bin/brenko" --batch r.vkt 2>&1) || true
+grep -q '"text":"1 fertig"' <<<"$out" || fail "the registry: $out"
+grep -q 'module cannot be loaded' <<<"$out" && fail "the serial ports' module: $out"
 
 # Installing on the system: only as root in CI, and never over an installed copy.
 if [ "$(id -u)" -ne 0 ] || [ -z "${CI:-}" ]; then

@@ -142,11 +142,31 @@ TEST_F(StartupTest, AppendedScriptRunsAndOwnsTheWholeCommandLine) {
 
 TEST_F(StartupTest, ScreenSaverCopyBesideTheRuntimeIsExaminedFirst) {
     BuildResult b = BuildScript(QStringLiteral(".title S\nmsg schoner\n"), dir_.path());
-    writeProgram(QStringLiteral("app"), runtimeBytes());
-    writeProgram(QStringLiteral("APP.SCR"), AppendScript(runtimeBytes(), b.bytes));
-    ProcessResult r = runProgram(QStringLiteral("app"), {});
-    EXPECT_EQ(r.status, 7);
-    EXPECT_TRUE(r.out.contains(u"schoner"));
+    BuildResult own = BuildScript(QStringLiteral(".title S\nmsg selbst\n"), dir_.path());
+    writeProgram(QStringLiteral("app"), AppendScript(runtimeBytes(), own.bytes));
+    struct Case {
+        const char* name;   // beside the runtime "app"
+        bool file;          // a file, else a folder
+        const char* shown;
+    } cases[] = {
+        {"APP.SCR", true, "schoner"},
+        {"app.scr", true, "schoner"},
+        {"App.sCr", true, "schoner"},
+        {"APP.SCR", false, "selbst"},    // a folder of that name is no copy
+        {"APPX.SCR", true, "selbst"},
+        {"APP.SCRX", true, "selbst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        if (c.file) writeProgram(name, AppendScript(runtimeBytes(), b.bytes));
+        else ASSERT_TRUE(QDir(dir_.path()).mkdir(name));
+        ProcessResult r = runProgram(QStringLiteral("app"), {});
+        EXPECT_EQ(r.status, 7);
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.shown))) << r.out.toStdString();
+        if (c.file) ASSERT_TRUE(QFile::remove(path(name)));
+        else ASSERT_TRUE(QDir(dir_.path()).rmdir(name));
+    }
 }
 
 TEST_F(StartupTest, BadTrailerOffsetEndsTheProcess) {

@@ -108,6 +108,10 @@ TEST_F(WindowsOnDemandTest, TheApplicationComesWithTheFirstUseAndSigtermEndsEith
         EXPECT_EQ(r.maps.contains("libbrenko_gui.so"), c.application);
         EXPECT_EQ(r.maps.contains("libQt6Gui"), c.application);
         EXPECT_EQ(r.maps.contains("libQt6Widgets"), c.application);
+        // The registry's SQLite and the serial ports' module come with their first use only.
+        EXPECT_FALSE(r.maps.contains("libsqlite3")) << r.maps.toStdString();
+        EXPECT_FALSE(r.maps.contains("libbrenko_serial.so"));
+        EXPECT_FALSE(r.maps.contains("libQt6SerialPort"));
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.output))) << r.out.toStdString();
         EXPECT_TRUE(r.finished);
         EXPECT_EQ(r.status, 3) << r.err.toStdString();

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     // Sounds play into nothing (on the clock) unless a test names the sound
     // output module itself: no test may start or reach a sound server.
     if (!qEnvironmentVariableIsSet("BRENKO_MEDIA_MODULE")) qputenv("BRENKO_MEDIA_MODULE", "");
+    // The serial port module is not beside the test program.
+    if (!qEnvironmentVariableIsSet("BRENKO_SERIAL_MODULE")) qputenv("BRENKO_SERIAL_MODULE", BRENKO_SERIAL_MODULE_FILE);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     // Text extents are measured with the fonts of a plain Debian system
     // (DejaVu); fonts that other packages bring along (URW, Noto, Droid)

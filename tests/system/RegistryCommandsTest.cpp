@@ -117,6 +117,36 @@ TEST_F(RegistryCommandsTest, ADamagedDatabaseIsReportedAndTheScriptGoesOn) {
     EXPECT_TRUE(m[1].startsWith(u("Der Registrierungswert kann nicht geschrieben werden: App"))) << m[1].toStdString();
 }
 
+// SQLite is loaded with the first registry command: where it is missing, the
+// commands fail as on a file that cannot be opened, and the script goes on.
+TEST_F(RegistryCommandsTest, TheProgramLoadsSQLiteWithTheFirstUse) {
+    const QString script =
+        build(u(".title T\nregwrite App|x|1|U\nset A=vorher\nregread A=HCU\\App|x|\nmsg [A] fertig\n"));
+    struct Case {
+        const char* what;
+        const char* library;   // BRENKO_SQLITE_LIBRARY, or null
+        const char* shown;     // what the last box shows
+        bool denied;           // the write is reported as denied
+    } cases[] = {
+        {"the system's library", nullptr, "1 fertig", false},
+        {"a missing library", "/nonexistent/libsqlite3.so.0", " fertig", true},
+        {"switched off", "", " fertig", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(prefix()).remove(QStringLiteral("registry.sqlite"));
+        QProcessEnvironment env;
+        if (c.library) env.insert(QStringLiteral("BRENKO_SQLITE_LIBRARY"), u(c.library));
+        const ProcessResult r = runProcess({QStringLiteral("--batch"), QStringLiteral("--answer"), u("5,5"), script}, env);
+        EXPECT_EQ(r.status, 7) << r.err.toStdString();
+        const QStringList lines = r.lines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("\"text\":\"") + u(c.shown) + u'"')) << r.out.toStdString();
+        EXPECT_EQ(r.out.contains(u("Zugriff auf die Registrierungsdatenbank verweigert")), c.denied) << r.out.toStdString();
+        EXPECT_EQ(QFile::exists(dbFile()), !c.denied);
+    }
+}
+
 TEST_F(RegistryCommandsTest, RootsFromCodesAndAbbreviations) {
     struct Case {
         const char* code;

@@ -204,6 +204,31 @@ TEST_F(SerialCommandsTest, PortThatCannotBeOpenedIsReported) {
     EXPECT_EQ(r.var(QStringLiteral("X")), QStringLiteral("alt"));   // no receiving asked for
 }
 
+// The ports are served by a module loaded with the first port opened:
+// without it a present port fails as a missing one does, and standard
+// error names the module once.
+TEST_F(SerialCommandsTest, WithoutTheModuleAPortFailsAsAMissingOne) {
+    const QString script = build(QStringLiteral(".title T\n"
+                                                "set V=alt\n"
+                                                "serial V=C'3'T'x'E\n"
+                                                "set W=alt\n"
+                                                "serial W=C'4'T'x'E\n"
+                                                "serial V=C'3'T'x'E\n"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("BRENKO_SERIAL_MODULE"), path(QStringLiteral("libbrenko_serial.so")));
+    const ProcessResult r =
+        runProcess({QStringLiteral("--batch"), QStringLiteral("--answer"), QStringLiteral("5,5,5"), script}, env);
+    EXPECT_EQ(r.status, 7) << r.err.toStdString();
+    QStringList texts;
+    static const QRegularExpression text(QStringLiteral("\"text\":\"([^\"]*)\""));
+    for (const QString& line : r.lines()) texts << text.match(line).captured(1);
+    ASSERT_EQ(texts.size(), 3) << r.out.toStdString();
+    EXPECT_TRUE(texts[0].startsWith(u"Fehler beim Öffnen vom COM3:")) << texts[0].toStdString();
+    EXPECT_EQ(texts[0].mid(texts[0].indexOf(u':')), texts[1].mid(texts[1].indexOf(u':')));
+    EXPECT_EQ(texts[2], texts[0]);
+    EXPECT_EQ(r.err.count(QStringLiteral("libbrenko_serial.so")), 1) << r.err.toStdString();
+}
+
 TEST_F(SerialCommandsTest, ModemEscapeBeforeTheText) {
     device.respond("AT\r\n", QByteArray());
     auto r = run(QStringLiteral(".title T\nserial =C'3'T'AT'RM\n"));

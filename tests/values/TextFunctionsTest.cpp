@@ -153,6 +153,8 @@ TEST_F(TextFunctionsTest, Base64AndCrc) {
         {"[CRC ä]", "1969605100"},
         {"[CRC Größe]", "1744197686"},
         {"[CRC [X]]", "-212519721"},      // negative: a signed 32-bit number
+        {"[CRC 123456789]", "-873187034"},   // the check value CBF43926
+        {"[CRC Größe123456789abcdefghijklmnopqrstuvwxyzÄÖÜäöüß€]", "1577912089"},
     },
               QStringLiteral("set X=a¶b\n"));
 }
