@@ -34,12 +34,17 @@ struct VarSlot {
     int rowsSeen = -1;   // the row count when the name was missing
     uint64_t epoch = ~uint64_t(0);
 
-    // The row, or -1 when the store has no such variable.
-    int resolve(const VariableStore& store, QStringView upperName) {
+    // The row, or -1 when the store has no such variable. Inlined: the
+    // hot loops call it once or twice a line, and the large loop that runs
+    // planned lines has no inlining budget left for it otherwise.
+    [[gnu::always_inline]] int resolve(const VariableStore& store, QStringView upperName) {
         if (epoch == store.epoch()) {
             if (row >= 0) return row;
             if (rowsSeen == store.count()) return -1;
         }
+        return lookUp(store, upperName);
+    }
+    [[gnu::noinline]] int lookUp(const VariableStore& store, QStringView upperName) {
         return remember(store, store.find(upperName));
     }
     int remember(const VariableStore& store, int found) {
@@ -59,7 +64,8 @@ struct NameRef {
     QString text;
     uint32_t from = 0, size = 0;
 
-    QStringView view() const { return QStringView(text).mid(from, size); }
+    // Within text by construction: no bounds to check.
+    QStringView view() const { return QStringView(text.constData() + from, size); }
     bool isEmpty() const { return size == 0; }
     static NameRef make(const QString& upperName, const QString& within);
 };

@@ -107,13 +107,20 @@ public:
         return rows_[size_t(row)].value;
     }
     // The length of the row's text, without writing pending digits.
-    qsizetype sizeAt(int row) const {
+    [[gnu::always_inline]] qsizetype sizeAt(int row) const {
         const VarMeta& m = meta_[size_t(row)];
         if (!m.textPending) return rows_[size_t(row)].value.size();
+        return pendingSize(m);
+    }
+
+private:
+    [[gnu::noinline]] static qsizetype pendingSize(const VarMeta& m) {
         qsizetype n = m.num < 0 ? 2 : 1;
         for (uint64_t u = uint64_t(m.num < 0 ? -m.num : m.num); u >= 10; u /= 10) ++n;
         return n;
     }
+
+public:
     // Writes the row's text (sizeAt characters) to out; pending digits are
     // written there only.
     qsizetype copyText(int row, QChar* out) const {
@@ -264,7 +271,12 @@ private:
     // null is kept inside that room too.
     [[gnu::always_inline]] static void appendText(QString& text, QStringView tail) {
         QString::DataPointer& d = text.data_ptr();
-        if (tail.size() == 1 && !d.needsDetach() && d.freeSpaceAtEnd() >= 2) {
+        // The room after the text, as freeSpaceAtEnd() gives it, worked out
+        // here: the callers' loops are too large for it to be inlined.
+        using Data = QTypedArrayData<char16_t>;
+        Data* h = d.d_ptr();
+        if (tail.size() == 1 && h && !h->needsDetach() &&
+            h->alloc - (d.data() - Data::dataStart(h, alignof(Data::AlignmentDummy))) - d.size >= 2) {
             char16_t* at = d.data() + d.size;
             at[0] = tail[0].unicode();
             at[1] = 0;
