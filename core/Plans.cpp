@@ -127,6 +127,10 @@ QString preparedText(Runtime& rt, TextTemplate& t, bool head = false) {
 void traceLine(Runtime& rt, LineNo line, int id, const QString& arg) {
     if (rt.options.trace) TraceLine(rt, line, id, arg, true);
 }
+// The same with the line's own text, looked up only when tracing.
+[[gnu::always_inline]] inline void traceStored(Runtime& rt, LineNo line, int id) {
+    if (rt.options.trace) TraceLine(rt, line, id, rt.lines.at(line).arg, true);
+}
 
 // 22: NAME=VALUE with no option or only C.
 struct AssignPlan : LinePlan {
@@ -229,6 +233,8 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
     return p;
 }
 
+bool assignBuilt(Runtime& rt, LineNo line, AssignPlan& p);
+
 // S=[S]tail where the tail has placeholders of its own: expanded first.
 [[gnu::noinline]] bool appendExpanded(Runtime& rt, LineNo line, AssignPlan& p, int row) {
     QString built;
@@ -243,13 +249,12 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
 
 [[gnu::always_inline]] inline bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
     if (p.nameMaySet ? !rt.names.storesPlainly(rt, p.name.view()) : !storesAnyNamePlainly(rt)) return false;
-    const QString& stored = rt.lines.at(line).arg;
     if (p.compute) {
         double r;
         bool whole = false;
         if (!EvalCompiledIn(rt, p.value, p.tree, r, &whole)) return false;
         clearError(rt);
-        traceLine(rt, line, +CommandId::Assign, stored);
+        traceStored(rt, line, +CommandId::Assign);
         storeCounted(rt, p.target, p.name, r, whole);
         return true;
     }
@@ -266,7 +271,7 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         if (int64_t(rt.vars.sizeAt(row)) + p.tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
             return false;
         clearError(rt);
-        traceLine(rt, line, +CommandId::Assign, stored);
+        traceStored(rt, line, +CommandId::Assign);
         rt.vars.appendAt(row, p.tail, p.tailMeta);
         return true;
     }
@@ -285,16 +290,22 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         rt.vars.written(target);
         if (pilcrow) text.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
         clearError(rt);
-        traceLine(rt, line, +CommandId::Assign, stored);
+        traceStored(rt, line, +CommandId::Assign);
         return true;
     }
+    return assignBuilt(rt, line, p);
+}
+
+// NAME=TEXT where the text reads the variable itself or the variable is
+// new: the value is made first, then stored.
+[[gnu::noinline]] bool assignBuilt(Runtime& rt, LineNo line, AssignPlan& p) {
     QString value;
     bool pilcrow = false;
     if (!p.value.expand(rt, value, &pilcrow)) return false;
     if (pilcrow) value.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
     if (value.size() > kMaxTextChars) return false;
     clearError(rt);
-    traceLine(rt, line, +CommandId::Assign, stored);
+    traceStored(rt, line, +CommandId::Assign);
     const int row = p.target.resolve(rt.vars, p.name.view());
     if (row >= 0) rt.vars.setAt(row, value);
     else rt.vars.set(p.name.view().toString(), value);
@@ -686,7 +697,7 @@ namespace {
 // Whether the plan is the one built for the line table and name tables as
 // they are now.
 [[gnu::always_inline]] inline bool current(const Runtime& rt, const LinePlan* p) {
-    return p && p->tableVersion == rt.lines.version() && p->generation == rt.names.generation();
+    return p && ((p->tableVersion ^ rt.lines.version()) | (p->generation ^ rt.names.generation())) == 0;
 }
 
 // The plan may run script code no more than the text path would; the line

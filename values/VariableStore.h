@@ -139,7 +139,7 @@ public:
     // Stores a canonical whole number (|v| < 1e15); its text, what
     // NumberToText gives for it, is written on first read.
     void setIntegerAt(int row, double v) {
-        if (v == 0) v = 0;   // no negative zero
+        v += 0.0;   // no negative zero (-0 + 0 is +0)
         VarMeta& m = meta_[size_t(row)];
         m = VarMeta();
         m.state = VarMeta::Known;
@@ -158,17 +158,17 @@ public:
         QString& text = rows_[size_t(row)].value;
         if (cur.textPending) writeDigits(row);
         if (cur.state == VarMeta::Unknown) [[unlikely]] describeRow(row);
-        VarMeta m = tailMeta;
-        m.brackets = m.brackets || cur.brackets;
-        m.pilcrow = m.pilcrow || cur.pilcrow;
-        m.integer = false;
         appendText(text, tail);
+        // Field by field: the meta stays where it is.
+        cur.brackets = cur.brackets | tailMeta.brackets;
+        cur.pilcrow = cur.pilcrow | tailMeta.pilcrow;
         // A whole number may have grown into another one.
-        if (!tail.isEmpty() && !text.isEmpty()) {
-            if (text.size() > 16) m.decimal = false;   // too long for a number
-            else m = describeNumber(text, m);
+        if (text.size() > 16) {   // too long for a number
+            cur.integer = false;
+            cur.decimal = false;
+        } else {
+            cur = describeNumber(text, cur);
         }
-        cur = m;
     }
     static VarMeta describe(QStringView text) {
         VarMeta m;
