@@ -278,7 +278,7 @@ bool assignBuilt(Runtime& rt, LineNo line, AssignPlan& p);
     const int target = p.target.resolve(rt.vars, p.name.view());
     bool selfRead = false;
     for (size_t i = 0; i < p.value.vars() && target >= 0; ++i)
-        if (p.value.resolve(rt, i) == target) selfRead = true;
+        if (p.value.resolveQuick(rt.vars, rt, i) == target) selfRead = true;
     if (target >= 0 && !selfRead && p.value.vars() > 0) {
         // Written straight into the variable's own buffer: an expansion
         // that declines leaves it untouched, and once it has succeeded

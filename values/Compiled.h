@@ -98,7 +98,7 @@ public:
     QString upperName(size_t i) const;
     // The row of placeholder i's variable, or -1.
     int resolve(const EvalHost& host, size_t i);
-    int resolveQuick(const VariableStore& vars, const EvalHost& host, size_t i) {
+    [[gnu::always_inline]] int resolveQuick(const VariableStore& vars, const EvalHost& host, size_t i) {
         const VarSlot& s = var(i).slot;
         return s.current(vars) ? s.row : resolve(host, i);
     }
@@ -193,6 +193,9 @@ private:
     bool ok_ = true;
     Shape shape_ = kDeep;
     bool whole_ = false;   // whole literals and no division
+    // evalWholeOne's form, known from the build: 0 not of it, 1 the
+    // placeholder left of the operator, 2 right of it.
+    uint8_t wholeOne_ = 0;
 };
 
 // Whether the stack holds need bytes and the reserve below this frame, as
@@ -213,13 +216,10 @@ bool roomForSlow(std::size_t need, std::uintptr_t here);
 }
 
 [[gnu::always_inline]] inline int ExprTree::evalWholeOne(double x, double& out) const {
-    if (shape_ != kPair || !whole_) return -1;
-    const Node& a = nodes_[0];
-    const Node& b = nodes_[1];
-    const bool left = a.kind == Node::Var;
-    const Node& v = left ? a : b;
-    const Node& c = left ? b : a;
-    if (v.kind != Node::Var || c.kind != Node::Const || v.var != 0) return -1;
+    if (!wholeOne_) return -1;
+    const bool left = wholeOne_ == 1;
+    const Node& v = nodes_[left ? 0 : 1];
+    const Node& c = nodes_[left ? 1 : 0];
     if (!StackRoomFor(std::size_t(depth_) * 128) || (v.nonNegative && x < 0)) return 0;
     // A whole number below 1e15 is its own rounding.
     const double l = left ? x : c.value;

@@ -115,8 +115,27 @@ public:
 
 private:
     [[gnu::noinline]] static qsizetype pendingSize(const VarMeta& m) {
+        // Digits by comparison, not by division (|num| < 1e15).
+        static constexpr uint64_t kPowers[] = {10ull,
+                                               100ull,
+                                               1000ull,
+                                               10000ull,
+                                               100000ull,
+                                               1000000ull,
+                                               10000000ull,
+                                               100000000ull,
+                                               1000000000ull,
+                                               10000000000ull,
+                                               100000000000ull,
+                                               1000000000000ull,
+                                               10000000000000ull,
+                                               100000000000000ull};
+        const uint64_t u = uint64_t(m.num < 0 ? -m.num : m.num);
         qsizetype n = m.num < 0 ? 2 : 1;
-        for (uint64_t u = uint64_t(m.num < 0 ? -m.num : m.num); u >= 10; u /= 10) ++n;
+        for (uint64_t p : kPowers) {
+            if (u < p) break;
+            ++n;
+        }
         return n;
     }
 
@@ -275,7 +294,7 @@ private:
         // here: the callers' loops are too large for it to be inlined.
         using Data = QTypedArrayData<char16_t>;
         Data* h = d.d_ptr();
-        if (tail.size() == 1 && h && !h->needsDetach() &&
+        if (tail.size() == 1 && h && !h->isShared() &&
             h->alloc - (d.data() - Data::dataStart(h, alignof(Data::AlignmentDummy))) - d.size >= 2) {
             char16_t* at = d.data() + d.size;
             at[0] = tail[0].unicode();
