@@ -98,7 +98,7 @@ public:
     QString upperName(size_t i) const;
     // The row of placeholder i's variable, or -1.
     int resolve(const EvalHost& host, size_t i);
-    [[gnu::always_inline]] int resolveQuick(const VariableStore& vars, const EvalHost& host, size_t i) {
+    int resolveQuick(const VariableStore& vars, const EvalHost& host, size_t i) {
         const VarSlot& s = var(i).slot;
         return s.current(vars) ? s.row : resolve(host, i);
     }
