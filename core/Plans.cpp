@@ -154,6 +154,8 @@ struct LoopPlan : LinePlan {
     VarSlot counter;
     bool haveStart = false;
     double start = 0, end = 0, step = 0;
+    bool counting = false;   // step is not 0
+    bool up = false;         // step is above 0
     LineNo exit = kNoLine;   // the matching loop end
     std::unique_ptr<CompiledCondition> condition;   // before the "|"
     qsizetype optionsAt = 0;                         // the "|" in the line
@@ -372,13 +374,15 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
         first = false;
     }
     if (p->name.isEmpty() || p->step != std::trunc(p->step)) return nullptr;
+    p->counting = p->step != 0;
+    p->up = p->step > 0;
     p->exit = LoopEndAfter(rt, line);   // SkipToLoopEnd's scan, done once
     return p;
 }
 
 [[gnu::always_inline]] inline bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
     const bool reentry = rt.run.loopReentry;
-    const bool counting = p.step != 0;
+    const bool counting = p.counting;
     double value = 0;
     int row = -1;
     if (!reentry) {
@@ -393,7 +397,7 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
         value = m.num + p.step;
         if (!(std::fabs(value) < kPlainLimit)) return false;
     }
-    bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
+    bool ends = counting && (p.up ? value > p.end : p.end > value);
     if (p.condition) {
         // The text path substitutes the line before the counter moves, so
         // the condition reads the values as they are now.
