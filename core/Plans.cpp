@@ -681,6 +681,7 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     if (slot) {
         slot->tableVersion = version;
         slot->generation = generation;
+        slot->id = uint8_t(id);
     } else {
         // All lines without a plan share one marker of the same age.
         std::shared_ptr<LinePlan>& none = rt.lines.noPlan;
@@ -707,7 +708,8 @@ namespace {
 // The plan may run script code no more than the text path would; the line
 // keeps it alive while it runs (a macro's lines are dropped only after the
 // line that ran them).
-[[gnu::always_inline]] inline bool dispatch(Runtime& rt, LineNo line, int id, LinePlan* p) {
+[[gnu::always_inline]] inline bool dispatch(Runtime& rt, LineNo line, LinePlan* p) {
+    const int id = p->id;
     switch (p->kind) {
     case kAssign: return runAssign(rt, line, *static_cast<AssignPlan*>(p));
     case kLoop: return runLoop(rt, line, *static_cast<LoopPlan*>(p));
@@ -729,7 +731,7 @@ bool RunPlanned(Runtime& rt, LineNo line, int id) {
         p = rebuild(rt, line, id).get();
         if (!p) return false;
     }
-    return dispatch(rt, line, id, p);
+    return dispatch(rt, line, p);
 }
 
 void clearPendingError(Runtime& rt) { clearError(rt); }
@@ -743,11 +745,11 @@ PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
     LinePlan* p = nullptr;
     for (;;) {
         const LineNo line = run.current;
-        const int id = rt.lines.at(line).id;
         if (!p) {
-            p = rt.lines.at(line).plan.get();
+            const ScriptLine& l = rt.lines.at(line);
+            p = l.plan.get();
             if (!current(rt, p)) {
-                p = rebuild(rt, line, id).get();
+                p = rebuild(rt, line, l.id).get();
                 if (!p) return PlannedRun::Text;
             }
         }
@@ -755,7 +757,7 @@ PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
         // memory ends the program; reported once nothing is held.
         enum { kDone, kTooLong, kNoMemory } outcome = kDone;
         try {
-            if (!dispatch(rt, line, id, p)) return PlannedRun::Text;
+            if (!dispatch(rt, line, p)) return PlannedRun::Text;
         } catch (const TextTooLong&) {
             outcome = kTooLong;
         } catch (const std::bad_alloc&) {

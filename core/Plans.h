@@ -25,6 +25,7 @@ struct LinePlan {
     uint64_t tableVersion = 0;
     uint64_t generation = 0;
     uint8_t kind = 0;   // which plan this is; 0 for the bare one
+    uint8_t id = 0;     // the line's command id (not kept by the bare one)
 };
 
 // Runs the line through its plan (building it first); false when the line
