@@ -102,6 +102,12 @@ public:
         const VarSlot& s = var(i).slot;
         return s.current(vars) ? s.row : resolve(host, i);
     }
+    // resolveQuick for a template of one placeholder, inlined where a
+    // plan evaluates one on every run.
+    [[gnu::always_inline]] int onlyRowQuick(const VariableStore& vars, const EvalHost& host) {
+        const VarSlot& s = one_.slot;
+        return s.current(vars) ? s.row : resolve(host, 0);
+    }
     // The literal length (all pieces).
     qsizetype literalSize() const { return literal_; }
     // What stands before the template's part of its text.
@@ -259,7 +265,7 @@ template <class Host>
     if (!tree.valid() || !t.valid || t.generation != host.namesGeneration() || !host.plainVariablesNow())
         return false;
     const VariableStore& vars = host.variables();
-    const int row = t.resolveQuick(vars, host, 0);
+    const int row = t.onlyRowQuick(vars, host);
     if (row < 0) return false;
     const VarMeta& m = vars.metaAt(row);
     if (m.integer) {
