@@ -38,7 +38,18 @@ bool unchangedByPreparation(const QString& text) {
 // to clear.
 [[gnu::always_inline]] inline void clearError(Runtime& rt) {
     ErrorRecord& e = rt.error;
-    if (e.number != 0 || !e.description.isEmpty() || !e.source.isEmpty()) e.clear();
+    // One test of the three: most lines find nothing.
+    if ((e.number != 0) | (e.description.size() != 0) | (e.source.size() != 0)) e.clear();
+}
+
+// NameTables::storesPlainlyAnyName and Runtime::plainVariablesNow, spelled
+// out: the loop that runs planned lines is too large for the compiler to
+// inline them, and they are asked on almost every line.
+[[gnu::always_inline]] inline bool storesAnyNamePlainly(const Runtime& rt) {
+    return !rt.names.pluginAssign && !(rt.names.objectPropertyWriter && rt.run.objectProperties);
+}
+[[gnu::always_inline]] inline bool readsVariablesPlainly(const Runtime& rt) {
+    return !rt.names.pluginValues && !(rt.names.objectPropertyReader && rt.run.objectProperties);
 }
 
 // Stores a number as SetVar would, for a name that stores plainly.
@@ -116,6 +127,10 @@ QString preparedText(Runtime& rt, TextTemplate& t, bool head = false) {
 void traceLine(Runtime& rt, LineNo line, int id, const QString& arg) {
     if (rt.options.trace) TraceLine(rt, line, id, arg, true);
 }
+// The same with the line's own text, looked up only when tracing.
+[[gnu::always_inline]] inline void traceStored(Runtime& rt, LineNo line, int id) {
+    if (rt.options.trace) TraceLine(rt, line, id, rt.lines.at(line).arg, true);
+}
 
 // 22: NAME=VALUE with no option or only C.
 struct AssignPlan : LinePlan {
@@ -139,6 +154,8 @@ struct LoopPlan : LinePlan {
     VarSlot counter;
     bool haveStart = false;
     double start = 0, end = 0, step = 0;
+    bool counting = false;   // step is not 0
+    bool up = false;         // step is above 0
     LineNo exit = kNoLine;   // the matching loop end
     std::unique_ptr<CompiledCondition> condition;   // before the "|"
     qsizetype optionsAt = 0;                         // the "|" in the line
@@ -218,15 +235,28 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
     return p;
 }
 
+bool assignBuilt(Runtime& rt, LineNo line, AssignPlan& p);
+
+// S=[S]tail where the tail has placeholders of its own: expanded first.
+[[gnu::noinline]] bool appendExpanded(Runtime& rt, LineNo line, AssignPlan& p, int row) {
+    QString built;
+    bool pilcrow = false;
+    if (!p.value.expand(rt, built, &pilcrow, 1) || pilcrow) return false;
+    if (int64_t(rt.vars.sizeAt(row)) + built.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2) return false;
+    clearError(rt);
+    traceLine(rt, line, +CommandId::Assign, rt.lines.at(line).arg);
+    rt.vars.appendAt(row, built);
+    return true;
+}
+
 [[gnu::always_inline]] inline bool runAssign(Runtime& rt, LineNo line, AssignPlan& p) {
-    if (p.nameMaySet ? !rt.names.storesPlainly(rt, p.name.view()) : !rt.names.storesPlainlyAnyName(rt)) return false;
-    const QString& stored = rt.lines.at(line).arg;
+    if (p.nameMaySet ? !rt.names.storesPlainly(rt, p.name.view()) : !storesAnyNamePlainly(rt)) return false;
     if (p.compute) {
         double r;
         bool whole = false;
         if (!EvalCompiledIn(rt, p.value, p.tree, r, &whole)) return false;
         clearError(rt);
-        traceLine(rt, line, +CommandId::Assign, stored);
+        traceStored(rt, line, +CommandId::Assign);
         storeCounted(rt, p.target, p.name, r, whole);
         return true;
     }
@@ -235,31 +265,22 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         if (row < 0) return false;
         const VarMeta& m = rt.vars.metaAt(row);
         if (m.brackets || m.pilcrow) return false;
-        // A fixed tail is appended from the line's own text.
-        QString built;
-        QStringView tail;
-        if (p.value.vars() == 1) {
-            // What usable() asks, with the runtime's own answer inlined.
-            if (!p.value.valid || p.value.generation != rt.namesGeneration() || !rt.plainVariablesNow() || p.tailMark)
-                return false;
-            tail = p.tail;
-        } else {
-            bool pilcrow = false;
-            if (!p.value.expand(rt, built, &pilcrow, 1) || pilcrow) return false;
-            tail = built;
-        }
-        if (int64_t(rt.vars.sizeAt(row)) + tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
+        if (p.value.vars() != 1) return appendExpanded(rt, line, p, row);
+        // A fixed tail is appended from the line's own text. What usable()
+        // asks, with the runtime's own answer inlined.
+        if (!p.value.valid || p.value.generation != rt.namesGeneration() || !readsVariablesPlainly(rt) || p.tailMark)
+            return false;
+        if (int64_t(rt.vars.sizeAt(row)) + p.tail.size() + p.name.size + 2 > int64_t(kMaxTextChars) / 2)
             return false;
         clearError(rt);
-        traceLine(rt, line, +CommandId::Assign, stored);
-        if (p.value.vars() == 1) rt.vars.appendAt(row, tail, p.tailMeta);
-        else rt.vars.appendAt(row, tail);
+        traceStored(rt, line, +CommandId::Assign);
+        rt.vars.appendAt(row, p.tail, p.tailMeta);
         return true;
     }
     const int target = p.target.resolve(rt.vars, p.name.view());
     bool selfRead = false;
     for (size_t i = 0; i < p.value.vars() && target >= 0; ++i)
-        if (p.value.resolve(rt, i) == target) selfRead = true;
+        if (p.value.resolveQuick(rt.vars, rt, i) == target) selfRead = true;
     if (target >= 0 && !selfRead && p.value.vars() > 0) {
         // Written straight into the variable's own buffer: an expansion
         // that declines leaves it untouched, and once it has succeeded
@@ -271,16 +292,22 @@ std::shared_ptr<LinePlan> buildAssign(const Runtime& rt, const QString& stored) 
         rt.vars.written(target);
         if (pilcrow) text.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
         clearError(rt);
-        traceLine(rt, line, +CommandId::Assign, stored);
+        traceStored(rt, line, +CommandId::Assign);
         return true;
     }
+    return assignBuilt(rt, line, p);
+}
+
+// NAME=TEXT where the text reads the variable itself or the variable is
+// new: the value is made first, then stored.
+[[gnu::noinline]] bool assignBuilt(Runtime& rt, LineNo line, AssignPlan& p) {
     QString value;
     bool pilcrow = false;
     if (!p.value.expand(rt, value, &pilcrow)) return false;
     if (pilcrow) value.replace(QChar(kPilcrow), QStringLiteral("\r\n"));
     if (value.size() > kMaxTextChars) return false;
     clearError(rt);
-    traceLine(rt, line, +CommandId::Assign, stored);
+    traceStored(rt, line, +CommandId::Assign);
     const int row = p.target.resolve(rt.vars, p.name.view());
     if (row >= 0) rt.vars.setAt(row, value);
     else rt.vars.set(p.name.view().toString(), value);
@@ -347,13 +374,15 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
         first = false;
     }
     if (p->name.isEmpty() || p->step != std::trunc(p->step)) return nullptr;
+    p->counting = p->step != 0;
+    p->up = p->step > 0;
     p->exit = LoopEndAfter(rt, line);   // SkipToLoopEnd's scan, done once
     return p;
 }
 
 [[gnu::always_inline]] inline bool runLoop(Runtime& rt, LineNo line, LoopPlan& p) {
     const bool reentry = rt.run.loopReentry;
-    const bool counting = p.step != 0;
+    const bool counting = p.counting;
     double value = 0;
     int row = -1;
     if (!reentry) {
@@ -368,7 +397,7 @@ std::shared_ptr<LinePlan> buildLoop(const Runtime& rt, LineNo line, const QStrin
         value = m.num + p.step;
         if (!(std::fabs(value) < kPlainLimit)) return false;
     }
-    bool ends = counting && (p.step > 0 ? value > p.end : p.end > value);
+    bool ends = counting && (p.up ? value > p.end : p.end > value);
     if (p.condition) {
         // The text path substitutes the line before the counter moves, so
         // the condition reads the values as they are now.
@@ -652,6 +681,7 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
     if (slot) {
         slot->tableVersion = version;
         slot->generation = generation;
+        slot->id = uint8_t(id);
     } else {
         // All lines without a plan share one marker of the same age.
         std::shared_ptr<LinePlan>& none = rt.lines.noPlan;
@@ -669,15 +699,17 @@ std::shared_ptr<LinePlan> build(const Runtime& rt, LineNo line, int id) {
 
 namespace {
 
-[[gnu::always_inline]] inline bool runPlanned(Runtime& rt, LineNo line, int id) {
-    LinePlan* p = rt.lines.at(line).plan.get();
-    if (!p || p->tableVersion != rt.lines.version() || p->generation != rt.names.generation()) {
-        p = rebuild(rt, line, id).get();
-        if (!p) return false;
-    }
-    // The plan may run script code no more than the text path would; the
-    // line keeps it alive while it runs (a macro's lines are dropped only
-    // after the line that ran them).
+// Whether the plan is the one built for the line table and name tables as
+// they are now.
+[[gnu::always_inline]] inline bool current(const Runtime& rt, const LinePlan* p) {
+    return p && ((p->tableVersion ^ rt.lines.version()) | (p->generation ^ rt.names.generation())) == 0;
+}
+
+// The plan may run script code no more than the text path would; the line
+// keeps it alive while it runs (a macro's lines are dropped only after the
+// line that ran them).
+[[gnu::always_inline]] inline bool dispatch(Runtime& rt, LineNo line, LinePlan* p) {
+    const int id = p->id;
     switch (p->kind) {
     case kAssign: return runAssign(rt, line, *static_cast<AssignPlan*>(p));
     case kLoop: return runLoop(rt, line, *static_cast<LoopPlan*>(p));
@@ -693,7 +725,14 @@ namespace {
 
 }  // namespace
 
-bool RunPlanned(Runtime& rt, LineNo line, int id) { return runPlanned(rt, line, id); }
+bool RunPlanned(Runtime& rt, LineNo line, int id) {
+    LinePlan* p = rt.lines.at(line).plan.get();
+    if (!current(rt, p)) {
+        p = rebuild(rt, line, id).get();
+        if (!p) return false;
+    }
+    return dispatch(rt, line, p);
+}
 
 void clearPendingError(Runtime& rt) { clearError(rt); }
 void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v) { storeCounted(rt, slot, name, v); }
@@ -701,13 +740,24 @@ void storeNumber(Runtime& rt, VarSlot& slot, const NameRef& name, double v) { st
 PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
     RunState& run = rt.run;
     EventPump& pump = EventPump::instance();
+    // The current line's plan, once known to be current (the next line's
+    // is looked at when the run steps to it).
+    LinePlan* p = nullptr;
     for (;;) {
-        const int id = rt.lines.at(run.current).id;
+        const LineNo line = run.current;
+        if (!p) {
+            const ScriptLine& l = rt.lines.at(line);
+            p = l.plan.get();
+            if (!current(rt, p)) {
+                p = rebuild(rt, line, l.id).get();
+                if (!p) return PlannedRun::Text;
+            }
+        }
         // As GuardStep: a text over the ceiling fails the line, exhausted
         // memory ends the program; reported once nothing is held.
         enum { kDone, kTooLong, kNoMemory } outcome = kDone;
         try {
-            if (!runPlanned(rt, run.current, id)) return PlannedRun::Text;
+            if (!dispatch(rt, line, p)) return PlannedRun::Text;
         } catch (const TextTooLong&) {
             outcome = kTooLong;
         } catch (const std::bad_alloc&) {
@@ -720,11 +770,17 @@ PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv) {
         if (!run.noMessagePump && !run.ended) pump.maybePump();
         if (inv.suspend) return PlannedRun::Suspend;
         if (run.stop || inv.leave) return PlannedRun::Stop;
-        if (run.current == rt.lines.count() - 1) return PlannedRun::Advance;
-        ++run.current;
-        if (run.current > run.endLine || !rt.lines.valid(run.current)) return PlannedRun::Continue;
-        const ScriptLine& next = rt.lines.at(run.current);
-        if (next.disabled() || !HasPlans(next.id)) return PlannedRun::Continue;
+        const LineNo count = rt.lines.count();
+        if (run.current == count - 1) return PlannedRun::Advance;
+        const LineNo next = ++run.current;
+        if (next > run.endLine || unsigned(next) >= unsigned(count)) return PlannedRun::Continue;
+        // A current plan of its own says the next line runs through plans
+        // (only lines that do get one); else ask as the executor does.
+        const ScriptLine& l = rt.lines.at(next);
+        p = l.plan.get();
+        if (current(rt, p) && p->kind != kNone) continue;
+        p = nullptr;
+        if (l.disabled() || !HasPlans(l.id)) return PlannedRun::Continue;
     }
 }
 

@@ -25,6 +25,7 @@ struct LinePlan {
     uint64_t tableVersion = 0;
     uint64_t generation = 0;
     uint8_t kind = 0;   // which plan this is; 0 for the bare one
+    uint8_t id = 0;     // the line's command id (not kept by the bare one)
 };
 
 // Runs the line through its plan (building it first); false when the line
@@ -47,18 +48,11 @@ enum class PlannedRun : uint8_t {
 PlannedRun RunPlannedLines(Runtime& rt, Invocation& inv);
 
 inline bool HasPlans(int id) {
-    switch (CommandId(id)) {
-    case CommandId::Exit:
-    case CommandId::Jump:
-    case CommandId::Else:
-    case CommandId::EndIf:
-    case CommandId::Assign:
-    case CommandId::If:
-    case CommandId::Loop:
-    case CommandId::LoopEnd:
-    case CommandId::Call: return true;
-    default: return false;
-    }
+    // One bit per id: asked after every planned line.
+    constexpr uint64_t kPlanned = 1ull << +CommandId::Exit | 1ull << +CommandId::Jump | 1ull << +CommandId::Else |
+                                  1ull << +CommandId::EndIf | 1ull << +CommandId::Assign | 1ull << +CommandId::If |
+                                  1ull << +CommandId::Loop | 1ull << +CommandId::LoopEnd | 1ull << +CommandId::Call;
+    return unsigned(id) < 64 && (kPlanned >> unsigned(id) & 1);
 }
 
 }  // namespace brenko

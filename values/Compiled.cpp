@@ -168,10 +168,22 @@ bool TextTemplate::usable(const EvalHost& host) const {
     return valid && generation == host.namesGeneration() && (count_ == 0 || host.plainVariablesNow());
 }
 
+namespace {
+
+// Short pieces and numbers: a plain loop beats a call to memcpy.
+[[gnu::always_inline]] inline QChar* putText(QChar* at, const QChar* from, qsizetype n) {
+    if (n > 16) return std::copy_n(from, n, at);
+    for (qsizetype k = 0; k < n; ++k) at[k] = from[k];
+    return at + n;
+}
+
+}  // namespace
+
 bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t firstVar) {
-    if (!usable(host)) return false;
+    if (!valid || generation != host.namesGeneration() || (count_ != 0 && !host.plainVariablesNow())) return false;
     if (firstVar > count_) return false;
     const VariableStore& vars = host.variables();
+    const Var* v = count_ == 1 ? &one_ : many_.get();
     bool mark = false;
     // DoSubst checks the ceiling before every replacement, with the
     // placeholders still to come in the text as written.
@@ -179,10 +191,8 @@ bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t fi
     if (firstVar == 0) {
         length = to_ - from_;   // the pieces and the placeholders as written
     } else {
-        for (size_t i = firstVar; i <= count_; ++i) {
-            length += piece(i).size();
-            if (i < count_) length += written(i).size() + 2;
-        }
+        // From the first placeholder's closing bracket on.
+        length = to_ - v[firstVar - 1].close - 1;
     }
     if (pilcrow) mark = markInPieces(firstVar);
     int64_t work = 0;
@@ -197,7 +207,7 @@ bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t fi
             size = vars.sizeAt(row);
         }
         if (work > kMaxWork) return false;
-        length += size - (written(i).size() + 2);
+        length += size - int64_t(v[i].close - v[i].open + 1);   // the placeholder as written, brackets and all
         if (length > int64_t(kMaxTextChars)) return false;
         work += length;
         rows[i] = row;
@@ -212,23 +222,29 @@ bool TextTemplate::expand(EvalHost& host, QString& out, bool* pilcrow, size_t fi
         return true;
     }
     // A buffer of the caller's own that is large enough is written over
-    // (a variable assigned in a loop).
-    if (!out.isDetached() || out.capacity() < length) {
+    // (a variable assigned in a loop): its size set in place, with room
+    // for the terminating null.
+    using Data = QTypedArrayData<char16_t>;
+    QString::DataPointer& d = out.data_ptr();
+    Data* h = d.d_ptr();
+    if (h && !h->isShared() && h->alloc - (d.data() - Data::dataStart(h, alignof(Data::AlignmentDummy))) > length) {
+        d.size = qsizetype(length);
+        d.data()[length] = 0;
+    } else {
         out.clear();
         out.reserve(qsizetype(length));
+        out.resize(qsizetype(length));
     }
-    out.resize(qsizetype(length));
     QChar* at = out.data();
-    auto put = [&at](QStringView v) {
-        std::copy_n(v.data(), v.size(), at);
-        at += v.size();
-    };
-    put(piece(firstVar));
+    const QChar* text = text_.constData();
+    uint32_t pieceFrom = firstVar == 0 ? from_ : v[firstVar - 1].close + 1;
     for (size_t i = firstVar; i < count_; ++i) {
+        at = putText(at, text + pieceFrom, v[i].open - pieceFrom);
         // A number whose digits are not written yet is written here only.
         if (rows[i] >= 0) at += vars.copyText(rows[i], at);
-        put(piece(i + 1));
+        pieceFrom = v[i].close + 1;
     }
+    putText(at, text + pieceFrom, to_ - pieceFrom);
     if (pilcrow) *pilcrow = mark;
     return true;
 }
@@ -327,6 +343,14 @@ bool ExprTree::compile(const QString& text) {
         shape_ = kPair;
     else
         shape_ = most <= kFlatStack ? kFlat : kDeep;
+    wholeOne_ = 0;
+    if (shape_ == kPair && whole_) {
+        const bool left = nodes_[0].kind == Node::Var;
+        const Node& v = nodes_[left ? 0 : 1];
+        const Node& c = nodes_[left ? 1 : 0];
+        const bool known = QStringView(u"nlg<>=+-*").contains(QChar(char16_t(nodes_[2].op)));
+        if (v.kind == Node::Var && c.kind == Node::Const && v.var == 0 && known) wholeOne_ = left ? 1 : 2;
+    }
     return true;
 }
 

@@ -34,12 +34,17 @@ struct VarSlot {
     int rowsSeen = -1;   // the row count when the name was missing
     uint64_t epoch = ~uint64_t(0);
 
-    // The row, or -1 when the store has no such variable.
-    int resolve(const VariableStore& store, QStringView upperName) {
+    // The row, or -1 when the store has no such variable. Inlined: the
+    // hot loops call it once or twice a line, and the large loop that runs
+    // planned lines has no inlining budget left for it otherwise.
+    [[gnu::always_inline]] int resolve(const VariableStore& store, QStringView upperName) {
         if (epoch == store.epoch()) {
             if (row >= 0) return row;
             if (rowsSeen == store.count()) return -1;
         }
+        return lookUp(store, upperName);
+    }
+    [[gnu::noinline]] int lookUp(const VariableStore& store, QStringView upperName) {
         return remember(store, store.find(upperName));
     }
     int remember(const VariableStore& store, int found) {
@@ -59,7 +64,8 @@ struct NameRef {
     QString text;
     uint32_t from = 0, size = 0;
 
-    QStringView view() const { return QStringView(text).mid(from, size); }
+    // Within text by construction: no bounds to check.
+    QStringView view() const { return QStringView(text.constData() + from, size); }
     bool isEmpty() const { return size == 0; }
     static NameRef make(const QString& upperName, const QString& within);
 };
@@ -95,6 +101,12 @@ public:
     int resolveQuick(const VariableStore& vars, const EvalHost& host, size_t i) {
         const VarSlot& s = var(i).slot;
         return s.current(vars) ? s.row : resolve(host, i);
+    }
+    // resolveQuick for a template of one placeholder, inlined where a
+    // plan evaluates one on every run.
+    [[gnu::always_inline]] int onlyRowQuick(const VariableStore& vars, const EvalHost& host) {
+        const VarSlot& s = one_.slot;
+        return s.current(vars) ? s.row : resolve(host, 0);
     }
     // The literal length (all pieces).
     qsizetype literalSize() const { return literal_; }
@@ -187,6 +199,9 @@ private:
     bool ok_ = true;
     Shape shape_ = kDeep;
     bool whole_ = false;   // whole literals and no division
+    // evalWholeOne's form, known from the build: 0 not of it, 1 the
+    // placeholder left of the operator, 2 right of it.
+    uint8_t wholeOne_ = 0;
 };
 
 // Whether the stack holds need bytes and the reserve below this frame, as
@@ -207,13 +222,10 @@ bool roomForSlow(std::size_t need, std::uintptr_t here);
 }
 
 [[gnu::always_inline]] inline int ExprTree::evalWholeOne(double x, double& out) const {
-    if (shape_ != kPair || !whole_) return -1;
-    const Node& a = nodes_[0];
-    const Node& b = nodes_[1];
-    const bool left = a.kind == Node::Var;
-    const Node& v = left ? a : b;
-    const Node& c = left ? b : a;
-    if (v.kind != Node::Var || c.kind != Node::Const || v.var != 0) return -1;
+    if (!wholeOne_) return -1;
+    const bool left = wholeOne_ == 1;
+    const Node& v = nodes_[left ? 0 : 1];
+    const Node& c = nodes_[left ? 1 : 0];
     if (!StackRoomFor(std::size_t(depth_) * 128) || (v.nonNegative && x < 0)) return 0;
     // A whole number below 1e15 is its own rounding.
     const double l = left ? x : c.value;
@@ -253,7 +265,7 @@ template <class Host>
     if (!tree.valid() || !t.valid || t.generation != host.namesGeneration() || !host.plainVariablesNow())
         return false;
     const VariableStore& vars = host.variables();
-    const int row = t.resolveQuick(vars, host, 0);
+    const int row = t.onlyRowQuick(vars, host);
     if (row < 0) return false;
     const VarMeta& m = vars.metaAt(row);
     if (m.integer) {

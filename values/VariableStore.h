@@ -107,13 +107,39 @@ public:
         return rows_[size_t(row)].value;
     }
     // The length of the row's text, without writing pending digits.
-    qsizetype sizeAt(int row) const {
+    [[gnu::always_inline]] qsizetype sizeAt(int row) const {
         const VarMeta& m = meta_[size_t(row)];
         if (!m.textPending) return rows_[size_t(row)].value.size();
+        return pendingSize(m);
+    }
+
+private:
+    [[gnu::noinline]] static qsizetype pendingSize(const VarMeta& m) {
+        // Digits by comparison, not by division (|num| < 1e15).
+        static constexpr uint64_t kPowers[] = {10ull,
+                                               100ull,
+                                               1000ull,
+                                               10000ull,
+                                               100000ull,
+                                               1000000ull,
+                                               10000000ull,
+                                               100000000ull,
+                                               1000000000ull,
+                                               10000000000ull,
+                                               100000000000ull,
+                                               1000000000000ull,
+                                               10000000000000ull,
+                                               100000000000000ull};
+        const uint64_t u = uint64_t(m.num < 0 ? -m.num : m.num);
         qsizetype n = m.num < 0 ? 2 : 1;
-        for (uint64_t u = uint64_t(m.num < 0 ? -m.num : m.num); u >= 10; u /= 10) ++n;
+        for (uint64_t p : kPowers) {
+            if (u < p) break;
+            ++n;
+        }
         return n;
     }
+
+public:
     // Writes the row's text (sizeAt characters) to out; pending digits are
     // written there only.
     qsizetype copyText(int row, QChar* out) const {
@@ -132,7 +158,7 @@ public:
     // Stores a canonical whole number (|v| < 1e15); its text, what
     // NumberToText gives for it, is written on first read.
     void setIntegerAt(int row, double v) {
-        if (v == 0) v = 0;   // no negative zero
+        v += 0.0;   // no negative zero (-0 + 0 is +0)
         VarMeta& m = meta_[size_t(row)];
         m = VarMeta();
         m.state = VarMeta::Known;
@@ -151,17 +177,17 @@ public:
         QString& text = rows_[size_t(row)].value;
         if (cur.textPending) writeDigits(row);
         if (cur.state == VarMeta::Unknown) [[unlikely]] describeRow(row);
-        VarMeta m = tailMeta;
-        m.brackets = m.brackets || cur.brackets;
-        m.pilcrow = m.pilcrow || cur.pilcrow;
-        m.integer = false;
         appendText(text, tail);
+        // Field by field: the meta stays where it is.
+        cur.brackets = cur.brackets | tailMeta.brackets;
+        cur.pilcrow = cur.pilcrow | tailMeta.pilcrow;
         // A whole number may have grown into another one.
-        if (!tail.isEmpty() && !text.isEmpty()) {
-            if (text.size() > 16) m.decimal = false;   // too long for a number
-            else m = describeNumber(text, m);
+        if (text.size() > 16) {   // too long for a number
+            cur.integer = false;
+            cur.decimal = false;
+        } else {
+            cur = describeNumber(text, cur);
         }
-        cur = m;
     }
     static VarMeta describe(QStringView text) {
         VarMeta m;
@@ -264,7 +290,12 @@ private:
     // null is kept inside that room too.
     [[gnu::always_inline]] static void appendText(QString& text, QStringView tail) {
         QString::DataPointer& d = text.data_ptr();
-        if (tail.size() == 1 && !d.needsDetach() && d.freeSpaceAtEnd() >= 2) {
+        // The room after the text, as freeSpaceAtEnd() gives it, worked out
+        // here: the callers' loops are too large for it to be inlined.
+        using Data = QTypedArrayData<char16_t>;
+        Data* h = d.d_ptr();
+        if (tail.size() == 1 && h && !h->isShared() &&
+            h->alloc - (d.data() - Data::dataStart(h, alignof(Data::AlignmentDummy))) - d.size >= 2) {
             char16_t* at = d.data() + d.size;
             at[0] = tail[0].unicode();
             at[1] = 0;

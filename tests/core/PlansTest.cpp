@@ -146,6 +146,15 @@ const Case kCases[] = {
     {"error in the middle of a run of planned lines",
      "set Z=0\nloop |Z'I'S'1'E'4'\nset X=[X]+1|C\nif [I]=3\nset Z=0\nelse\nset Z=1\nendif\n"
      "set Y=[I]/[Z]|C\nset W=[W]+[I]|C\nendloop\nmsg [X] [W] [Y]"},
+    // Counted numbers of every length (either sign) written into texts
+    // that shrink and grow in place; appends that make a number and then
+    // one too long to be read as one; one placeholder on either side of
+    // an operator.
+    {"numbers of every length in texts", "set X=1\nset N=-\nloop |Z'I'S'1'E'16'\nset X=[X]*10|C\nset Y=-[X]+1|C\n"
+                                         "set T=<[X]|[Y]>\nset U=[Y][I]\nset N=[N]9\nset M=[N]+1|C\nset Q=[X]\n"
+                                         "set Q=[Q]0\nset R=[Q]/10|C\nset V=7-[I]|C\nset W=3*[I]|C\nset Z=[I]<>3|C\n"
+                                         "set D=[I]/4|C\nset S=[S][T][U];[M];[R];[V][W][Z][D]/\nendloop\nset E=[F]\n"
+                                         "msg [S]\nmsg [X] [Y] [N] [M] [Q] [R] [LEN [E]]"},
     {"line-break mark in a condition value", "set P$=¶\nloop |Z'I'S'1'E'2'\nif [P$]\nset A=[A]j\nelse\n"
                                              "set A=[A]n\nendif\nendloop\nmsg [A]"},
 };
