@@ -1,6 +1,7 @@
 #include "startup/WindowModule.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/LazyServices.h"
 #include "platform/OwnModule.h"
+#include "platform/Text.h"
 #include "script/ScriptRunner.h"
 #include "startup/Startup.h"
 #include "system/Registry.h"
@@ -143,8 +145,14 @@ bool pluginsPresent(Runtime& rt) {
         if (name.startsWith(u"##PI", Qt::CaseInsensitive)) return true;
     if (!RegistryMayHoldKeys(rt)) return false;
     RegistryStore& store = registryStore(rt);
+    // Every start asks: one look through the index for the slots' common
+    // beginning, then the slots that are there.
+    const std::vector<QString> names = store.subkeysStartingWith(RegRoot::ClassesRoot, QString(), QStringLiteral("qVPI"));
+    if (names.empty()) return false;
     for (int n = 57; n <= 99; ++n) {
-        const auto progId = store.read(RegRoot::ClassesRoot, QStringLiteral("qVPI%1.qVPICtrl").arg(n), QString());
+        const QString slot = QStringLiteral("qVPI%1.qVPICtrl").arg(n);
+        if (std::none_of(names.begin(), names.end(), [&](const QString& k) { return upper(k) == upper(slot); })) continue;
+        const auto progId = store.read(RegRoot::ClassesRoot, slot, QString());
         if (progId && !progId->text.isEmpty()) return true;
     }
     return false;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <cstdlib>
+
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
 
@@ -39,6 +41,7 @@ INSERT OR IGNORE INTO keys(id, parent, name, uname) VALUES
   (6, 0, 'HKEY_DYN_DATA', 'HKEY_DYN_DATA');
 PRAGMA user_version = 1;
 )sql";
+constexpr int kSchemaVersion = 1;   // as the schema's last line sets it
 
 constexpr const char* kFindChild = "SELECT id FROM keys WHERE parent = ?1 AND uname = ?2";
 constexpr const char* kInsertKey = "INSERT INTO keys(parent, name, uname) VALUES(?1, ?2, ?3)";
@@ -54,6 +57,7 @@ constexpr const char* kDeleteTreeKeys =
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN sub ON k.parent = sub.id) "
     "DELETE FROM keys WHERE id IN (SELECT id FROM sub)";
 constexpr const char* kSubkeys = "SELECT name FROM keys WHERE parent = ?1 ORDER BY uname";
+constexpr const char* kSubkeysFrom = "SELECT name, uname FROM keys WHERE parent = ?1 AND uname >= ?2 ORDER BY uname";
 constexpr const char* kSubkeyAt = "SELECT name FROM keys WHERE parent = ?1 ORDER BY uname LIMIT 1 OFFSET ?2";
 constexpr const char* kValues = "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id";
 constexpr const char* kValueAt = "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2";
@@ -180,7 +184,16 @@ bool RegistryStore::ensureOpen() {
     // WAL lets readers go on while one runtime writes; NORMAL sync keeps the
     // file consistent across crashes and costs no fsync per change.
     rc = lite().exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = lite().exec(db_, kSchema, nullptr, nullptr, nullptr);
+    // The schema runs only on a file that lacks it: it writes (the version
+    // in the header), and a store that only reads must leave the file alone
+    // and never wait for another runtime's write lock.
+    int version = 0;
+    if (rc == SQLITE_OK)
+        rc = lite().exec(db_, "PRAGMA user_version", [](void* to, int n, char** values, char**) {
+            if (n > 0 && values[0]) *static_cast<int*>(to) = std::atoi(values[0]);
+            return 0;
+        }, &version, nullptr);
+    if (rc == SQLITE_OK && version != kSchemaVersion) rc = lite().exec(db_, kSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         fail(rc, "open");
         close();
@@ -405,6 +418,30 @@ std::vector<QString> RegistryStore::subkeys(RegRoot root, const QString& path) {
     lite().bind_int64(st, 1, key);
     int rc;
     while ((rc = lite().step(st)) == SQLITE_ROW) out.push_back(columnText(st, 0));
+    if (rc != SQLITE_DONE) fail(rc, "list keys");
+    return out;
+}
+
+std::vector<QString> RegistryStore::subkeysStartingWith(RegRoot root, const QString& path, const QString& prefix) {
+    std::vector<QString> out;
+    error_.clear();
+    if (!ensureOpen()) return out;
+    const int64_t key = findKey(root, path);
+    sqlite3_stmt* st = key > 0 ? statement(kSubkeysFrom) : nullptr;
+    if (!st) return out;
+    Use u{st};
+    const QString from = upper(prefix);
+    lite().bind_int64(st, 1, key);
+    bindText(st, 2, from);
+    // Names in byte order: those with the prefix come together from it on.
+    int rc;
+    while ((rc = lite().step(st)) == SQLITE_ROW) {
+        if (!columnText(st, 1).startsWith(from)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+        out.push_back(columnText(st, 0));
+    }
     if (rc != SQLITE_DONE) fail(rc, "list keys");
     return out;
 }

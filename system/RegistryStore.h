@@ -97,6 +97,9 @@ public:
     bool deleteKey(RegRoot root, const QString& path);
 
     std::vector<QString> subkeys(RegRoot root, const QString& path);
+    // The subkeys whose names begin with prefix (case as above), found
+    // through the index: cheap however many subkeys the key has.
+    std::vector<QString> subkeysStartingWith(RegRoot root, const QString& path, const QString& prefix);
     std::vector<RegEntry> values(RegRoot root, const QString& path);
     // The entry at a position of the same orders; nothing past the end or
     // when the key is missing.

@@ -3,10 +3,12 @@
 // reads which libraries the process has mapped by then (Qt loads its
 // platform plugin with the application), ends it with SIGTERM and checks
 // that it ended as the system shutting down.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
+#include "system/RegistryStore.h"
 #include "tests/support/Harness.h"
 
 namespace brenko::test {
@@ -120,6 +122,40 @@ TEST_F(WindowsOnDemandTest, TheApplicationComesWithTheFirstUseAndSigtermEndsEith
         }
         EXPECT_FALSE(r.err.contains(u"QSocketNotifier")) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(u"QObject::startTimer")) << r.err.toStdString();
+    }
+}
+
+// A registry that exists is read at every start for registered plugins:
+// only a registered one brings the window layers with it.
+TEST_F(WindowsOnDemandTest, OnlyARegisteredPluginBringsTheWindowLayersAtStart) {
+    const QString script = build(QStringLiteral(".title T\nmsg bereit\nlabel Schleife\nset I=[I]+1\njump Schleife\n"
+                                                "label Programm_Abbruch\nmsg Abbruch\nreturn\n"));
+    const QString file = QDir(prefix()).filePath(QStringLiteral("registry.sqlite"));
+    ASSERT_TRUE(QDir().mkpath(prefix()));
+    struct Step {
+        const char* what;
+        const char* key;   // written under the classes' root with a default text
+        const char* text;
+        bool module;
+    };
+    const Step steps[] = {
+        {"other keys only", "txtfile", "Text", false},
+        {"a slot outside the plugins' range", "qVPI56.qVPICtrl", "X.Y", false},
+        {"a plugin slot without a name", "QVPI57.QVPICTRL", "", false},
+        {"a registered plugin, in other case", "qvpi70.qvpictrl", "Beispiel.Ctrl", true},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        {
+            RegistryStore store(file);
+            ASSERT_TRUE(store.write(RegRoot::ClassesRoot, QString::fromUtf8(st.key), QString(),
+                                    RegValue::string(QString::fromUtf8(st.text))));
+        }
+        const Run r = runAndTerminate(script, {QStringLiteral("--batch")}, {}, QByteArray("bereit"));
+        ASSERT_FALSE(r.maps.isEmpty());
+        EXPECT_EQ(r.maps.contains("libbrenko_gui.so"), st.module);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.status, 3) << r.err.toStdString();
     }
 }
 

@@ -2,6 +2,8 @@
 // several users of one file, and damaged files.
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "system/RegistryStore.h"
@@ -108,6 +110,47 @@ TEST_F(RegistryStoreTest, EnumeratesEveryEntryWhateverItsLength) {
     EXPECT_EQ(store.valueAt(RegRoot::ClassesRoot, u("K"), 1)->value.text, longData);
     EXPECT_EQ(store.valueAt(RegRoot::ClassesRoot, u("Fehlt"), 0), std::nullopt);
     EXPECT_EQ(store.subkeyAt(RegRoot::ClassesRoot, u("K"), -1), std::nullopt);
+}
+
+// Every start of a script reads the registry when the file exists: reading
+// must neither write the file nor take the lock that writers wait for.
+TEST_F(RegistryStoreTest, AStoreThatOnlyReadsLeavesTheFileAlone) {
+    {
+        RegistryStore store(dbFile());
+        ASSERT_TRUE(store.write(RegRoot::ClassesRoot, u("Da.Ctrl"), QString(), RegValue::string(u("x"))));
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(dbFile()).constData(), &before), 0);
+    QFile f(dbFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QThread::msleep(20);   // a write now would show in the time stamp
+    {
+        RegistryStore store(dbFile());
+        EXPECT_EQ(store.read(RegRoot::ClassesRoot, u("da.ctrl"), QString()), RegValue::string(u("x")));
+        EXPECT_FALSE(store.keyExists(RegRoot::ClassesRoot, u("Fehlt.Ctrl")));
+        EXPECT_EQ(store.subkeys(RegRoot::ClassesRoot, QString()).size(), 1u);
+        EXPECT_FALSE(store.failed()) << store.errorText().toStdString();
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(dbFile()).constData(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+}
+
+TEST_F(RegistryStoreTest, SubkeysByTheBeginningOfTheirName) {
+    RegistryStore store(dbFile());
+    for (const char* name : {"qVPI57.qVPICtrl", "QVPI99.QVPICTRL", "qvph", "qVPJ1", "qVP", "Äqvpi", "qvpiß", "a", "zz"})
+        ASSERT_TRUE(store.createKey(RegRoot::ClassesRoot, u(name)));
+    ASSERT_TRUE(store.createKey(RegRoot::CurrentUser, u("qVPI58.qVPICtrl")));   // another root
+    const auto names = store.subkeysStartingWith(RegRoot::ClassesRoot, QString(), u("qVPI"));
+    EXPECT_EQ(names, (std::vector<QString>{u("qVPI57.qVPICtrl"), u("QVPI99.QVPICTRL"), u("qvpiß")}));
+    EXPECT_TRUE(store.subkeysStartingWith(RegRoot::ClassesRoot, u("Fehlt"), u("q")).empty());
+    EXPECT_EQ(store.subkeysStartingWith(RegRoot::ClassesRoot, QString(), u("ä")), (std::vector<QString>{u("Äqvpi")}));
+    EXPECT_FALSE(store.failed());
 }
 
 TEST_F(RegistryStoreTest, TwoStoresShareOneFile) {
