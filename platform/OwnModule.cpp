@@ -16,6 +16,7 @@ OwnModuleLoad LoadOwnModule(const char* envVar, const QString& fileName, const c
         const QString file = qEnvironmentVariable(envVar);
         if (file.isEmpty()) {
             out.switchedOff = true;
+            out.failure = QStringLiteral("(%1): switched off (%2 is empty)").arg(fileName, QLatin1String(envVar));
             return out;
         }
         candidates << file;
@@ -47,6 +48,8 @@ OwnModuleLoad LoadOwnModule(const char* envVar, const QString& fileName, const c
         }
         out.why = QStringLiteral("falsche Version");
     }
+    out.failure = QStringLiteral("(%1): %2")
+                      .arg(candidates.join(QStringLiteral(", ")), out.why.isEmpty() ? QStringLiteral("not found") : out.why);
     return out;
 }
 

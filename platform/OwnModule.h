@@ -16,6 +16,8 @@ struct OwnModuleLoad {
     bool switchedOff = false;    // the variable was set empty
     QString why;                 // the last failure, for the message
     QStringList tried;           // the files looked for, in order
+    // "(files): why" for the message of a failed load.
+    QString failure;
 };
 
 // Tries each place in turn: opens the file, calls entrySymbol (a C function

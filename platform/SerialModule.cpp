@@ -20,12 +20,7 @@ const SerialModuleApi* load() {
                                           });
     if (m.api) return static_cast<const SerialModuleApi*>(m.api);
     // The script sees a port that cannot be opened; the user learns why here.
-    const QString where = m.tried.isEmpty() ? QStringLiteral("libbrenko_serial.so") : m.tried.join(QStringLiteral(", "));
-    const QString why = m.switchedOff ? QStringLiteral("switched off (BRENKO_SERIAL_MODULE is empty)")
-                        : !m.why.isEmpty() ? m.why
-                                           : QStringLiteral("not found");
-    std::fprintf(stderr, "brenko: the serial port module cannot be loaded (%s): %s\n", where.toLocal8Bit().constData(),
-                 why.toLocal8Bit().constData());
+    std::fprintf(stderr, "brenko: the serial port module cannot be loaded %s\n", m.failure.toLocal8Bit().constData());
     return nullptr;
 }
 

@@ -40,12 +40,7 @@ const WindowModuleApi& load() {
                                           });
     if (!l.api) {
         // Nothing a window needs can happen without it: a clear end, never a crash.
-        const QString where = l.tried.isEmpty() ? QStringLiteral("libbrenko_gui.so") : l.tried.join(QStringLiteral(", "));
-        const QString why = l.switchedOff ? QStringLiteral("switched off (BRENKO_GUI_MODULE is empty)")
-                            : !l.why.isEmpty() ? l.why
-                                               : QStringLiteral("not found");
-        std::fprintf(stderr, "brenko: the window layers cannot be loaded (%s): %s\n", where.toLocal8Bit().constData(),
-                     why.toLocal8Bit().constData());
+        std::fprintf(stderr, "brenko: the window layers cannot be loaded %s\n", l.failure.toLocal8Bit().constData());
         std::fflush(nullptr);
         std::_Exit(kExitNoWindowModule);
     }
