@@ -56,7 +56,6 @@ constexpr const char* kDeleteTreeValues =
 constexpr const char* kDeleteTreeKeys =
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN sub ON k.parent = sub.id) "
     "DELETE FROM keys WHERE id IN (SELECT id FROM sub)";
-constexpr const char* kSubkeys = "SELECT name FROM keys WHERE parent = ?1 ORDER BY uname";
 constexpr const char* kSubkeysFrom = "SELECT name, uname FROM keys WHERE parent = ?1 AND uname >= ?2 ORDER BY uname";
 constexpr const char* kSubkeyAt = "SELECT name FROM keys WHERE parent = ?1 ORDER BY uname LIMIT 1 OFFSET ?2";
 constexpr const char* kValues = "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id";
@@ -408,18 +407,7 @@ bool RegistryStore::deleteKey(RegRoot root, const QString& path) {
 }
 
 std::vector<QString> RegistryStore::subkeys(RegRoot root, const QString& path) {
-    std::vector<QString> out;
-    error_.clear();
-    if (!ensureOpen()) return out;
-    const int64_t key = findKey(root, path);
-    sqlite3_stmt* st = key > 0 ? statement(kSubkeys) : nullptr;
-    if (!st) return out;
-    Use u{st};
-    lite().bind_int64(st, 1, key);
-    int rc;
-    while ((rc = lite().step(st)) == SQLITE_ROW) out.push_back(columnText(st, 0));
-    if (rc != SQLITE_DONE) fail(rc, "list keys");
-    return out;
+    return subkeysStartingWith(root, path, QString());
 }
 
 std::vector<QString> RegistryStore::subkeysStartingWith(RegRoot root, const QString& path, const QString& prefix) {
@@ -436,7 +424,7 @@ std::vector<QString> RegistryStore::subkeysStartingWith(RegRoot root, const QStr
     // Names in byte order: those with the prefix come together from it on.
     int rc;
     while ((rc = lite().step(st)) == SQLITE_ROW) {
-        if (!columnText(st, 1).startsWith(from)) {
+        if (!from.isEmpty() && !columnText(st, 1).startsWith(from)) {
             rc = SQLITE_DONE;
             break;
         }
