@@ -484,12 +484,12 @@ double ExprTree::evalNode(int i, const double* values, bool& fail) const {
     case Node::Const: return n.value;
     case Node::Var:
     case Node::NegVar: {
-        const double v = values[n.var];
-        if (n.nonNegative && v < 0) {
+        double v;
+        if (!leafValue(n, values, v)) {
             fail = true;
             return 0;
         }
-        return finish(n.kind == Node::Var ? v : -v);
+        return finish(v);
     }
     case Node::Binary: break;
     }
@@ -520,12 +520,12 @@ double ExprTree::evalFlat(const double* values, bool& fail) const {
         case Node::Const: stack[top++] = n.value; break;
         case Node::Var:
         case Node::NegVar: {
-            const double v = values[n.var];
-            if (n.nonNegative && v < 0) {
+            double v;
+            if (!leafValue(n, values, v)) {
                 fail = true;
                 return 0;
             }
-            stack[top++] = finishStep<Whole>(n.kind == Node::Var ? v : -v);
+            stack[top++] = finishStep<Whole>(v);
             break;
         }
         case Node::Binary: {

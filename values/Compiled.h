@@ -181,6 +181,14 @@ private:
         double value = 0;
     };
     static_assert(sizeof(Node) == 16);
+    // A variable leaf's value with its sign; false where the leaf must not
+    // be negative (a number after a blank) and is.
+    static bool leafValue(const Node& n, const double* values, double& v) {
+        v = values[n.var];
+        if (n.nonNegative && v < 0) return false;
+        if (n.kind == Node::NegVar) v = -v;
+        return true;
+    }
     // How eval runs the nodes: one operator over two leaves, a sequence
     // over a small value stack, or (deeper trees) recursion from the root.
     enum Shape : uint8_t { kPair, kFlat, kDeep };
