@@ -182,7 +182,7 @@ public:
         cur.brackets = cur.brackets | tailMeta.brackets;
         cur.pilcrow = cur.pilcrow | tailMeta.pilcrow;
         // A whole number may have grown into another one.
-        if (text.size() > 16) {   // too long for a number
+        if (text.size() > kLongestWhole) {   // describeNumber's own first test, without the copy
             cur.integer = false;
             cur.decimal = false;
         } else {
@@ -199,11 +199,13 @@ public:
         }
         return describeNumber(text, m);
     }
+    // The longest text of a whole number: a sign and 15 digits.
+    static constexpr qsizetype kLongestWhole = 16;
     static VarMeta describeNumber(QStringView text, VarMeta m) {
         m.integer = false;
         m.decimal = false;
         const qsizetype n = text.size();
-        if (n == 0 || n > 16) return m;
+        if (n == 0 || n > kLongestWhole) return m;
         qsizetype i = text[0] == u'-' ? 1 : 0;
         const qsizetype digits = n - i;
         if (digits < 1 || digits > 15) return m;
